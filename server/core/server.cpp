@@ -1,0 +1,203 @@
+// Construction, destruction and the frame of the server object, with its
+// timers, profiling and join bookkeeping.
+#include "server/core/server.h"
+
+#include "platform/ticks.h"
+#include "server/core/plugin_calls.h"
+#include "server/core/print.h"
+
+CServer* g_pServer = nullptr;
+
+const char* g_szProfileSectionNames[kProfileSectionCount] = {
+    "Streaming",
+    "Vehicle proximity checks",
+    "Processing players",
+    "Processing vehicles",
+    "Processing pickups",
+    "Processing objects",
+    "Packet processing",
+    "Plugin frame event",
+    "unused",
+    "unused",
+};
+
+CServer::CServer(int argc, char** argv) {
+    // The fields carry their defaults; the clocks start at the current tick.
+    RefreshTick();
+    m_nClockBase = m_nTick;
+    m_nReportWindowStart = m_nTick;
+
+    ParseCommandLine(argc, argv);
+    LoadConfig("server.cfg");
+    ApplyAppendName();
+
+    // The plugins named in m_szPlugins are loaded here (plugin host).
+    // The key-binding table is cleared here (key bindings).
+    // The content store over "./store" is created here, then the custom weapons found in it are
+    // loaded (content store, weapons).
+    // The network object is created and started here; a failure ends the process (network).
+    // The ban list is loaded here (ban list).
+    // The client message handlers are registered here (network).
+    // The pools are created here: players, vehicles, pickups, objects, channel table,
+    // checkpoints, spheres (pools).
+
+    PrintStartedBanner();
+    ResetProfiling();
+
+    // The streamer is created here with both parameters 1000 (streamer).
+
+    m_bStarted = 1;
+}
+
+CServer::~CServer() {
+    ConsolePrint("** Shutting down server **\n");
+    // The pickup, object, checkpoint and sphere pools are deleted here (pools).
+    // Every vehicle, then every player, is deleted here (pools).
+    // The vehicle pool, player pool, streamer and channel table are deleted here (pools,
+    // streamer).
+    // The network object is deleted here and g_pNetwork set to null (network).
+}
+
+void CServer::PrintStartedBanner() {
+    ConsolePrint("** Started ZORV 0.4 Server **\n");
+    ConsolePrint(" Port: %d\n Max players: %d\n\n", m_nPort, m_nMaxPlayers);
+}
+
+void CServer::ResetProfiling() {
+    for (uint64_t& total : m_aProfileTotals) {
+        total = 0;
+    }
+    m_nReportWindowStart = PlatformGetTickCount();
+}
+
+void CServer::Process() {
+    float elapsed = static_cast<float>(GetFrameTime());
+    RefreshTick();
+    ProcessNetwork();
+    ProcessPerformanceReport();
+    ProcessJoinSweep();
+    if (m_bStarted == 1) {
+        ProcessWorld(elapsed);
+    }
+}
+
+void CServer::ProcessNetwork() {
+    // The network receive loop runs here, timed as PROFILE_PACKETS (network).
+}
+
+void CServer::ProcessPerformanceReport() {
+    if (m_nTick - m_nReportWindowStart <= kPerformanceReportPeriodMs) {
+        return;
+    }
+    // The plugins receive the report of the first kReportedProfileSections sections here
+    // (plugin host).
+    for (uint64_t& total : m_aProfileTotals) {
+        total = 0;
+    }
+    m_nReportWindowStart = m_nTick;
+}
+
+void CServer::ProcessJoinSweep() {
+    if (m_nTick - m_nLastJoinSweep <= kJoinSweepPeriodMs) {
+        return;
+    }
+    for (int slot = 0; slot < kMaxConnectionSlots; slot++) {
+        // Past the deadline by the signed difference, so the sweep survives the tick's wrap.
+        bool pastDeadline = static_cast<int32_t>(m_nTick - m_aJoinDeadline[slot]) > 0;
+        if (m_aJoinState[slot] == JOIN_STATE_CONNECTED && pastDeadline) {
+            CallLogMessage("Disconnecting client at ID %d - hasn't told us who he is.", slot);
+            KickPlayer(slot, true);
+        }
+    }
+    m_nLastJoinSweep = m_nTick;
+}
+
+void CServer::ProcessWorld(float elapsed) {
+    (void)elapsed;
+    // The player pool's process runs here, timed as PROFILE_PLAYERS (players).
+    // The vehicle pool's process runs here, timed as PROFILE_VEHICLES (vehicles).
+    // The pickup pool's process runs here, timed as PROFILE_PICKUPS (pickups).
+    // The object pool's process runs here, timed as PROFILE_OBJECTS (objects).
+    // The streamer's step runs here; it times its own sections (streamer).
+    // The game clock advances here (game clock).
+    // Key-binding changes are sent here (key bindings).
+    // The plugins' frame event with elapsed runs here, timed as PROFILE_PLUGIN_FRAME (plugin host).
+}
+
+void CServer::RefreshTick() {
+    m_nTick = PlatformGetTickCount();
+}
+
+uint64_t CServer::GetTimeUS() {
+    return PlatformGetTimeUS();
+}
+
+double CServer::GetFrameTime() {
+    static uint64_t s_nFrequency = 0;
+    static uint64_t s_nPrevious = 0;
+    if (s_nFrequency == 0) {
+        s_nFrequency = PlatformGetPerformanceFrequency();
+        s_nPrevious = PlatformGetPerformanceCounter();
+    }
+    uint64_t now = PlatformGetPerformanceCounter();
+    double seconds = static_cast<double>(now - s_nPrevious) / static_cast<double>(s_nFrequency);
+    s_nPrevious = now;
+    return seconds;
+}
+
+void CServer::AddProfileTime(uint32_t section, uint64_t microseconds) {
+    if (section >= kProfileSectionCount) {
+        return;
+    }
+    m_aProfileTotals[section] += microseconds;
+}
+
+bool CServer::IsTimeElapsed(uint32_t start, uint32_t duration) const {
+    return m_nTick - start >= duration;
+}
+
+int CServer::GetConnectionSlotLimit() const {
+    // The network's maximum of incoming connections; it always equals
+    // m_nMaxPlayers, which SetMaxPlayers hands on to the network.
+    return m_nMaxPlayers;
+}
+
+uint8_t CServer::GetJoinState(int slot) const {
+    if (slot < 0 || slot >= GetConnectionSlotLimit() || slot >= kMaxConnectionSlots) {
+        return JOIN_STATE_NONE;
+    }
+    return m_aJoinState[slot];
+}
+
+void CServer::SetJoinState(int slot, uint8_t state) {
+    if (slot < 0 || slot >= GetConnectionSlotLimit() || slot >= kMaxConnectionSlots ||
+        state > JOIN_STATE_JOINED) {
+        return;
+    }
+    m_aJoinState[slot] = state;
+}
+
+uint32_t CServer::GetJoinDeadline(int slot) const {
+    if (slot < 0 || slot >= kMaxConnectionSlots) {
+        return 0;
+    }
+    return m_aJoinDeadline[slot];
+}
+
+void CServer::SetJoinDeadline(int slot, uint32_t deadline) {
+    if (slot < 0 || slot >= kMaxConnectionSlots) {
+        return;
+    }
+    m_aJoinDeadline[slot] = deadline;
+}
+
+void CServer::KickPlayer(int slot, bool silent) {
+    (void)silent;
+    // A live player in the slot gets the kick notice unless silent and is removed with reason 2
+    // here (players).
+    // The slot's connection is closed here, with a notice unless silent (network).
+    if (slot >= 0 && slot < kMaxConnectionSlots) {
+        m_aJoinState[slot] = JOIN_STATE_NONE;
+        m_aJoinDeadline[slot] = 0;
+    }
+}

@@ -1,0 +1,211 @@
+// The one server object: every setting with its default, the per-connection
+// join bookkeeping, the player classes, world bounds and world settings, the
+// game clock, the profiling totals, and the pools, streamer and channel table
+// it owns for the whole run.
+#pragma once
+
+#include <cstdint>
+
+#include "server/core/player_class.h"
+#include "server/core/vector.h"
+#include "server/core/world_settings.h"
+
+class CStreamer;
+class CPlayerPool;
+class CVehiclePool;
+class CObjectPool;
+class CPickupPool;
+class CCheckpointPool;
+class CSpherePool;
+class CChannelTable;
+class CPlayer;
+
+constexpr int kMaxConnectionSlots = 100;
+constexpr int kMaxPlayerClasses = 50;
+constexpr int kProfileSectionCount = 10;
+// Plugins see the first eight sections; the last two are always 0.
+constexpr int kReportedProfileSections = 8;
+
+// Join states of a connection slot.
+constexpr uint8_t JOIN_STATE_NONE = 0;
+constexpr uint8_t JOIN_STATE_CONNECTED = 1;  // join request awaited until the deadline
+constexpr uint8_t JOIN_STATE_JOINED = 2;
+
+// A connection must send its join request this long after connecting.
+constexpr uint32_t kJoinDeadlineMs = 2500;
+constexpr uint32_t kJoinSweepPeriodMs = 100;
+constexpr uint32_t kPerformanceReportPeriodMs = 30000;
+
+// Profiling sections.
+enum ProfileSection : uint32_t {
+    PROFILE_STREAMING = 0,
+    PROFILE_VEHICLE_PROXIMITY = 1,
+    PROFILE_PLAYERS = 2,
+    PROFILE_VEHICLES = 3,
+    PROFILE_PICKUPS = 4,
+    PROFILE_OBJECTS = 5,
+    PROFILE_PACKETS = 6,
+    PROFILE_PLUGIN_FRAME = 7,
+};
+
+extern const char* g_szProfileSectionNames[kProfileSectionCount];
+
+class CServer {
+public:
+    CServer(int argc, char** argv);
+    ~CServer();
+    CServer(const CServer&) = delete;
+    CServer& operator=(const CServer&) = delete;
+
+    // One frame; called only by main.
+    void Process();
+
+    // Frame clock and timers.
+    uint32_t GetTickTime() const { return m_nTick; }
+    void RefreshTick();
+    static uint64_t GetTimeUS();
+    static double GetFrameTime();
+    void AddProfileTime(uint32_t section, uint64_t microseconds);
+    // True once at least duration ms have passed since start.
+    bool IsTimeElapsed(uint32_t start, uint32_t duration) const;
+
+    uint8_t IsStarted() const { return m_bStarted; }
+    void SetStarted(uint8_t started) { m_bStarted = started; }
+
+    // Join bookkeeping of connection slots below the network's maximum of
+    // incoming connections; other slots read as 0 and are never written.
+    uint8_t GetJoinState(int slot) const;
+    void SetJoinState(int slot, uint8_t state);
+    uint32_t GetJoinDeadline(int slot) const;
+    void SetJoinDeadline(int slot, uint32_t deadline);
+
+    // Removes the player of the slot (with a kick notice unless silent),
+    // closes the slot's connection and clears its join state.
+    void KickPlayer(int slot, bool silent);
+
+    CStreamer* GetStreamer() const { return m_pStreamer; }
+    CPlayerPool* GetPlayerPool() const { return m_pPlayerPool; }
+    CVehiclePool* GetVehiclePool() const { return m_pVehiclePool; }
+    CObjectPool* GetObjectPool() const { return m_pObjectPool; }
+    CPickupPool* GetPickupPool() const { return m_pPickupPool; }
+    CCheckpointPool* GetCheckpointPool() const { return m_pCheckpointPool; }
+    CSpherePool* GetSpherePool() const { return m_pSpherePool; }
+    CChannelTable* GetChannelTable() const { return m_pChannelTable; }
+
+    // Settings: the command line, "server.cfg" and the name suffix.
+    void ParseCommandLine(int argc, char** argv);
+    void LoadConfig(const char* fileName);
+    void ParseConfigLine(const char* line);
+    void ApplyAppendName();
+
+    // Text getters copy into the caller's buffer (nothing when buf is null or
+    // size <= 0) and always terminate.
+    void GetServerName(char* buf, int size) const;
+    void GetPassword(char* buf, int size) const;
+    void GetGameMode(char* buf, int size) const;
+    void GetMapName(char* buf, int size) const;
+    void GetAdminPassword(char* buf, int size) const;
+    void GetBindHost(char* buf, int size) const;
+    const char* GetVersion() const { return m_szVersion; }
+    int32_t GetPort() const { return m_nPort; }
+    int32_t GetMaxPlayers() const { return m_nMaxPlayers; }
+    bool HasPassword() const { return m_szPassword[0] != '\0'; }
+    uint8_t IsAnticheatOff() const { return m_bAnticheatOff; }
+
+    void SetServerName(const char* text);
+    void SetPassword(const char* text);
+    void SetGameMode(const char* text);
+    void SetMaxPlayers(int n);
+    void SetMapName(const char* text);
+    void SetVersion(const char* text);
+    void SetAdminPassword(const char* text);
+
+    // Announcements. The CPlayer forms are defined beside CPlayer: they read
+    // the player's name, slot and colour and call the forms that follow.
+    void SendDeathMessage(CPlayer* victim, CPlayer* killer, int32_t reason, int32_t bodyPart);
+    void SendConnectMessage(CPlayer* player);
+    void SendDisconnectMessage(CPlayer* player, uint8_t reason);
+    // killerName null: a death without a killer.
+    void AnnounceDeath(const char* victimName, uint32_t victimColour, const char* killerName,
+                       uint32_t killerColour, int32_t reason, int32_t bodyPart);
+    void AnnounceConnect(const char* name, int32_t playerId);
+    void AnnounceDisconnect(const char* name, int32_t playerId, uint8_t reason);
+    uint8_t GetDeathMessagesEnabled() const { return m_bDeathMessages; }
+    void SetDeathMessagesEnabled(uint8_t on) { m_bDeathMessages = on; }
+    uint8_t GetConnectMessagesEnabled() const { return m_bConnectMessages; }
+    void SetConnectMessagesEnabled(uint8_t on) { m_bConnectMessages = on; }
+
+    // Fields, in their order. Other parts of the server read several of them
+    // directly, as plain data.
+    int32_t m_nMaxPlayers = 50;
+    int32_t m_nPort = 8192;
+    char m_szPassword[64] = "";
+    char m_szServerName[128] = "ZORV Server";
+    char m_szMapName[64] = "Palmara";
+    char m_szGameMode[64] = "Default";
+    char m_szAdminPassword[64] = "";  // no built-in value: empty refuses every admin login
+    char m_szPlugins[256] = "";
+    char m_szBindHost[64] = "";  // empty: any local address
+    uint8_t m_bStarted = 0;
+    CStreamer* m_pStreamer = nullptr;
+    CPlayerPool* m_pPlayerPool = nullptr;
+    CVehiclePool* m_pVehiclePool = nullptr;
+    CObjectPool* m_pObjectPool = nullptr;
+    CPickupPool* m_pPickupPool = nullptr;
+    CCheckpointPool* m_pCheckpointPool = nullptr;
+    CSpherePool* m_pSpherePool = nullptr;
+    CChannelTable* m_pChannelTable = nullptr;
+    uint8_t m_aJoinState[kMaxConnectionSlots] = {};
+    uint32_t m_aJoinDeadline[kMaxConnectionSlots] = {};
+    uint32_t m_nLastJoinSweep = 0;
+    uint8_t m_bClassesEnabled = 1;
+    int32_t m_nClassCount = 0;
+    PlayerClass m_aClasses[kMaxPlayerClasses];
+    float m_fBounds[4] = {1550.0f, -2350.0f, 1950.0f, -1950.0f};  // maxX, minX, maxY, minY
+    float m_fVehicleRespawnHeight = 200.0f;
+    uint8_t m_bDeathMessages = 1;
+    uint8_t m_bConnectMessages = 1;
+    uint8_t m_bDefaultPlayerFlag0100 = 0;
+    ClockBlock m_Clock;
+    uint32_t m_nTimeRate = 0;  // ms per game minute; 0 stops the clock
+    uint32_t m_nClockBase = 0;
+    uint32_t m_nLastClockBroadcast = 0;
+    uint64_t m_aProfileTotals[kProfileSectionCount] = {};
+    uint32_t m_nReportWindowStart = 0;
+    uint32_t m_nTick = 0;
+    WorldSettingsBlock m_WorldSettings;
+    ExtraSettings m_aExtraSettings;
+    char m_szVersion[12] = "04rel002";
+    int32_t m_nMaxPlayersLimit = 100;
+    int32_t m_nPortOverride = 0;
+    uint8_t m_bBindIpGiven = 0;
+    uint8_t m_bAppendNameGiven = 0;
+    char m_szBindIp[64] = "";
+    char m_szAppendName[64] = "";
+    uint8_t m_bNoAnticheatGiven = 0;
+    uint8_t m_bRunAsRootAllowed = 0;  // recorded only
+    uint8_t m_bAnticheatOff = 0;
+    CVector m_vSpawnPlayerPos{475.755f, -1717.149f, 63.102f};
+    CVector m_vSpawnCameraPos{477.508f, -1720.071f, 65.049f};
+    CVector m_vSpawnCameraLookAt{475.755f, -1717.149f, 63.102f};
+
+private:
+    // Constructor steps.
+    void PrintStartedBanner();
+    void ResetProfiling();
+
+    // Frame steps.
+    void ProcessNetwork();
+    void ProcessPerformanceReport();
+    void ProcessJoinSweep();
+    void ProcessWorld(float elapsed);
+
+    // Highest connection slot + 1 that the join bookkeeping accepts.
+    int GetConnectionSlotLimit() const;
+
+    // A config line longer than the reader takes: its key's warning.
+    void WarnLineTooLong(const char* line);
+};
+
+// Set by main once the constructor has returned; null while it runs.
+extern CServer* g_pServer;
