@@ -1,0 +1,239 @@
+#include "server/plugins/plugin_manager.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "server/core/print.h"
+#include "server/core/str_copy_n.h"
+#include "server/plugins/plugin_slots.h"
+
+CPluginManager* g_pPluginManager = nullptr;
+PluginFunctionTable* g_pPluginFuncs = nullptr;
+
+namespace {
+
+bool IsSeparator(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// A listed name is a file name inside "plugins": one that could reach another
+// folder is refused before the loader sees it.
+bool IsSafePluginName(const char* name) {
+    return std::strchr(name, '/') == nullptr && std::strchr(name, '\\') == nullptr &&
+           std::strstr(name, "..") == nullptr;
+}
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool NamesEqualIgnoringCase(const char* a, const char* b, int limit) {
+    for (int i = 0; i < limit; i++) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
+            return false;
+        }
+        if (a[i] == '\0') {
+            return true;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void RaiseEntityPoolChange(int32_t nKind, int32_t nId, int32_t bDeleted) {
+    if (nKind != 0 && g_pPluginManager != nullptr) {
+        g_pPluginManager->OnEntityPoolChange(nKind, nId, bDeleted);
+    }
+}
+
+CPluginManager::CPluginManager() {
+    FillPluginFunctionTable(&m_FunctionTable);
+}
+
+void CPluginManager::LoadPlugins(const char* list) {
+    if (list == nullptr) {
+        return;
+    }
+    char szName[kMaxPluginNameLength + 1];
+    int nLength = 0;
+    for (const char* p = list;; p++) {
+        if (*p != '\0' && !IsSeparator(*p)) {
+            // Characters past the limit are dropped; they start no new name.
+            if (nLength < kMaxPluginNameLength) {
+                szName[nLength++] = *p;
+            }
+            continue;
+        }
+        if (nLength > 0) {
+            szName[nLength] = '\0';
+            if (LoadPlugin(szName) != 0) {
+                Print("Loaded plugin: %s", szName);
+            } else {
+                Print("Failed to load plugin: %s", szName);
+            }
+            nLength = 0;
+        }
+        if (*p == '\0') {
+            break;
+        }
+    }
+}
+
+uint32_t CPluginManager::LoadPlugin(const char* name) {
+    int32_t n = m_nPluginCount;
+    if (n >= kMaxPlugins || name == nullptr || !IsSafePluginName(name)) {
+        return 0;
+    }
+    char szPath[64];
+    std::snprintf(szPath, sizeof(szPath), "plugins/%s.dll", name);
+
+    LibraryHandle hModule = PlatformLoadLibrary(szPath);
+    if (hModule == nullptr) {
+        ConsolePrint("Plugin error >> LoadLibrary() '%s' failed: Code %u %s\n", szPath,
+                     PlatformGetLastError(), PlatformGetLastErrorText());
+        return 0;
+    }
+    auto pInit =
+        reinterpret_cast<ZorvPluginInitFunc>(PlatformGetProcAddress(hModule, "ZorvPluginInit"));
+    if (pInit == nullptr) {
+        ConsolePrint("Plugin error >> GetProcAddress() '%s' failed: Code %u %s\n", szPath,
+                     PlatformGetLastError(), PlatformGetLastErrorText());
+        PlatformFreeLibrary(hModule);
+        return 0;
+    }
+
+    ResetRecords(n, name, hModule);
+    // The plugin counts while its entry point runs, so that it can find
+    // itself and register its exports.
+    m_nPluginCount = n + 1;
+    uint32_t uResult = pInit(&m_FunctionTable, &m_Callbacks[n], &m_PluginInfo[n]);
+    if (uResult == 0) {
+        // The library stays loaded: the plugin may have handed out pointers
+        // into it (exports, callbacks) before refusing.
+        m_nPluginCount = n;
+        ConsolePrint("Plugin error >> ZorvPluginInit in '%s' returned 0.\n", szPath);
+        return 0;
+    }
+    return uResult;
+}
+
+void CPluginManager::ResetRecords(int32_t index, const char* name, LibraryHandle hModule) {
+    PluginInfo& info = m_PluginInfo[index];
+    std::memset(&info, 0, sizeof(info));
+    info.structSize = sizeof(PluginInfo);
+    info.pluginId = index;
+    StrCopyN(info.name, name, kMaxPluginInfoNameLength + 1);
+
+    std::memset(&m_Callbacks[index], 0, sizeof(PluginCallbackTable));
+    m_Callbacks[index].structSize = sizeof(PluginCallbackTable);
+    m_pExports[index] = nullptr;
+    m_uExportSizes[index] = 0;
+    m_hModules[index] = hModule;
+}
+
+PluginInfo* CPluginManager::GetPluginInfo(int32_t pluginId) {
+    if (pluginId < 0 || pluginId >= m_nPluginCount) {
+        return nullptr;
+    }
+    return &m_PluginInfo[pluginId];
+}
+
+bool CPluginManager::SetPluginExports(int32_t pluginId, const void* table, uint32_t size) {
+    if (pluginId < 0 || pluginId >= m_nPluginCount) {
+        return false;
+    }
+    m_pExports[pluginId] = table;
+    m_uExportSizes[pluginId] = size;
+    return true;
+}
+
+const void* CPluginManager::GetPluginExports(int32_t pluginId, uint32_t* sizeOut) const {
+    bool bValid = pluginId >= 0 && pluginId < m_nPluginCount;
+    if (sizeOut != nullptr) {
+        *sizeOut = bValid ? m_uExportSizes[pluginId] : 0;
+    }
+    return bValid ? m_pExports[pluginId] : nullptr;
+}
+
+int32_t CPluginManager::FindPlugin(const char* name) const {
+    if (name == nullptr) {
+        return -1;
+    }
+    for (int32_t i = 0; i < m_nPluginCount; i++) {
+        if (NamesEqualIgnoringCase(name, m_PluginInfo[i].name, ZORV_PLUGIN_NAME_SIZE)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int32_t CPluginManager::OnServerInitialise() {
+    for (int32_t i = 0; i < m_nPluginCount; i++) {
+        auto pCallback = m_Callbacks[i].OnServerInitialise;
+        if (pCallback != nullptr && pCallback() == 0) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void CPluginManager::OnServerShutdown() {
+    Dispatch(&PluginCallbackTable::OnServerShutdown, DispatchLocks());
+}
+
+void CPluginManager::OnServerFrame(float elapsedSeconds) {
+    Dispatch(&PluginCallbackTable::OnServerFrame, DispatchLocks(), elapsedSeconds);
+}
+
+int32_t CPluginManager::OnPluginCommand(uint32_t commandId, const char* text) {
+    Dispatch(&PluginCallbackTable::OnPluginCommand, DispatchLocks(), commandId, text);
+    return 1;
+}
+
+int32_t CPluginManager::OnIncomingConnection(const char* name, const char* password,
+                                             const char* address) {
+    return Dispatch(&PluginCallbackTable::OnIncomingConnection, DispatchLocks(), name, password,
+                    address);
+}
+
+void CPluginManager::OnEntityPoolChange(int32_t entityType, int32_t id, int32_t deleted) {
+    Dispatch(&PluginCallbackTable::OnEntityPoolChange, DispatchLocks(), entityType, id, deleted);
+}
+
+void CPluginManager::OnServerPerformanceReport(int32_t count, const char* const* names,
+                                               const uint64_t* totals) {
+    Dispatch(&PluginCallbackTable::OnServerPerformanceReport, DispatchLocks(), count, names,
+             totals);
+}
+
+void CPluginManager::LockForCall(const DispatchLocks& locks) {
+    if (locks.bOtherLockedFirst && locks.pOther != nullptr) {
+        locks.pOther->Lock();
+    }
+    if (locks.pEntity != nullptr) {
+        locks.pEntity->Lock();
+    }
+    if (!locks.bOtherLockedFirst && locks.pOther != nullptr) {
+        locks.pOther->Lock();
+    }
+}
+
+bool CPluginManager::ReleaseAfterCall(const DispatchLocks& locks) {
+    bool bStop = false;
+    if (locks.pEntity != nullptr) {
+        bool bDestroyed = locks.pEntity->Release();
+        if (bDestroyed) {
+            bStop = true;
+        } else if (!locks.bEntityStopsOnlyWhenDestroyed && locks.pEntity->IsMarkedForDeletion()) {
+            bStop = true;
+        }
+    }
+    if (locks.pOther != nullptr) {
+        bool bDestroyed = locks.pOther->Release();
+        if (bDestroyed || locks.pOther->IsMarkedForDeletion()) {
+            bStop = true;
+        }
+    }
+    return bStop;
+}

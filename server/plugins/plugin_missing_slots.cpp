@@ -1,0 +1,64 @@
+// Until the family of a slot is built, its slot answers what the slot answers
+// for a missing entity, so that no slot pointer is ever null and a plugin
+// compiled against the full table runs unchanged.
+#include <cstddef>
+
+#include "server/plugins/plugin_slots.h"
+
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+#define ZORV_NULL nullptr
+#define ZORV_MISSING_VALUE(v) return v;
+#define ZORV_MISSING_NOTHING return;
+#define ZORV_MISSING_NO_EXPORTS(sizeOut) \
+    if (sizeOut != nullptr) {            \
+        *sizeOut = 0;                    \
+    }                                    \
+    return nullptr;
+#define ZORV_MISSING_EMPTY_TEXT(buf) \
+    if (buf != nullptr) {            \
+        buf[0] = '\0';               \
+    }                                \
+    return 0;
+#define ZORV_MISSING_ZERO_OUT3(x, y, z) \
+    if (x != nullptr) {                 \
+        *x = 0.0f;                      \
+    }                                   \
+    if (y != nullptr) {                 \
+        *y = 0.0f;                      \
+    }                                   \
+    if (z != nullptr) {                 \
+        *z = 0.0f;                      \
+    }                                   \
+    return 0;
+#define ZORV_MISSING_ZERO_OUT4(a, b, c, d) \
+    if (a != nullptr) {                    \
+        *a = 0;                            \
+    }                                      \
+    if (b != nullptr) {                    \
+        *b = 0;                            \
+    }                                      \
+    if (c != nullptr) {                    \
+        *c = 0;                            \
+    }                                      \
+    if (d != nullptr) {                    \
+        *d = 0;                            \
+    }                                      \
+    return 0;
+
+namespace {
+
+#define ZORV_DEFINE_MISSING_SLOT(index, result, name, params, missing) \
+    result ZORV_CDECL Missing_##name params {                          \
+        missing                                                        \
+    }
+ZORV_PLUGIN_FUNCTIONS(ZORV_DEFINE_MISSING_SLOT)
+#undef ZORV_DEFINE_MISSING_SLOT
+
+}  // namespace
+
+void FillMissingPluginSlots(PluginFunctionTable* pTable) {
+#define ZORV_SET_MISSING_SLOT(index, result, name, params, missing) pTable->name = Missing_##name;
+    ZORV_PLUGIN_FUNCTIONS(ZORV_SET_MISSING_SLOT)
+#undef ZORV_SET_MISSING_SLOT
+}
