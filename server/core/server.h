@@ -83,6 +83,16 @@ public:
     // closes the slot's connection and clears its join state.
     void KickPlayer(int slot, bool silent);
 
+    // The ban list: the network's ban list, kept in "zorv-svr.banlist".
+    // Only dotted IPv4 texts (octets or "*") are banned or unbanned.
+    static void LoadBanList();
+    static void BanIP(const char* ip);
+    static void UnbanIP(const char* ip);
+    static bool IsIPBanned(const char* ip);
+    // Bans the address of the slot's player and removes it, closes the
+    // slot's connection and clears its join state.
+    void BanPlayer(int slot);
+
     CStreamer* GetStreamer() const { return m_pStreamer; }
     CPlayerPool* GetPlayerPool() const { return m_pPlayerPool; }
     CVehiclePool* GetVehiclePool() const { return m_pVehiclePool; }

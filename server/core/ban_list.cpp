@@ -1,0 +1,153 @@
+// The ban list: addresses held in the network's ban list, kept across
+// restarts in "zorv-svr.banlist", one address per line.
+#include <cstdio>
+#include <cstring>
+
+#include "server/core/plugin_calls.h"
+#include "server/core/print.h"
+#include "server/core/server.h"
+#include "server/net/ban_address.h"
+#include "server/net/network.h"
+
+namespace {
+
+const char BAN_LIST_FILE[] = "zorv-svr.banlist";
+const char BAN_LIST_BACKUP[] = "zorv-svr.banlist.old";
+const char BAN_LIST_NEW[] = "zorv-svr.banlist.tmp";
+const char BAN_LIST_BACKUP_NEW[] = "zorv-svr.banlist.old.tmp";
+
+// Tokens of the file are runs of at most 19 characters between white space;
+// a longer run reads as several tokens.
+const int BAN_TOKEN_SIZE = 20;
+
+bool ReadBanToken(FILE* file, char (&token)[BAN_TOKEN_SIZE]) {
+    return std::fscanf(file, " %19s", token) == 1;
+}
+
+// Reports, without echoing control characters, an address text that the
+// ban list cannot hold.
+bool CheckBanAddress(const char* ip, const char* action) {
+    if (IsBanAddressText(ip)) {
+        return true;
+    }
+    char szShown[32];
+    CopyForLog(szShown, sizeof(szShown), ip);
+    CallLogMessage("Refused to %s '%s': not a dotted IPv4 address.", action, szShown);
+    return false;
+}
+
+// Closes the file and answers whether everything written reached it.
+bool CloseWritten(FILE* file) {
+    bool bOk = std::fflush(file) == 0 && !std::ferror(file);
+    return std::fclose(file) == 0 && bOk;
+}
+
+// Writes every token of the current list but ip to the new list file.
+bool WriteListWithout(FILE* current, const char* ip) {
+    FILE* out = std::fopen(BAN_LIST_NEW, "w");
+    if (!out) {
+        return false;
+    }
+    char token[BAN_TOKEN_SIZE];
+    while (ReadBanToken(current, token)) {
+        if (std::strcmp(token, ip) != 0) {
+            std::fprintf(out, "%s\n", token);
+        }
+    }
+    return CloseWritten(out);
+}
+
+// The previous list, byte for byte, becomes the backup.
+bool WriteBackup(FILE* current) {
+    std::rewind(current);
+    FILE* out = std::fopen(BAN_LIST_BACKUP_NEW, "wb");
+    if (!out) {
+        return false;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), current)) > 0) {
+        if (std::fwrite(buffer, 1, n, out) != n) {
+            break;
+        }
+    }
+    bool bOk = !std::ferror(current);
+    return CloseWritten(out) && bOk && std::rename(BAN_LIST_BACKUP_NEW, BAN_LIST_BACKUP) == 0;
+}
+
+// The new list replaces the old one in one rename, after it and the backup
+// are complete on disk, so the list is never missing or half-written.
+bool ReplaceListWithout(const char* ip) {
+    FILE* current = std::fopen(BAN_LIST_FILE, "rb");
+    if (!current) {
+        return false;
+    }
+    bool bOk = WriteListWithout(current, ip) && WriteBackup(current);
+    std::fclose(current);
+    if (bOk && std::rename(BAN_LIST_NEW, BAN_LIST_FILE) == 0) {
+        return true;
+    }
+    std::remove(BAN_LIST_NEW);
+    std::remove(BAN_LIST_BACKUP_NEW);
+    return false;
+}
+
+}  // namespace
+
+void CServer::LoadBanList() {
+    FILE* file = std::fopen(BAN_LIST_FILE, "r");
+    if (!file) {
+        return;
+    }
+    char token[BAN_TOKEN_SIZE];
+    while (ReadBanToken(file, token)) {
+        if (g_pNetwork) {
+            g_pNetwork->BanIP(token);
+        }
+    }
+    std::fclose(file);
+}
+
+void CServer::BanIP(const char* ip) {
+    if (!CheckBanAddress(ip, "ban")) {
+        return;
+    }
+    if (g_pNetwork) {
+        g_pNetwork->BanIP(ip);
+    }
+    FILE* file = std::fopen(BAN_LIST_FILE, "a");
+    if (!file) {
+        return;
+    }
+    std::fprintf(file, "%s\n", ip);
+    std::fclose(file);
+}
+
+void CServer::UnbanIP(const char* ip) {
+    if (!CheckBanAddress(ip, "unban")) {
+        return;
+    }
+    if (g_pNetwork) {
+        g_pNetwork->UnbanIP(ip);
+    }
+    if (!ReplaceListWithout(ip)) {
+        Print("Failed to unban address %s due to failure to rename banlist.\n", ip);
+    }
+}
+
+bool CServer::IsIPBanned(const char* ip) {
+    return g_pNetwork && g_pNetwork->IsBanned(ip);
+}
+
+void CServer::BanPlayer(int slot) {
+    // A live player in the slot has its dotted address banned (BanIP), is
+    // sent the kick notice with value 1 and is removed with reason 2 here
+    // (players).
+    if (g_pNetwork) {
+        g_pNetwork->KickPlayer(slot, false);
+    }
+    if (slot >= 0 && slot < kMaxConnectionSlots) {
+        m_aJoinState[slot] = JOIN_STATE_NONE;
+        m_aJoinDeadline[slot] = 0;
+    }
+}

@@ -1,0 +1,380 @@
+#include "server/net/network.h"
+
+#include <cstring>
+
+#include "server/net/message_catalogue.h"
+#include "server/net/packet_drop_log.h"
+#include "server/net/query_responder.h"
+#include "transport/bit_stream.h"
+#if __has_include("transport/file_list_transfer.h")
+#include "transport/file_list_transfer.h"
+#define ZORV_HAVE_FILE_LIST_TRANSFER 1
+#endif
+#include "transport/rak_peer_interface.h"
+
+CNetwork* g_pNetwork = nullptr;
+
+namespace {
+
+// First bytes 134 to 144 open a two-byte id; the second byte is the low
+// byte and the first carries 133 + id / 256.
+const unsigned char FIRST_TWO_BYTE_ID = 134;
+const unsigned char LAST_TWO_BYTE_ID = 144;
+const unsigned char TWO_BYTE_ID_BASE = 133;
+// Time-stamp prefix: the marker byte and four stamp bytes, never read.
+const unsigned int TIMESTAMP_PREFIX_LENGTH = 5;
+
+// The peer's wait for disconnection notices to go out at shutdown.
+const unsigned int SHUTDOWN_WAIT_MS = 100;
+
+bool IsConnectionEvent(int id) {
+    return id == RakNet::ID_NEW_INCOMING_CONNECTION ||
+           id == RakNet::ID_DISCONNECTION_NOTIFICATION || id == RakNet::ID_CONNECTION_LOST;
+}
+
+bool IsInternalId(int id) {
+    return id == MSG_CONNECTION_ENDED || id == MSG_CONNECTION_OPENED ||
+           id == MSG_FILE_PUSHES_COMPLETE;
+}
+
+// The reason a packet is not a message, or null when it is one.
+const char* ReadPacketId(const RakNet::Packet* packet, int* id, unsigned int* offset) {
+    if (!packet || !packet->data || packet->length == 0) {
+        return "empty packet";
+    }
+    const unsigned char* data = packet->data;
+    unsigned int nOffset = 1;
+    bool bStamped = data[0] == RakNet::ID_TIMESTAMP;
+    if (bStamped) {
+        nOffset = 1 + TIMESTAMP_PREFIX_LENGTH;
+        if (packet->length < nOffset) {
+            return "time stamp without a message id";
+        }
+    }
+    unsigned char idByte = data[nOffset - 1];
+    int nId = idByte;
+    if (idByte >= FIRST_TWO_BYTE_ID && idByte <= LAST_TWO_BYTE_ID) {
+        if (packet->length <= nOffset) {
+            return "two-byte message id cut short";
+        }
+        nId = (idByte - TWO_BYTE_ID_BASE) * 256 + data[nOffset];
+        nOffset++;
+    }
+    *id = nId;
+    // The connection events must come from the transport itself: a client
+    // could otherwise open or end another slot's connection by sending a
+    // message, perhaps behind a time stamp, whose id is 19, 21 or 22.
+    if (IsConnectionEvent(nId) && (bStamped || !packet->wasGeneratedLocally)) {
+        return "connection event sent by a client";
+    }
+    *offset = nOffset;
+    return nullptr;
+}
+
+}  // namespace
+
+CNetwork::CNetwork() : m_pPeer(nullptr), m_pFileTransfer(nullptr), m_nSlotCapacity(0) {
+    for (MessageHandler& handler : m_apHandlers) {
+        handler = nullptr;
+    }
+}
+
+CNetwork::~CNetwork() {
+    if (m_pPeer) {
+        // No transport thread may reach the query responder or this object
+        // once teardown has begun: unhook the responder, then stop the
+        // peer's threads (sending the notices), then the file worker, and
+        // only then free the peer that the worker sends through.
+        m_pPeer->SetIncomingDatagramEventHandler(nullptr);
+        m_pPeer->Shutdown(SHUTDOWN_WAIT_MS, 0, RakNet::LOW_PRIORITY);
+    }
+#ifdef ZORV_HAVE_FILE_LIST_TRANSFER
+    if (m_pFileTransfer) {
+        if (m_pPeer) {
+            m_pPeer->DetachPlugin(m_pFileTransfer);
+        }
+        RakNet::FileListTransfer::DestroyInstance(m_pFileTransfer);
+        m_pFileTransfer = nullptr;
+    }
+#endif
+    if (m_pPeer) {
+        RakNet::RakPeerInterface::DestroyInstance(m_pPeer);
+        m_pPeer = nullptr;
+    }
+    m_nSlotCapacity = 0;
+}
+
+bool CNetwork::StartServer(int maxConnections, unsigned short port, const char* password,
+                           const char* bindAddress, int slotCapacity) {
+    if (m_pPeer) {
+        return false;
+    }
+    int nCapacity = slotCapacity < 1 ? 1 : (slotCapacity > MAX_SLOTS ? MAX_SLOTS : slotCapacity);
+    m_pPeer = RakNet::RakPeerInterface::GetInstance();
+    if (!m_pPeer) {
+        return false;
+    }
+    RakNet::SocketDescriptor descriptor(port, bindAddress ? bindAddress : "");
+    m_pPeer->SetIncomingDatagramEventHandler(QueryDatagramHook);
+    if (m_pPeer->Startup(nCapacity, &descriptor, 1) != RakNet::RAKNET_STARTED) {
+        m_pPeer->SetIncomingDatagramEventHandler(nullptr);
+        return false;
+    }
+    m_nSlotCapacity = nCapacity;
+    SetMaxIncomingConnections(maxConnections < 0 ? 0 : static_cast<unsigned short>(maxConnections));
+    m_pPeer->SetOccasionalPing(true);
+    SetPassword(password);
+#ifdef ZORV_HAVE_FILE_LIST_TRANSFER
+    m_pFileTransfer = RakNet::FileListTransfer::GetInstance();
+    m_pPeer->AttachPlugin(m_pFileTransfer);
+    m_pFileTransfer->StartIncrementalReadThreads(1);
+#endif
+    return true;
+}
+
+int CNetwork::GetSenderSlot(const RakNet::Packet* packet) const {
+    int nIndex = m_pPeer->GetIndexFromSystemAddress(packet->systemAddress);
+    return IsSlot(nIndex) ? nIndex : -1;
+}
+
+void CNetwork::Process() {
+    if (m_pPeer) {
+        for (int n = 0; n < MAX_PACKETS_PER_FRAME; n++) {
+            RakNet::Packet* pPacket = m_pPeer->Receive();
+            if (!pPacket) {
+                break;
+            }
+            int nId = -1;
+            unsigned int nOffset = 0;
+            int nSlot = GetSenderSlot(pPacket);
+            const char* szDropReason = ReadPacketId(pPacket, &nId, &nOffset);
+            if (szDropReason) {
+                LogDroppedPacket(nSlot, nId, szDropReason);
+            } else {
+                Dispatch(nSlot, nId, pPacket->data + nOffset, pPacket->length - nOffset);
+            }
+            m_pPeer->DeallocatePacket(pPacket);
+        }
+    }
+    UpdateQuerySnapshot();
+}
+
+bool CNetwork::RegisterHandler(int id, MessageHandler fn) {
+    if (id < FIRST_HANDLER_ID || id > LAST_HANDLER_ID) {
+        return false;
+    }
+    m_apHandlers[id - FIRST_HANDLER_ID] = fn;
+    return true;
+}
+
+void CNetwork::CallHandler(int handlerId, int playerIndex, int messageId,
+                           const unsigned char* payload, unsigned int length) {
+    if (handlerId < FIRST_HANDLER_ID || handlerId > LAST_HANDLER_ID) {
+        return;
+    }
+    MessageHandler fn = m_apHandlers[handlerId - FIRST_HANDLER_ID];
+    if (fn) {
+        fn(playerIndex, messageId, payload, length);
+    }
+}
+
+uint16_t CNetwork::EncodeMessageId(int id) {
+    if (id < 256) {
+        return static_cast<uint16_t>(id);
+    }
+    return static_cast<uint16_t>(((id & ~0xFF) + 0x8500) | (id & 0xFF));
+}
+
+void CNetwork::WriteMessageId(RakNet::BitStream* out, int id) {
+    if (!out) {
+        return;
+    }
+    if (id < 256) {
+        out->Write(static_cast<uint8_t>(id));
+    } else {
+        out->Write(EncodeMessageId(id));
+    }
+}
+
+bool CNetwork::ParsePacket(RakNet::Packet* packet, int* id, const unsigned char** payload,
+                           unsigned int* length) {
+    int nId = -1;
+    unsigned int nOffset = 0;
+    if (ReadPacketId(packet, &nId, &nOffset) != nullptr) {
+        return false;
+    }
+    *id = nId;
+    *payload = packet->data + nOffset;
+    *length = packet->length - nOffset;
+    return true;
+}
+
+void CNetwork::Dispatch(int playerIndex, int id, const unsigned char* payload,
+                        unsigned int length) {
+    if (id == RakNet::ID_NEW_INCOMING_CONNECTION) {
+        CallHandler(MSG_CONNECTION_OPENED, playerIndex, id, payload, length);
+        return;
+    }
+    if (id == RakNet::ID_DISCONNECTION_NOTIFICATION || id == RakNet::ID_CONNECTION_LOST) {
+        CallHandler(MSG_CONNECTION_ENDED, playerIndex, id, payload, length);
+        return;
+    }
+    if (IsInternalId(id)) {
+        LogDroppedPacket(playerIndex, id, "internal message id sent by a client");
+        return;
+    }
+    if (id < FIRST_HANDLER_ID || id > LAST_HANDLER_ID || !m_apHandlers[id - FIRST_HANDLER_ID]) {
+        LogDroppedPacket(playerIndex, id, "no handler for the message id");
+        return;
+    }
+    CallHandler(id, playerIndex, id, payload, length);
+}
+
+RakNet::SystemAddress CNetwork::GetSlotAddress(int playerIndex) {
+    if (!m_pPeer || !IsSlot(playerIndex)) {
+        return RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+    }
+    return m_pPeer->GetSystemAddressFromIndex(static_cast<unsigned int>(playerIndex));
+}
+
+void CNetwork::SendBytes(const char* data, unsigned int length, RakNet::PacketPriority priority,
+                         RakNet::PacketReliability reliability, char orderingChannel,
+                         const RakNet::SystemAddress& target, bool broadcast) {
+    if (!m_pPeer || !data || length == 0) {
+        return;
+    }
+    if (!broadcast && target.IsUnassigned()) {
+        return;
+    }
+    m_pPeer->Send(data, static_cast<int>(length), priority, reliability, orderingChannel, target,
+                  broadcast);
+}
+
+void CNetwork::SendToPlayer(int playerIndex, RakNet::BitStream* bitStream,
+                            RakNet::PacketPriority priority, RakNet::PacketReliability reliability,
+                            char orderingChannel) {
+    if (!bitStream) {
+        return;
+    }
+    const char* data = reinterpret_cast<const char*>(bitStream->GetData());
+    unsigned int nBytes = (bitStream->GetNumberOfBitsUsed() + 7) / 8;
+    if (playerIndex == -1) {
+        SendBytes(data, nBytes, priority, reliability, orderingChannel,
+                  RakNet::UNASSIGNED_SYSTEM_ADDRESS, true);
+        return;
+    }
+    if (!IsSlot(playerIndex)) {
+        return;
+    }
+    SendBytes(data, nBytes, priority, reliability, orderingChannel, GetSlotAddress(playerIndex),
+              false);
+}
+
+void CNetwork::SendToAllExcept(int playerIndex, RakNet::BitStream* bitStream,
+                               RakNet::PacketPriority priority,
+                               RakNet::PacketReliability reliability, char orderingChannel) {
+    if (!bitStream) {
+        return;
+    }
+    const char* data = reinterpret_cast<const char*>(bitStream->GetData());
+    unsigned int nBytes = (bitStream->GetNumberOfBitsUsed() + 7) / 8;
+    SendBytes(data, nBytes, priority, reliability, orderingChannel, GetSlotAddress(playerIndex),
+              true);
+}
+
+void CNetwork::Broadcast(RakNet::BitStream* bitStream, RakNet::PacketPriority priority,
+                         RakNet::PacketReliability reliability, char orderingChannel) {
+    if (!bitStream) {
+        return;
+    }
+    BroadcastRaw(reinterpret_cast<const char*>(bitStream->GetData()),
+                 (bitStream->GetNumberOfBitsUsed() + 7) / 8, priority, reliability,
+                 orderingChannel);
+}
+
+void CNetwork::BroadcastRaw(const char* data, unsigned int length, RakNet::PacketPriority priority,
+                            RakNet::PacketReliability reliability, char orderingChannel) {
+    SendBytes(data, length, priority, reliability, orderingChannel,
+              RakNet::UNASSIGNED_SYSTEM_ADDRESS, true);
+}
+
+void CNetwork::SendMessage(int playerIndex, RakNet::BitStream* bitStream, int serverMessageId) {
+    SendToPlayer(playerIndex, bitStream, GetServerMessagePriority(serverMessageId),
+                 GetServerMessageReliability(serverMessageId), MESSAGE_ORDERING_CHANNEL);
+}
+
+void CNetwork::SendMessageToAllExcept(int playerIndex, RakNet::BitStream* bitStream,
+                                      int serverMessageId) {
+    SendToAllExcept(playerIndex, bitStream, GetServerMessagePriority(serverMessageId),
+                    GetServerMessageReliability(serverMessageId), MESSAGE_ORDERING_CHANNEL);
+}
+
+void CNetwork::BroadcastMessage(RakNet::BitStream* bitStream, int serverMessageId) {
+    Broadcast(bitStream, GetServerMessagePriority(serverMessageId),
+              GetServerMessageReliability(serverMessageId), MESSAGE_ORDERING_CHANNEL);
+}
+
+void CNetwork::KickPlayer(int playerIndex, bool silent) {
+    RakNet::SystemAddress address = GetSlotAddress(playerIndex);
+    if (address.IsUnassigned()) {
+        return;
+    }
+    m_pPeer->CloseConnection(address, !silent, 0, RakNet::LOW_PRIORITY);
+}
+
+void CNetwork::BanIP(const char* ip) {
+    if (m_pPeer && ip) {
+        m_pPeer->AddToBanList(ip, 0);
+    }
+}
+
+void CNetwork::UnbanIP(const char* ip) {
+    if (m_pPeer && ip) {
+        m_pPeer->RemoveFromBanList(ip);
+    }
+}
+
+bool CNetwork::IsBanned(const char* ip) {
+    return m_pPeer && ip && m_pPeer->IsBanned(ip);
+}
+
+uint32_t CNetwork::GetPlayerIP(int playerIndex) {
+    RakNet::SystemAddress address = GetSlotAddress(playerIndex);
+    // The address is kept in wire order; pack its octets from the lowest
+    // byte up whatever the host's byte order.
+    unsigned char octets[4];
+    std::memcpy(octets, &address.address, sizeof(octets));
+    return static_cast<uint32_t>(octets[0]) | static_cast<uint32_t>(octets[1]) << 8 |
+           static_cast<uint32_t>(octets[2]) << 16 | static_cast<uint32_t>(octets[3]) << 24;
+}
+
+int CNetwork::GetPlayerPing(int playerIndex) {
+    RakNet::SystemAddress address = GetSlotAddress(playerIndex);
+    if (address.IsUnassigned()) {
+        return -1;
+    }
+    return m_pPeer->GetLastPing(address);
+}
+
+unsigned short CNetwork::GetMaxIncomingConnections() {
+    return m_pPeer ? m_pPeer->GetMaximumIncomingConnections() : 0;
+}
+
+void CNetwork::SetMaxIncomingConnections(unsigned short n) {
+    if (!m_pPeer) {
+        return;
+    }
+    // Never more than the slots the peer was started with.
+    if (n > m_nSlotCapacity) {
+        n = static_cast<unsigned short>(m_nSlotCapacity);
+    }
+    m_pPeer->SetMaximumIncomingConnections(n);
+}
+
+void CNetwork::SetPassword(const char* password) {
+    if (!m_pPeer) {
+        return;
+    }
+    const char* text = password ? password : "";
+    m_pPeer->SetIncomingPassword(text, static_cast<int>(std::strlen(text)) + 1);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+// The copy of server state that the query responder reads on the transport's
+// thread. The main thread refills the one instance once per frame under its
+// mutex; until then it is empty (empty texts, counts 0, no players).
+struct QueryInfoSnapshot {
+    static const int MAX_PLAYERS = 100;
+    static const int VERSION_SIZE = 12;       // at most 11 characters
+    static const int SERVER_NAME_SIZE = 128;  // at most 127
+    static const int TEXT_SIZE = 64;          // game mode and map: at most 63
+    static const int PLAYER_NAME_SIZE = 24;   // at most 23
+
+    char szVersion[VERSION_SIZE];
+    uint8_t bPassword;
+    uint16_t nPlayerCount;
+    uint16_t nMaxPlayers;
+    char szServerName[SERVER_NAME_SIZE];
+    char szGameMode[TEXT_SIZE];
+    char szMapName[TEXT_SIZE];
+    uint8_t abPlayerPresent[MAX_PLAYERS];
+    char aszPlayerNames[MAX_PLAYERS][PLAYER_NAME_SIZE];
+};
+
+// The players' part of the snapshot: the count, and per slot whether it
+// holds a player and that player's name. Filled from the player pool; the
+// snapshot arrives with every player field cleared.
+void FillQueryPlayers(QueryInfoSnapshot* pSnapshot);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include "server/net/query_info_snapshot.h"
+#include "transport/rak_net_types.h"
+
+// Server-browser queries: raw datagrams on the game port that begin with
+// "ZORV" and are at least 11 bytes long, the opcode at byte 10 ('i'
+// information, 'c' player names, 'p' echo of a 15-byte request). Replies
+// begin with "RV04" and the request's bytes 4 to 10; their integers are
+// little-endian.
+
+const uint32_t QUERY_MIN_LENGTH = 11;
+const uint32_t QUERY_ECHO_LENGTH = 15;
+const uint32_t QUERY_HEAD_LENGTH = 11;
+// 13 + 100 players of a length byte and 23 name bytes.
+const uint32_t QUERY_MAX_REPLY_LENGTH = 2413;
+
+// Builds the reply to a request from a snapshot into out (at least
+// QUERY_MAX_REPLY_LENGTH bytes); answers its length, 0 when the datagram is
+// not a query this server answers.
+uint32_t BuildQueryReply(const QueryInfoSnapshot& snapshot, const uint8_t* data, uint32_t length,
+                         uint8_t* out);
+
+// Runs on the transport's thread for every datagram of the game socket.
+// senderAddress is in network byte order, senderPort in host order. Answers
+// 1 when the datagram was a query and is done with (replied to, or dropped
+// because its source asks too often), 0 when the transport must go on
+// with it.
+int ProcessQueryDatagram(int socketHandle, uint32_t senderAddress, uint16_t senderPort,
+                         const uint8_t* data, uint32_t length);
+
+// The transport's incoming-datagram hook: true lets the transport process
+// the datagram, so it is the responder's answer inverted.
+bool QueryDatagramHook(RakNet::RNS2RecvStruct* pDatagram);
+
+// Main thread, at the end of every receive loop: refills the snapshot from
+// the server object and the players, under the snapshot's mutex.
+void UpdateQuerySnapshot();
+
+// A copy of the current snapshot, taken under its mutex.
+void GetQuerySnapshot(QueryInfoSnapshot* pOut);
+// Replaces the snapshot (the refresh, and tests that need a given state).
+void SetQuerySnapshot(const QueryInfoSnapshot& snapshot);
