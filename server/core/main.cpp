@@ -6,8 +6,10 @@
 #include "platform/console_events.h"
 #include "platform/sleep.h"
 #include "server/core/console_control.h"
+#include "server/core/fatal_exit.h"
 #include "server/core/print.h"
 #include "server/core/server.h"
+#include "server/plugins/plugin_manager.h"
 
 namespace {
 
@@ -40,8 +42,8 @@ int main(int argc, char** argv) {
     // visible at once to whoever watches the server.
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    // The plugin manager is created here and g_pPluginFuncs set to its function table
-    // (plugin host).
+    g_pPluginManager = new CPluginManager();
+    g_pPluginFuncs = g_pPluginManager->GetFunctionTable();
     OpenLog();
     PrintBanner();
     if (!PlatformInstallConsoleEventHandler(ConsoleCtrlHandler)) {
@@ -50,14 +52,17 @@ int main(int argc, char** argv) {
 
     g_pServer = new CServer(argc, argv);
 
-    // The plugins' initialise event is raised here; a refusal ends the process (plugin host).
+    if (g_pPluginManager->OnServerInitialise() == 0) {
+        Print("One or more plugins failed to initialise, quitting.\n");
+        FatalExit();
+    }
 
     while (g_bQuit.load() == 0) {
         g_pServer->Process();
         PlatformSleepMs(kFrameSleepMs);
     }
 
-    // The plugins' shutdown event is raised here (plugin host).
+    g_pPluginManager->OnServerShutdown();
     delete g_pServer;
     g_pServer = nullptr;
     CloseLog();

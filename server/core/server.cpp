@@ -5,6 +5,7 @@
 #include "platform/ticks.h"
 #include "server/core/plugin_calls.h"
 #include "server/core/print.h"
+#include "server/plugins/plugin_manager.h"
 
 CServer* g_pServer = nullptr;
 
@@ -31,7 +32,9 @@ CServer::CServer(int argc, char** argv) {
     LoadConfig("server.cfg");
     ApplyAppendName();
 
-    // The plugins named in m_szPlugins are loaded here (plugin host).
+    if (g_pPluginManager != nullptr) {
+        g_pPluginManager->LoadPlugins(m_szPlugins);
+    }
     // The key-binding table is cleared here (key bindings).
     // The content store over "./store" is created here, then the custom weapons found in it are
     // loaded (content store, weapons).
@@ -89,8 +92,10 @@ void CServer::ProcessPerformanceReport() {
     if (m_nTick - m_nReportWindowStart <= kPerformanceReportPeriodMs) {
         return;
     }
-    // The plugins receive the report of the first kReportedProfileSections sections here
-    // (plugin host).
+    if (g_pPluginManager != nullptr) {
+        g_pPluginManager->OnServerPerformanceReport(kReportedProfileSections,
+                                                    g_szProfileSectionNames, m_aProfileTotals);
+    }
     for (uint64_t& total : m_aProfileTotals) {
         total = 0;
     }
@@ -113,7 +118,6 @@ void CServer::ProcessJoinSweep() {
 }
 
 void CServer::ProcessWorld(float elapsed) {
-    (void)elapsed;
     // The player pool's process runs here, timed as PROFILE_PLAYERS (players).
     // The vehicle pool's process runs here, timed as PROFILE_VEHICLES (vehicles).
     // The pickup pool's process runs here, timed as PROFILE_PICKUPS (pickups).
@@ -121,7 +125,11 @@ void CServer::ProcessWorld(float elapsed) {
     // The streamer's step runs here; it times its own sections (streamer).
     // The game clock advances here (game clock).
     // Key-binding changes are sent here (key bindings).
-    // The plugins' frame event with elapsed runs here, timed as PROFILE_PLUGIN_FRAME (plugin host).
+    uint64_t nFrameEventStart = GetTimeUS();
+    if (g_pPluginManager != nullptr) {
+        g_pPluginManager->OnServerFrame(elapsed);
+    }
+    AddProfileTime(PROFILE_PLUGIN_FRAME, GetTimeUS() - nFrameEventStart);
 }
 
 void CServer::RefreshTick() {
