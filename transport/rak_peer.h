@@ -1,0 +1,281 @@
+// The peer behind RakPeerInterface: server and client roles over one UDP
+// socket and one network thread.
+//
+// Threads: the application calls the public operations; those that change
+// connections (Send, CloseConnection with a notice, Connect, time-outs) put
+// a command on a locked queue and the network thread carries it out. The
+// network thread receives datagrams, runs the datagram hook, the offline
+// exchange, each connection's reliability layer, pings, time-outs and
+// closes, and hands packets to a locked queue that Receive drains.
+//
+// Test entry: StartupForTest builds the peer without a socket or a thread;
+// ProcessDatagramForTest and RunForTest then drive it with explicit times,
+// and every datagram it would send is kept in an outbox instead.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "transport/ban_list.h"
+#include "transport/rak_peer_interface.h"
+#include "transport/remote_system.h"
+#include "transport/udp_socket.h"
+
+namespace RakNet {
+
+class RakPeer : public RakPeerInterface {
+public:
+    static const int kInternalAddressCount = 10;
+    static const TimeMS kHandshakeTimeoutMs = 10000;
+    static const TimeMS kDefaultTimeoutMs = 10000;
+    static const TimeMS kPingIntervalMs = 5000;
+    static const TimeMS kUpdateIntervalMs = 10;
+    static const int kMaxPasswordLength = 255;
+    // Handshakes not yet connected, per IP address and overall: a flood of
+    // open-connection requests cannot take more slots than this.
+    static const int kMaxPendingPerAddress = 8;
+    static const int kMaxPendingTotal = 32;
+
+    RakPeer();
+    ~RakPeer() override;
+
+    StartupResult Startup(unsigned int maxConnections, SocketDescriptor* socketDescriptors,
+                          unsigned int socketDescriptorCount, int threadPriority) override;
+    bool IsActive() const override { return m_bActive.load(); }
+    void SetMaximumIncomingConnections(unsigned short numberAllowed) override;
+    unsigned short GetMaximumIncomingConnections() const override;
+    unsigned short NumberOfConnections() const override;
+    unsigned int GetMaximumNumberOfPeers() const override { return m_nMaxConnections; }
+    void SetIncomingPassword(const char* passwordData, int passwordDataLength) override;
+    void GetIncomingPassword(char* passwordData, int* passwordDataLength) override;
+    ConnectionAttemptResult Connect(const char* host, unsigned short remotePort,
+                                    const char* passwordData, int passwordDataLength,
+                                    void* publicKey, unsigned int connectionSocketIndex,
+                                    unsigned int sendConnectionAttemptCount,
+                                    unsigned int timeBetweenSendConnectionAttemptsMS,
+                                    TimeMS timeoutTime) override;
+    void Shutdown(unsigned int blockDuration, unsigned char orderingChannel,
+                  PacketPriority disconnectionNotificationPriority) override;
+
+    uint32_t Send(const char* data, const int length, PacketPriority priority,
+                  PacketReliability reliability, char orderingChannel,
+                  const AddressOrGUID systemIdentifier, bool broadcast,
+                  uint32_t forceReceiptNumber) override;
+    uint32_t Send(const BitStream* bitStream, PacketPriority priority,
+                  PacketReliability reliability, char orderingChannel,
+                  const AddressOrGUID systemIdentifier, bool broadcast,
+                  uint32_t forceReceiptNumber) override;
+
+    Packet* Receive() override;
+    void DeallocatePacket(Packet* packet) override;
+    void CloseConnection(const AddressOrGUID target, bool sendDisconnectionNotification,
+                         unsigned char orderingChannel,
+                         PacketPriority disconnectionNotificationPriority) override;
+    ConnectionState GetConnectionState(const AddressOrGUID systemIdentifier) override;
+
+    int GetIndexFromSystemAddress(const SystemAddress systemAddress) const override;
+    SystemAddress GetSystemAddressFromIndex(unsigned int index) override;
+    RakNetGUID GetGuidFromSystemAddress(const SystemAddress input) const override;
+    const RakNetGUID& GetMyGUID() const override { return m_MyGuid; }
+    SystemAddress GetInternalID(const SystemAddress systemAddress, const int index) const override;
+    SystemAddress GetBoundAddress(unsigned int socketIndex) const override;
+
+    void SetOccasionalPing(bool doPing) override { m_bOccasionalPing.store(doPing); }
+    int GetLastPing(const AddressOrGUID systemIdentifier) const override;
+    int GetAveragePing(const AddressOrGUID systemIdentifier) const override;
+    int GetLowestPing(const AddressOrGUID systemIdentifier) const override;
+    void SetTimeoutTime(TimeMS timeMS, const SystemAddress target) override;
+    TimeMS GetTimeoutTime(const SystemAddress target) override;
+
+    void AddToBanList(const char* IP, TimeMS milliseconds) override;
+    void RemoveFromBanList(const char* IP) override { m_BanList.Remove(IP); }
+    void ClearBanList() override { m_BanList.Clear(); }
+    bool IsBanned(const char* IP) override { return m_BanList.IsBanned(IP, GetTimeMS()); }
+
+    void AttachPlugin(PluginInterface2* plugin) override;
+    void DetachPlugin(PluginInterface2* plugin) override;
+    void SetIncomingDatagramEventHandler(IncomingDatagramEventHandler handler) override {
+        m_pDatagramHandler.store(handler);
+    }
+
+    // --- Test entry (no socket, no thread, explicit clock) ---------------
+    struct OutgoingDatagram {
+        SystemAddress m_To;
+        std::vector<unsigned char> m_vData;
+    };
+    StartupResult StartupForTest(unsigned int maxConnections, const SystemAddress& self,
+                                 uint64_t guid);
+    // One datagram as if it had arrived from `from` at nowUS: the hook, the
+    // ban check, the offline exchange or the connection's layer.
+    void ProcessDatagramForTest(const unsigned char* data, int length, const SystemAddress& from,
+                                TimeUS nowUS);
+    // Carries out queued commands and one update of every connection.
+    void RunForTest(TimeUS nowUS);
+    std::vector<OutgoingDatagram> TakeOutboxForTest();
+
+private:
+    enum CommandKind : uint8_t { CMD_SEND, CMD_CLOSE, CMD_CLOSE_ALL, CMD_SET_TIMEOUT };
+    struct Command {
+        CommandKind m_nKind = CMD_SEND;
+        bool m_bBroadcast = false;
+        uint8_t m_nPriority = HIGH_PRIORITY;
+        uint8_t m_nReliability = RELIABLE;
+        uint8_t m_nChannel = 0;
+        uint32_t m_nBits = 0;
+        TimeMS m_nTimeout = 0;
+        AddressOrGUID m_Target;
+        std::vector<unsigned char> m_vData;
+    };
+    struct ConnectionAttempt {
+        SystemAddress m_Address;
+        TimeMS m_nNextSendTime = 0;
+        unsigned int m_nSent = 0;
+        unsigned int m_nAttempts = 12;
+        unsigned int m_nIntervalMs = 500;
+        TimeMS m_nTimeoutMs = 0;
+        int m_nPasswordLength = 0;
+        unsigned char m_aPassword[kMaxPasswordLength];
+    };
+    class SlotSink;
+
+    // Start and stop.
+    StartupResult AllocateSlots(unsigned int maxConnections);
+    void GenerateGuid();
+    void StopThreadAndClear();
+    void NetworkThreadMain();
+    void Wake();
+
+    // Received datagrams (network thread).
+    void ProcessDatagram(RNS2RecvStruct* datagram, TimeUS nowUS);
+    void ProcessDatagramBody(const unsigned char* data, int length, const SystemAddress& from,
+                             TimeUS nowUS);
+    bool RejectIfBanned(const SystemAddress& from, TimeMS nowMs);
+    void HandleOffline(const unsigned char* data, int length, const SystemAddress& from,
+                       TimeUS nowUS);
+    void HandleRequest1(const unsigned char* data, int length, const SystemAddress& from);
+    void HandleReply1(const unsigned char* data, int length, const SystemAddress& from);
+    void HandleRequest2(const unsigned char* data, int length, const SystemAddress& from,
+                        TimeUS nowUS);
+    bool PendingCapReached(const SystemAddress& from) const;
+    void HandleReply2(const unsigned char* data, int length, const SystemAddress& from,
+                      TimeUS nowUS);
+    void HandleRejection(const unsigned char* data, int length, const SystemAddress& from);
+    void HandleConnectedDatagram(int slot, const unsigned char* data, int length, TimeUS nowUS);
+    void HandleConnectedMessage(int slot, const unsigned char* data, uint32_t bits, TimeUS nowUS);
+    void HandleConnectionRequest(int slot, const unsigned char* data, uint32_t bytes, TimeUS nowUS);
+    void HandleConnectionAccepted(int slot, const unsigned char* data, uint32_t bytes,
+                                  TimeUS nowUS);
+    void HandleNewIncomingConnection(int slot, const unsigned char* data, uint32_t bytes,
+                                     TimeUS nowUS);
+    void HandlePing(int slot, const unsigned char* data, uint32_t bytes, TimeUS nowUS);
+    void HandlePong(int slot, const unsigned char* data, uint32_t bytes, TimeUS nowUS);
+
+    // Connected messages of our own.
+    void SendConnectionRequest(int slot, const ConnectionAttempt& attempt, TimeUS nowUS);
+    void SendPing(int slot, PacketReliability reliability, TimeUS nowUS);
+    void SendToSlot(int slot, const unsigned char* data, uint32_t bits, PacketPriority priority,
+                    PacketReliability reliability, uint8_t channel, TimeUS nowUS);
+    void WriteInternalAddresses(class WireWriter& w) const;
+    void AddPingSample(int slot, Time echoed, TimeMS nowMs);
+
+    // Commands from the application (network thread).
+    void ProcessCommands(TimeUS nowUS);
+    void ExecuteSend(const Command& c, TimeUS nowUS);
+    void ExecuteClose(int slot, uint8_t channel, PacketPriority priority, TimeUS nowUS);
+    void ExecuteSetTimeout(const Command& c);
+    void PushCommand(Command&& c, bool wake);
+    uint32_t NextReceipt();
+    void QueueSend(const unsigned char* data, uint32_t bits, PacketPriority priority,
+                   PacketReliability reliability, char orderingChannel, const AddressOrGUID& target,
+                   bool broadcast);
+
+    // Periodic work (network thread).
+    void UpdateAll(TimeUS nowUS);
+    void UpdateDirty(TimeUS nowUS);
+    void UpdateSlot(int slot, TimeUS nowUS);
+    bool CheckSlotClosing(int slot, TimeMS nowMs, TimeUS nowUS);
+    void UpdateAttempts(TimeMS nowMs);
+    void MarkDirty(int slot);
+
+    // Slots.
+    int FindActiveSlot(const SystemAddress& address) const;
+    int FindActiveSlotByGuid(const RakNetGUID& guid) const;
+    int ResolveTarget(const AddressOrGUID& target) const;
+    int FindFreeSlot() const;
+    int ActivateSlot(const SystemAddress& address, const RakNetGUID& guid, int mtu,
+                     bool weInitiated, ConnectMode mode, TimeMS timeoutMs, TimeUS nowUS);
+    bool SetMode(int slot, ConnectMode mode);
+    void CloseSlot(int slot, unsigned char notification);
+    int CountIncomingConnected() const;
+    bool IsClosingMode(uint8_t mode) const;
+    int LockedSlotFor(const AddressOrGUID& target) const;
+    int IndexOfAddressLocked(const SystemAddress& systemAddress) const;
+
+    // Packets for the application.
+    Packet* AllocatePacket(unsigned int length);
+    void QueuePacket(int slot, const SystemAddress& address, const RakNetGUID& guid,
+                     const unsigned char* data, unsigned int length, uint32_t bits);
+    void QueueNotification(int slot, unsigned char id);
+    void FlushPackets();
+    void NotifyPluginsOfConnectionEvent(Packet* packet);
+
+    // Datagrams out.
+    void SendRaw(const unsigned char* data, int length, const SystemAddress& to);
+    int ComputeWaitMs(TimeUS nowUS) const;
+
+    // Settings.
+    std::atomic<bool> m_bActive{false};
+    bool m_bTestMode = false;
+    unsigned int m_nMaxConnections = 0;
+    std::atomic<unsigned short> m_nMaxIncoming{0};
+    std::atomic<bool> m_bOccasionalPing{false};
+    std::atomic<IncomingDatagramEventHandler> m_pDatagramHandler{nullptr};
+    mutable std::mutex m_SettingsLock;  // password and default time-out
+    unsigned char m_aPassword[kMaxPasswordLength];
+    int m_nPasswordLength = 0;
+    TimeMS m_nDefaultTimeoutMs = kDefaultTimeoutMs;
+    RakNetGUID m_MyGuid;
+    BanList m_BanList;
+
+    // Slots: written by the network thread, read by the application.
+    mutable std::mutex m_SlotLock;
+    std::unique_ptr<RemoteSystem[]> m_aSlots;
+    std::vector<int> m_vDirty;
+
+    // Client connection attempts.
+    mutable std::mutex m_AttemptLock;
+    std::vector<ConnectionAttempt> m_vAttempts;
+
+    // Commands from the application.
+    std::mutex m_CommandLock;
+    std::vector<Command> m_vCommands;
+    std::vector<Command> m_vCommandsInFlight;
+    std::atomic<uint32_t> m_nNextReceipt{0};
+
+    // Packets for the application: the network thread collects them locally
+    // and hands them over in batches.
+    std::vector<Packet*> m_vOutgoingPackets;
+    std::mutex m_PacketLock;
+    std::deque<Packet*> m_Packets;
+    std::deque<Packet*> m_ReceiveSide;  // application thread only
+
+    std::vector<PluginInterface2*> m_vPlugins;
+
+    // Socket and thread.
+    UdpSocket m_Socket;
+    SystemAddress m_BoundAddress;
+    int m_nWakeHandle = -1;
+    std::atomic<bool> m_bWakePending{false};
+    std::atomic<bool> m_bImmediatePending{false};
+    std::atomic<bool> m_bStopThread{false};
+    std::thread m_Thread;
+    TimeUS m_nNextUpdateUS = 0;
+    std::vector<OutgoingDatagram> m_vTestOutbox;
+};
+
+}  // namespace RakNet
