@@ -1,0 +1,103 @@
+#include "tests/core/server_fixture.h"
+
+#include <arpa/inet.h>
+#include <ftw.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "server/core/print.h"
+
+int FindFreeUdpPort() {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+ServerFixture::ServerFixture() {
+    char previous[PATH_MAX];
+    if (getcwd(previous, sizeof(previous)) != nullptr) {
+        m_previousFolder = previous;
+    }
+    char pattern[] = "/tmp/zorv-core-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) {
+        m_folder = pattern;
+        if (chdir(pattern) != 0) {
+            m_folder.clear();
+        }
+    }
+    m_pCapturedLog = tmpfile();
+    g_pLogFile = m_pCapturedLog;
+}
+
+ServerFixture::~ServerFixture() {
+    Destroy();
+    g_pLogFile = nullptr;
+    if (m_pCapturedLog != nullptr) {
+        fclose(m_pCapturedLog);
+    }
+    if (!m_previousFolder.empty() && chdir(m_previousFolder.c_str()) != 0) {
+        perror("chdir");
+    }
+    if (!m_folder.empty()) {
+        nftw(
+            m_folder.c_str(),
+            [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+}
+
+void ServerFixture::WriteFile(const std::string& name, const std::string& text) {
+    FILE* file = fopen(name.c_str(), "wb");
+    if (file != nullptr) {
+        fwrite(text.data(), 1, text.size(), file);
+        fclose(file);
+    }
+}
+
+CServer* ServerFixture::Construct(const std::vector<std::string>& args, bool addFreePort) {
+    Destroy();
+    std::vector<std::string> all = {"zorv-server"};
+    if (addFreePort) {
+        all.push_back("-port");
+        all.push_back(std::to_string(FindFreeUdpPort()));
+    }
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) {
+        argv.push_back(&arg[0]);
+    }
+    argv.push_back(nullptr);
+    m_pServer.reset(new CServer(static_cast<int>(all.size()), argv.data()));
+    return m_pServer.get();
+}
+
+void ServerFixture::Destroy() {
+    m_pServer.reset();
+}
+
+std::string ServerFixture::LogText() {
+    std::string text;
+    if (m_pCapturedLog == nullptr) {
+        return text;
+    }
+    fflush(m_pCapturedLog);
+    long end = ftell(m_pCapturedLog);
+    rewind(m_pCapturedLog);
+    text.resize(static_cast<size_t>(end));
+    size_t got = fread(&text[0], 1, text.size(), m_pCapturedLog);
+    text.resize(got);
+    fseek(m_pCapturedLog, 0, SEEK_END);
+    return text;
+}

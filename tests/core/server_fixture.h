@@ -1,0 +1,35 @@
+// A server object constructed as main constructs it, in a fresh working
+// folder of its own, with its log lines captured.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/core/server.h"
+
+// A UDP port on 127.0.0.1 that was free a moment ago.
+int FindFreeUdpPort();
+
+class ServerFixture {
+public:
+    // Changes into a new temporary folder; g_pLogFile captures what Print writes.
+    ServerFixture();
+    ~ServerFixture();
+
+    void WriteFile(const std::string& name, const std::string& text);
+    // Constructs the server with the given arguments (the program name is
+    // added). Unless the test sets the port itself, "-port <free port>" goes
+    // first, so that tests never contend for the default port.
+    CServer* Construct(const std::vector<std::string>& args, bool addFreePort = true);
+    void Destroy();
+    // Everything printed through Print since the fixture was made.
+    std::string LogText();
+    const std::string& Folder() const { return m_folder; }
+
+private:
+    std::string m_folder;
+    std::string m_previousFolder;
+    FILE* m_pCapturedLog = nullptr;
+    std::unique_ptr<CServer> m_pServer;
+};
