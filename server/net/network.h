@@ -20,10 +20,10 @@ class RakPeerInterface;
 class CNetwork {
 public:
     // Connection slots never exceed the player slots.
-    static const int MAX_SLOTS = 100;
+    static constexpr int MAX_SLOTS = 100;
     // Packets handled per frame at most, so that a flood cannot keep a
     // frame from ending; the rest wait for the next frame.
-    static const int MAX_PACKETS_PER_FRAME = 2048;
+    static constexpr int MAX_PACKETS_PER_FRAME = 2048;
 
     CNetwork();
     ~CNetwork();

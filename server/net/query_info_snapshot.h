@@ -6,11 +6,11 @@
 // thread. The main thread refills the one instance once per frame under its
 // mutex; until then it is empty (empty texts, counts 0, no players).
 struct QueryInfoSnapshot {
-    static const int MAX_PLAYERS = 100;
-    static const int VERSION_SIZE = 12;       // at most 11 characters
-    static const int SERVER_NAME_SIZE = 128;  // at most 127
-    static const int TEXT_SIZE = 64;          // game mode and map: at most 63
-    static const int PLAYER_NAME_SIZE = 24;   // at most 23
+    static constexpr int MAX_PLAYERS = 100;
+    static constexpr int VERSION_SIZE = 12;       // at most 11 characters
+    static constexpr int SERVER_NAME_SIZE = 128;  // at most 127
+    static constexpr int TEXT_SIZE = 64;          // game mode and map: at most 63
+    static constexpr int PLAYER_NAME_SIZE = 24;   // at most 23
 
     char szVersion[VERSION_SIZE];
     uint8_t bPassword;

@@ -9,14 +9,14 @@
 // their difference. Used from the one thread that receives datagrams.
 class CQueryRateLimiter {
 public:
-    static const int TABLE_SIZE = 256;
-    static const int PROBE_LENGTH = 8;
+    static constexpr int TABLE_SIZE = 256;
+    static constexpr int PROBE_LENGTH = 8;
     // Per source: a burst of 4 replies, refilled at 4 per second.
-    static const uint32_t SOURCE_BURST = 4;
-    static const uint32_t SOURCE_PER_SECOND = 4;
+    static constexpr uint32_t SOURCE_BURST = 4;
+    static constexpr uint32_t SOURCE_PER_SECOND = 4;
     // All sources together.
-    static const uint32_t GLOBAL_BURST = 400;
-    static const uint32_t GLOBAL_PER_SECOND = 400;
+    static constexpr uint32_t GLOBAL_BURST = 400;
+    static constexpr uint32_t GLOBAL_PER_SECOND = 400;
 
     CQueryRateLimiter();
 

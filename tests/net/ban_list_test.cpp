@@ -1,0 +1,145 @@
+// The ban list file and the address texts it accepts.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "server/core/server.h"
+#include "server/net/ban_address.h"
+#include "server/net/network.h"
+
+namespace {
+
+TEST(BanAddressTest, AcceptsOnlyDottedIPv4Texts) {
+    const struct {
+        const char* szText;
+        bool bValid;
+    } cases[] = {
+        {"1.2.3.4", true},     {"255.255.255.255", true},
+        {"0.0.0.0", true},     {"10.0.0.*", true},
+        {"10.*", true},        {"*", true},
+        {"10.*.0.1", true},    {"1.2.3", false},
+        {"1.2.3.4.5", false},  {"256.1.1.1", false},
+        {"01.2.3.4", false},   {"1.2.3.4 ", false},
+        {" 1.2.3.4", false},   {"1.2.3.4\n", false},
+        {"1..3.4", false},     {"1.2.3.", false},
+        {"1.2.3.4x", false},   {"**", false},
+        {"1.2.3.*4", false},   {"", false},
+        {"abc", false},        {"../../etc/passwd", false},
+        {"1234.1.1.1", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsBanAddressText(c.szText), c.bValid) << "'" << c.szText << "'";
+    }
+    EXPECT_FALSE(IsBanAddressText(nullptr));
+}
+
+TEST(BanAddressTest, LogCopyReplacesControlCharactersAndCuts) {
+    char out[6];
+    CopyForLog(out, sizeof(out),
+               "a\nb\x1b"
+               "cdef");
+    EXPECT_STREQ(out, "a?b?c");
+}
+
+// Each test works in a folder of its own, which holds the ban list files.
+class BanListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char szTemplate[] = "/tmp/zorv-banlist-XXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        m_szFolder = szTemplate;
+        char szCwd[4096];
+        ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
+        m_szPreviousCwd = szCwd;
+        ASSERT_EQ(chdir(m_szFolder.c_str()), 0);
+        g_pNetwork = nullptr;
+    }
+    void TearDown() override {
+        std::remove("zorv-svr.banlist");
+        std::remove("zorv-svr.banlist.old");
+        std::remove("zorv-svr.banlist.tmp");
+        std::remove("zorv-svr.banlist.old.tmp");
+        ASSERT_EQ(chdir(m_szPreviousCwd.c_str()), 0);
+        rmdir(m_szFolder.c_str());
+    }
+
+    static std::string ReadFile(const char* name) {
+        std::ifstream in(name, std::ios::binary);
+        if (!in) {
+            return "<missing>";
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static void WriteFile(const char* name, const std::string& content) {
+        std::ofstream(name, std::ios::binary) << content;
+    }
+
+    std::string m_szFolder;
+    std::string m_szPreviousCwd;
+};
+
+TEST_F(BanListTest, BanAppendsOneLineEachTime) {
+    CServer::BanIP("1.2.3.4");
+    CServer::BanIP("1.2.3.4");
+    CServer::BanIP("10.0.*");
+    EXPECT_EQ(ReadFile("zorv-svr.banlist"), "1.2.3.4\n1.2.3.4\n10.0.*\n");
+}
+
+TEST_F(BanListTest, UnbanRemovesEveryEqualLineAndKeepsTheOldList) {
+    WriteFile("zorv-svr.banlist", "1.2.3.4\n5.6.7.8\n1.2.3.4\n");
+    CServer::UnbanIP("1.2.3.4");
+    EXPECT_EQ(ReadFile("zorv-svr.banlist"), "5.6.7.8\n");
+    EXPECT_EQ(ReadFile("zorv-svr.banlist.old"), "1.2.3.4\n5.6.7.8\n1.2.3.4\n");
+    EXPECT_EQ(ReadFile("zorv-svr.banlist.tmp"), "<missing>");
+}
+
+TEST_F(BanListTest, UnbanOfAnUnlistedAddressRewritesOnePerLine) {
+    WriteFile("zorv-svr.banlist", "1.1.1.1 2.2.2.2\t3.3.3.3\n\n");
+    CServer::UnbanIP("9.9.9.9");
+    EXPECT_EQ(ReadFile("zorv-svr.banlist"), "1.1.1.1\n2.2.2.2\n3.3.3.3\n");
+}
+
+TEST_F(BanListTest, UnbanWithoutAListWritesNothing) {
+    CServer::UnbanIP("1.2.3.4");
+    EXPECT_EQ(ReadFile("zorv-svr.banlist"), "<missing>");
+    EXPECT_EQ(ReadFile("zorv-svr.banlist.old"), "<missing>");
+}
+
+// The list was once renamed away before the new one was written, so a
+// failure (or a crash) in between left no ban list at all.
+TEST_F(BanListTest, UnbanThatCannotWriteLeavesTheListWhole) {
+    WriteFile("zorv-svr.banlist", "1.2.3.4\n5.6.7.8\n");
+    // A folder where the new list would go makes its creation fail.
+    ASSERT_EQ(mkdir("zorv-svr.banlist.tmp", 0700), 0);
+    CServer::UnbanIP("1.2.3.4");
+    rmdir("zorv-svr.banlist.tmp");
+    EXPECT_EQ(ReadFile("zorv-svr.banlist"), "1.2.3.4\n5.6.7.8\n");
+}
+
+// An address text with a line break or a path in it once went into the file
+// as it stood, adding lines the admin never banned.
+TEST_F(BanListTest, MalformedAddressesBanAndUnbanNothing) {
+    WriteFile("zorv-svr.banlist", "1.2.3.4\n");
+    CServer::BanIP("5.6.7.8\n9.9.9.9");
+    CServer::BanIP("not an address");
+    CServer::BanIP("");
+    CServer::BanIP(nullptr);
+    CServer::UnbanIP("1.2.3.4 ");
+    CServer::UnbanIP(nullptr);
+    EXPECT_EQ(ReadFile("zorv-svr.banlist"), "1.2.3.4\n");
+    EXPECT_EQ(ReadFile("zorv-svr.banlist.old"), "<missing>");
+}
+
+TEST_F(BanListTest, MissingListLoadsNothing) {
+    CServer::LoadBanList();
+    EXPECT_FALSE(CServer::IsIPBanned("1.2.3.4"));
+}
+
+}  // namespace
