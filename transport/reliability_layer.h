@@ -57,22 +57,22 @@ struct ReliabilityStats {
 class ReliabilityLayer {
 public:
     // Protocol constants shared with the remote peer's expectations.
-    static const uint32_t kResendWindow = 512;         // reliable messages unacknowledged
-    static const uint32_t kDatagramHeaderReserve = 9;  // counted against each datagram
-    static const uint32_t kMaxMessageHeader = 23;      // largest message header
-    static const uint32_t kIpUdpOverhead = 28;
-    static const TimeUS kDefaultTimeoutUS = 10000000;    // connection loss
-    static const TimeUS kUnreliableTimeoutUS = 1000000;  // unsent unreliable messages
+    static constexpr uint32_t kResendWindow = 512;         // reliable messages unacknowledged
+    static constexpr uint32_t kDatagramHeaderReserve = 9;  // counted against each datagram
+    static constexpr uint32_t kMaxMessageHeader = 23;      // largest message header
+    static constexpr uint32_t kIpUdpOverhead = 28;
+    static constexpr TimeUS kDefaultTimeoutUS = 10000000;    // connection loss
+    static constexpr TimeUS kUnreliableTimeoutUS = 1000000;  // unsent unreliable messages
 
     // Receive-side caps against hostile peers (all per connection).
-    static const uint32_t kMaxSplitCount = 65536;     // parts of one message
-    static const uint32_t kMaxSplitsInProgress = 64;  // incomplete split messages
-    static const uint32_t kDefaultMaxReassemblyBytes = 8u << 20;
-    static const uint32_t kMaxHeldPerChannel = 4096;  // out-of-order messages
-    static const uint32_t kMaxOrderingLead = 65536;   // how far ahead an index may be
-    static const uint32_t kDefaultMaxHeldBytes = 8u << 20;
-    static const uint32_t kReliableHoleWindow = 65536;       // duplicate-filter window
-    static const uint32_t kMaxAckNumbersPerDatagram = 4096;  // ACK/NAK numbers examined
+    static constexpr uint32_t kMaxSplitCount = 65536;     // parts of one message
+    static constexpr uint32_t kMaxSplitsInProgress = 64;  // incomplete split messages
+    static constexpr uint32_t kDefaultMaxReassemblyBytes = 8u << 20;
+    static constexpr uint32_t kMaxHeldPerChannel = 4096;  // out-of-order messages
+    static constexpr uint32_t kMaxOrderingLead = 65536;   // how far ahead an index may be
+    static constexpr uint32_t kDefaultMaxHeldBytes = 8u << 20;
+    static constexpr uint32_t kReliableHoleWindow = 65536;       // duplicate-filter window
+    static constexpr uint32_t kMaxAckNumbersPerDatagram = 4096;  // ACK/NAK numbers examined
 
     ReliabilityLayer();
     ~ReliabilityLayer();
@@ -90,7 +90,8 @@ public:
     void SetTimeoutTime(TimeUS timeoutUS) { m_nTimeoutUS = timeoutUS; }
     TimeUS GetTimeoutTime() const { return m_nTimeoutUS; }
     void SetUnreliableTimeout(TimeUS timeoutUS) { m_nUnreliableTimeoutUS = timeoutUS; }
-    void SetMaxReassemblyBytes(uint32_t bytes) { m_nMaxReassemblyBytes = bytes; }
+    // Cap on the bytes held by incomplete split messages (at most 256 MiB).
+    void SetMaxReassemblyBytes(uint32_t bytes);
 
     // Queue a message of `bitLength` bits (payload bytes = ceil(bits/8)).
     // Answers false for an empty message, a channel of 32 or more, or a
@@ -126,10 +127,16 @@ public:
     TimeUS GetRetransmissionTimeoutUS() const;
     uint32_t GetCongestionWindow() const { return m_nCwnd; }
     const ReliabilityStats& GetStats() const { return m_Stats; }
+    // Memory held for the remote peer: incomplete split messages and
+    // messages waiting for an earlier ordered one.
+    uint32_t GetReassemblyBytes() const { return m_nReassemblyBytes; }
+    uint32_t GetHeldBytes() const { return m_nHeldBytes; }
+    size_t GetHeldMessageCount() const;
+    size_t GetSplitsInProgress() const { return m_vSplits.size(); }
 
 private:
-    static const uint32_t kNone = 0xFFFFFFFFu;
-    static const uint32_t kHistorySize = 2048;  // datagrams remembered for ACK lookup
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    static constexpr uint32_t kHistorySize = 2048;  // datagrams remembered for ACK lookup
 
     // One queued or unacknowledged message (or one part of a split one).
     // Records live in a pool and keep their payload capacity when reused, so
@@ -151,7 +158,8 @@ private:
         uint8_t reliability = 0;  // wire value 0..4
         uint8_t channel = 0;
         bool split = false;
-        bool expired = false;
+        bool expired = false;     // unreliable, timed out while queued
+        bool nakPending = false;  // in the NAK queue for an early resend
     };
     struct SentDatagram {
         std::vector<uint32_t> reliableNumbers;
@@ -171,7 +179,7 @@ private:
     };
     struct HeldMessage {
         std::vector<unsigned char> payload;
-        uint32_t lead = 0;  // ordering index minus the channel's expected index
+        uint32_t orderingIndex = 0;
         uint32_t sequencingIndex = 0;
         uint32_t bitLength = 0;
         bool sequenced = false;
@@ -209,7 +217,7 @@ private:
     bool QueueOne(const unsigned char* data, uint32_t bitLength, int priority, int reliability,
                   uint8_t channel, uint32_t orderingIndex, uint32_t sequencingIndex, bool split,
                   uint32_t splitCount, uint16_t splitId, uint32_t splitIndex, TimeUS now);
-    int PeekPriority() const;
+    int NextPriority();
     void SweepExpired(TimeUS now);
     void FlushRanges(std::vector<Range>& ranges, unsigned char headerByte, DatagramSink& sink,
                      uint64_t& counter);
@@ -261,6 +269,7 @@ private:
     uint32_t m_aResendSlots[kResendWindow];
     uint32_t m_nResendHead;  // oldest transmitted, doubly linked through the records
     uint32_t m_nResendTail;
+    IndexQueue m_NakQueue;  // records a NAK made due, in report order
     uint32_t m_nUnacked;
     uint32_t m_nUnackedBytes;
     TimeUS m_nLastReliableSendUS;
@@ -312,6 +321,7 @@ private:
     };
     std::vector<Delivered> m_vDelivered;
     std::vector<unsigned char> m_vDeliveredBytes;
+    std::vector<unsigned char> m_vScratch;  // a reassembled message
     size_t m_nDeliveredRead;
 
     ReliabilityStats m_Stats;

@@ -1,0 +1,1062 @@
+#include "transport/reliability_layer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace RakNet {
+
+namespace {
+
+const uint32_t kU24Mask = 0xFFFFFFu;
+const uint32_t kU24Half = 0x800000u;
+const uint32_t kMinMTU = 576;
+const uint32_t kMaxDatagramGap = 50000;  // a larger jump is not from this peer
+const uint32_t kMaxNaksPerGap = 1000;
+const size_t kMaxPendingRanges = 8192;  // ACK or NAK ranges waiting to be written
+const TimeUS kMaxRtoUS = 2000000;
+const TimeUS kRtoSlackUS = 30000;
+const TimeUS kSweepPeriodUS = 500000;
+const uint32_t kMaxCwnd = 1u << 20;
+const uint32_t kMaxKeptCapacity = 64u << 10;  // a reused record keeps at most this much
+const uint32_t kMaxReassemblyLimit = 256u << 20;
+
+const unsigned char kHeaderValid = 0x80;
+const unsigned char kHeaderAck = 0x40;
+const unsigned char kHeaderNak = 0x20;
+const unsigned char kHeaderHasBAndAS = 0x20;
+const unsigned char kHeaderContinuous = 0x08;
+const unsigned char kHeaderNeedsBAndAS = 0x04;
+
+bool IsReliable(int r) {
+    return r == RELIABLE || r == RELIABLE_ORDERED || r == RELIABLE_SEQUENCED;
+}
+bool IsSequenced(int r) {
+    return r == UNRELIABLE_SEQUENCED || r == RELIABLE_SEQUENCED;
+}
+bool HasOrdering(int r) {
+    return r == UNRELIABLE_SEQUENCED || r == RELIABLE_ORDERED || r == RELIABLE_SEQUENCED;
+}
+
+// The receipt variants travel as their plain forms.
+int WireReliability(int r) {
+    switch (r) {
+        case UNRELIABLE_WITH_ACK_RECEIPT:
+            return UNRELIABLE;
+        case RELIABLE_WITH_ACK_RECEIPT:
+            return RELIABLE;
+        case RELIABLE_ORDERED_WITH_ACK_RECEIPT:
+            return RELIABLE_ORDERED;
+        default:
+            return r;
+    }
+}
+
+uint32_t BytesOf(uint32_t bits) {
+    return (bits + 7) / 8;
+}
+
+uint32_t ReadU24(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (uint32_t(p[2]) << 16);
+}
+uint32_t ReadU16BE(const unsigned char* p) {
+    return (uint32_t(p[0]) << 8) | p[1];
+}
+uint32_t ReadU32BE(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+unsigned char* WriteU24(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    return p + 3;
+}
+unsigned char* WriteU16BE(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v >> 8);
+    p[1] = static_cast<unsigned char>(v);
+    return p + 2;
+}
+unsigned char* WriteU32BE(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+    return p + 4;
+}
+
+// Bytes a message header takes for a reliability and split flag.
+uint32_t MessageHeaderBytes(int reliability, bool split) {
+    uint32_t n = 3;
+    if (IsReliable(reliability))
+        n += 3;
+    if (IsSequenced(reliability))
+        n += 3;
+    if (HasOrdering(reliability))
+        n += 4;
+    if (split)
+        n += 10;
+    return n;
+}
+
+}  // namespace
+
+void ReliabilityLayer::IndexQueue::Push(uint32_t value) {
+    if (m_v.empty()) {
+        m_v.resize(64);
+    } else if (Size() == m_v.size()) {
+        std::vector<uint32_t> grown(m_v.size() * 2);
+        for (size_t i = 0; i < Size(); ++i)
+            grown[i] = At(i);
+        m_nTail = Size();
+        m_nHead = 0;
+        m_v.swap(grown);
+    }
+    m_v[m_nTail & (m_v.size() - 1)] = value;
+    ++m_nTail;
+}
+
+ReliabilityLayer::ReliabilityLayer()
+    : m_nMTU(kMinMTU),
+      m_nTimeoutUS(kDefaultTimeoutUS),
+      m_nUnreliableTimeoutUS(kUnreliableTimeoutUS),
+      m_nMaxReassemblyBytes(kDefaultMaxReassemblyBytes) {
+    m_vHistory.resize(kHistorySize);
+    m_vReceivedBits.resize(kReliableHoleWindow / 64);
+    Reset(0);
+}
+
+ReliabilityLayer::~ReliabilityLayer() = default;
+
+void ReliabilityLayer::Reset(TimeUS now) {
+    m_vPool.clear();
+    m_vFreeList.clear();
+    for (IndexQueue& q : m_aQueues)
+        q.Clear();
+    m_NakQueue.Clear();
+    for (uint64_t& w : m_aNextWeight)
+        w = 0;
+    m_nQueuedMessages = 0;
+    std::fill(std::begin(m_aResendSlots), std::end(m_aResendSlots), kNone);
+    m_nResendHead = m_nResendTail = kNone;
+    m_nUnacked = 0;
+    m_nUnackedBytes = 0;
+    m_nLastReliableSendUS = now;
+    m_nLastSweepUS = now;
+    m_nNextDatagramNumber = 0;
+    m_nNextReliableNumber = 0;
+    m_nNextSplitId = 0;
+    std::fill(std::begin(m_aOrderedWriteIndex), std::end(m_aOrderedWriteIndex), 0u);
+    std::fill(std::begin(m_aSequencedWriteIndex), std::end(m_aSequencedWriteIndex), 0u);
+    for (SentDatagram& d : m_vHistory) {
+        d.used = false;
+        d.reliableNumbers.clear();
+    }
+    m_nDatagramLength = 0;
+    m_nDatagramBudget = m_nMTU - kIpUdpOverhead - kDatagramHeaderReserve;
+    m_pCurrent = nullptr;
+    m_bFirstOfUpdate = true;
+    m_bBacklogged = false;
+    m_bHaveRtt = false;
+    m_fSrttUS = m_fRttVarUS = 0;
+    m_nLastRttUS = 0;
+    m_nCwnd = 4 * (m_nMTU - kIpUdpOverhead);
+    m_nSsthresh = kMaxCwnd;
+    m_nLastCutUS = now;
+    m_nLastReceiveUS = now;
+    m_nExpectedDatagram = 0;
+    m_aAckRanges.clear();
+    m_aNakRanges.clear();
+    m_nReliableBase = 0;
+    std::fill(m_vReceivedBits.begin(), m_vReceivedBits.end(), 0ull);
+    m_vSplits.clear();
+    m_nReassemblyBytes = 0;
+    for (Channel& c : m_aChannels) {
+        c.held.clear();
+        c.expectedOrdering = 0;
+        c.nextSequencing = 0;
+    }
+    m_nHeldBytes = 0;
+    m_vDelivered.clear();
+    m_vDeliveredBytes.clear();
+    m_nDeliveredRead = 0;
+    m_Stats = ReliabilityStats();
+}
+
+void ReliabilityLayer::SetMTU(uint32_t mtu) {
+    m_nMTU = std::min<uint32_t>(std::max<uint32_t>(mtu, kMinMTU), MAXIMUM_MTU_SIZE);
+    m_nDatagramBudget = m_nMTU - kIpUdpOverhead - kDatagramHeaderReserve;
+    m_nCwnd = std::max(m_nCwnd, 4 * (m_nMTU - kIpUdpOverhead));
+}
+
+void ReliabilityLayer::SetMaxReassemblyBytes(uint32_t bytes) {
+    m_nMaxReassemblyBytes = std::min(bytes, kMaxReassemblyLimit);
+}
+
+TimeUS ReliabilityLayer::GetRetransmissionTimeoutUS() const {
+    if (!m_bHaveRtt)
+        return kMaxRtoUS;
+    TimeUS rto = TimeUS(2 * m_fSrttUS + 4 * m_fRttVarUS) + kRtoSlackUS;
+    return std::min(rto, kMaxRtoUS);
+}
+
+// ---------------------------------------------------------------------------
+// Sending
+
+uint32_t ReliabilityLayer::AllocMessage() {
+    if (!m_vFreeList.empty()) {
+        uint32_t index = m_vFreeList.back();
+        m_vFreeList.pop_back();
+        return index;
+    }
+    m_vPool.emplace_back();
+    return uint32_t(m_vPool.size() - 1);
+}
+
+void ReliabilityLayer::FreeMessage(uint32_t index) {
+    OutMessage& m = m_vPool[index];
+    if (m.payload.capacity() > kMaxKeptCapacity)
+        std::vector<unsigned char>().swap(m.payload);
+    m.expired = false;
+    m.nakPending = false;
+    m.prev = m.next = kNone;
+    m_vFreeList.push_back(index);
+}
+
+// Weighted fair queueing across priorities: each level's running weight
+// grows faster the lower the priority, and the lightest queue head goes
+// next, so lower priorities are slowed but never starved.
+void ReliabilityLayer::Enqueue(uint32_t index, int priority) {
+    if (m_nQueuedMessages == 0) {
+        for (int p = 0; p < NUMBER_OF_PRIORITIES; ++p)
+            m_aNextWeight[p] = (1ull << p) * p + p;
+    }
+    uint64_t weight = m_aNextWeight[priority];
+    int head = NextPriority();
+    if (head >= 0) {
+        uint64_t headWeight = m_vPool[m_aQueues[head].Front()].weight;
+        if (weight < headWeight)
+            weight = headWeight;
+    }
+    m_aNextWeight[priority] = weight + (1ull << priority) * (priority + 1) + priority;
+    m_vPool[index].weight = weight;
+    m_aQueues[priority].Push(index);
+    ++m_nQueuedMessages;
+}
+
+bool ReliabilityLayer::QueueOne(const unsigned char* data, uint32_t bitLength, int priority,
+                                int reliability, uint8_t channel, uint32_t orderingIndex,
+                                uint32_t sequencingIndex, bool split, uint32_t splitCount,
+                                uint16_t splitId, uint32_t splitIndex, TimeUS now) {
+    uint32_t index = AllocMessage();
+    OutMessage& m = m_vPool[index];
+    uint32_t bytes = BytesOf(bitLength);
+    m.payload.assign(data, data + bytes);
+    if (bitLength % 8)
+        m.payload[bytes - 1] &= static_cast<unsigned char>(0xFF << (8 - bitLength % 8));
+    m.queuedUS = now;
+    m.nextResendUS = 0;
+    m.bitLength = bitLength;
+    m.reliableNumber = 0;
+    m.orderingIndex = orderingIndex;
+    m.sequencingIndex = sequencingIndex;
+    m.splitCount = splitCount;
+    m.splitIndex = splitIndex;
+    m.splitId = splitId;
+    m.reliability = static_cast<uint8_t>(reliability);
+    m.channel = channel;
+    m.split = split;
+    m.expired = false;
+    m.nakPending = false;
+    m.prev = m.next = kNone;
+    Enqueue(index, priority);
+    return true;
+}
+
+bool ReliabilityLayer::Send(const unsigned char* data, uint32_t bitLength, PacketPriority priority,
+                            PacketReliability reliability, uint8_t orderingChannel, TimeUS now) {
+    if (!data || bitLength == 0 || orderingChannel >= NUMBER_OF_ORDERED_STREAMS)
+        return false;
+    if (priority < IMMEDIATE_PRIORITY || priority >= NUMBER_OF_PRIORITIES)
+        return false;
+    if (reliability < UNRELIABLE || reliability >= NUMBER_OF_RELIABILITIES)
+        return false;
+    int rel = WireReliability(reliability);
+    uint32_t bytes = BytesOf(bitLength);
+    uint32_t partSize = m_nMTU - kIpUdpOverhead - kDatagramHeaderReserve - kMaxMessageHeader;
+    bool split = bytes > partSize;
+    uint32_t count = split ? (bytes + partSize - 1) / partSize : 1;
+    if (count > kMaxSplitCount)
+        return false;
+    if (split && rel == UNRELIABLE)
+        rel = RELIABLE;
+    if (split && rel == UNRELIABLE_SEQUENCED)
+        rel = RELIABLE_SEQUENCED;
+
+    uint8_t ch = HasOrdering(rel) ? orderingChannel : 0;
+    uint32_t orderingIndex = 0;
+    uint32_t sequencingIndex = 0;
+    if (rel == RELIABLE_ORDERED) {
+        orderingIndex = m_aOrderedWriteIndex[ch];
+        m_aOrderedWriteIndex[ch] = (orderingIndex + 1) & kU24Mask;
+        m_aSequencedWriteIndex[ch] = 0;
+    } else if (IsSequenced(rel)) {
+        orderingIndex = m_aOrderedWriteIndex[ch];
+        sequencingIndex = m_aSequencedWriteIndex[ch];
+        m_aSequencedWriteIndex[ch] = (sequencingIndex + 1) & kU24Mask;
+    }
+    if (IsReliable(rel))
+        m_nLastReliableSendUS = now;
+
+    if (!split) {
+        return QueueOne(data, bitLength, priority, rel, ch, orderingIndex, sequencingIndex, false,
+                        0, 0, 0, now);
+    }
+    uint16_t splitId = m_nNextSplitId++;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t partBits = (i + 1 < count) ? partSize * 8 : bitLength - i * partSize * 8;
+        QueueOne(data + size_t(i) * partSize, partBits, priority, rel, ch, orderingIndex,
+                 sequencingIndex, true, count, splitId, i, now);
+    }
+    return true;
+}
+
+uint32_t ReliabilityLayer::HeaderBytes(const OutMessage& m) const {
+    return MessageHeaderBytes(m.reliability, m.split);
+}
+
+// Index of the priority whose queue head goes next, or -1; drops expired
+// records found at the heads on the way.
+int ReliabilityLayer::NextPriority() {
+    int best = -1;
+    uint64_t bestWeight = 0;
+    for (int p = 0; p < NUMBER_OF_PRIORITIES; ++p) {
+        IndexQueue& q = m_aQueues[p];
+        while (!q.Empty() && m_vPool[q.Front()].expired) {
+            FreeMessage(q.Front());
+            q.Pop();
+        }
+        if (q.Empty())
+            continue;
+        uint64_t w = m_vPool[q.Front()].weight;
+        if (best < 0 || w < bestWeight) {
+            best = p;
+            bestWeight = w;
+        }
+    }
+    return best;
+}
+
+void ReliabilityLayer::SweepExpired(TimeUS now) {
+    m_nLastSweepUS = now;
+    for (IndexQueue& q : m_aQueues) {
+        for (size_t i = 0; i < q.Size(); ++i) {
+            OutMessage& m = m_vPool[q.At(i)];
+            if (m.expired || IsReliable(m.reliability))
+                continue;
+            if (now - m.queuedUS > m_nUnreliableTimeoutUS) {
+                m.expired = true;
+                --m_nQueuedMessages;
+                ++m_Stats.unreliableExpired;
+            }
+        }
+    }
+}
+
+void ReliabilityLayer::ResendListRemove(uint32_t index) {
+    OutMessage& m = m_vPool[index];
+    if (m.prev != kNone) {
+        m_vPool[m.prev].next = m.next;
+    } else {
+        m_nResendHead = m.next;
+    }
+    if (m.next != kNone) {
+        m_vPool[m.next].prev = m.prev;
+    } else {
+        m_nResendTail = m.prev;
+    }
+    m.prev = m.next = kNone;
+}
+
+void ReliabilityLayer::ResendListPushBack(uint32_t index) {
+    OutMessage& m = m_vPool[index];
+    m.next = kNone;
+    m.prev = m_nResendTail;
+    if (m_nResendTail != kNone) {
+        m_vPool[m_nResendTail].next = index;
+    } else {
+        m_nResendHead = index;
+    }
+    m_nResendTail = index;
+}
+
+void ReliabilityLayer::ResendListPushFront(uint32_t index) {
+    OutMessage& m = m_vPool[index];
+    m.prev = kNone;
+    m.next = m_nResendHead;
+    if (m_nResendHead != kNone) {
+        m_vPool[m_nResendHead].prev = index;
+    } else {
+        m_nResendTail = index;
+    }
+    m_nResendHead = index;
+}
+
+void ReliabilityLayer::BeginDatagram(TimeUS now) {
+    m_nDatagramLength = 4;
+    m_pCurrent = &m_vHistory[m_nNextDatagramNumber % kHistorySize];
+    m_pCurrent->number = m_nNextDatagramNumber;
+    m_pCurrent->sentUS = now;
+    m_pCurrent->used = true;
+    m_pCurrent->reliableNumbers.clear();
+}
+
+void ReliabilityLayer::FinishDatagram(DatagramSink& sink) {
+    if (!m_pCurrent)
+        return;
+    bool continuous = !m_bFirstOfUpdate || m_bBacklogged;
+    m_aDatagram[0] = kHeaderValid | kHeaderNeedsBAndAS | (continuous ? kHeaderContinuous : 0);
+    WriteU24(m_aDatagram + 1, m_nNextDatagramNumber);
+    m_nNextDatagramNumber = (m_nNextDatagramNumber + 1) & kU24Mask;
+    m_bFirstOfUpdate = false;
+    m_pCurrent = nullptr;
+    ++m_Stats.datagramsSent;
+    m_Stats.bytesSent += m_nDatagramLength;
+    sink.SendDatagram(m_aDatagram, m_nDatagramLength);
+}
+
+bool ReliabilityLayer::AppendToDatagram(uint32_t index, DatagramSink& sink, TimeUS now) {
+    const OutMessage& m = m_vPool[index];
+    uint32_t bytes = BytesOf(m.bitLength);
+    uint32_t size = HeaderBytes(m) + bytes;
+    if (m_pCurrent && m_nDatagramLength - 4 + size > m_nDatagramBudget)
+        FinishDatagram(sink);
+    if (!m_pCurrent)
+        BeginDatagram(now);
+    if (m_nDatagramLength + size > sizeof(m_aDatagram))
+        return false;  // cannot happen: split first
+
+    unsigned char* p = m_aDatagram + m_nDatagramLength;
+    *p++ = static_cast<unsigned char>((m.reliability << 5) | (m.split ? 0x10 : 0));
+    p = WriteU16BE(p, m.bitLength);
+    if (IsReliable(m.reliability)) {
+        p = WriteU24(p, m.reliableNumber);
+        m_pCurrent->reliableNumbers.push_back(m.reliableNumber);
+    }
+    if (IsSequenced(m.reliability))
+        p = WriteU24(p, m.sequencingIndex);
+    if (HasOrdering(m.reliability)) {
+        p = WriteU24(p, m.orderingIndex);
+        *p++ = m.channel;
+    }
+    if (m.split) {
+        p = WriteU32BE(p, m.splitCount);
+        p = WriteU16BE(p, m.splitId);
+        p = WriteU32BE(p, m.splitIndex);
+    }
+    std::memcpy(p, m.payload.data(), bytes);
+    m_nDatagramLength += size;
+    return true;
+}
+
+void ReliabilityLayer::SendResends(TimeUS now, DatagramSink& sink) {
+    TimeUS rto = GetRetransmissionTimeoutUS();
+    bool resent = false;
+    // Messages a NAK reported lost go first, in the order reported.
+    while (!m_NakQueue.Empty()) {
+        uint32_t index = m_NakQueue.Front();
+        m_NakQueue.Pop();
+        OutMessage& m = m_vPool[index];
+        if (!m.nakPending)
+            continue;
+        m.nakPending = false;
+        ResendListRemove(index);
+        ResendListPushBack(index);
+        m.nextResendUS = now + rto;
+        AppendToDatagram(index, sink, now);
+        ++m_Stats.messagesResent;
+        resent = true;
+    }
+    // Then those whose time-out passed, oldest transmission first.
+    for (uint32_t n = m_nUnacked; n > 0 && m_nResendHead != kNone; --n) {
+        uint32_t index = m_nResendHead;
+        OutMessage& m = m_vPool[index];
+        if (m.nextResendUS > now)
+            break;
+        ResendListRemove(index);
+        ResendListPushBack(index);
+        m.nextResendUS = now + rto;
+        AppendToDatagram(index, sink, now);
+        ++m_Stats.messagesResent;
+        resent = true;
+    }
+    // A loss shrinks the window, at most once per round trip.
+    if (resent && now - m_nLastCutUS > TimeUS(m_fSrttUS)) {
+        uint32_t floor = 4 * (m_nMTU - kIpUdpOverhead);
+        m_nSsthresh = std::max(m_nCwnd / 2, floor);
+        m_nCwnd = m_nSsthresh;
+        m_nLastCutUS = now;
+    }
+}
+
+void ReliabilityLayer::SendNewData(TimeUS now, DatagramSink& sink) {
+    TimeUS rto = GetRetransmissionTimeoutUS();
+    uint64_t unreliableBytes = 0;
+    for (;;) {
+        int p = NextPriority();
+        if (p < 0)
+            break;
+        uint32_t index = m_aQueues[p].Front();
+        OutMessage& m = m_vPool[index];
+        bool reliable = IsReliable(m.reliability);
+        if (!reliable && now - m.queuedUS > m_nUnreliableTimeoutUS) {
+            m_aQueues[p].Pop();
+            --m_nQueuedMessages;
+            ++m_Stats.unreliableExpired;
+            FreeMessage(index);
+            continue;
+        }
+        uint32_t size = HeaderBytes(m) + BytesOf(m.bitLength);
+        uint64_t used = m_nUnackedBytes + unreliableBytes;
+        if (used > 0 && used + size > m_nCwnd)
+            break;
+        if (reliable && m_aResendSlots[m_nNextReliableNumber % kResendWindow] != kNone)
+            break;
+        m_aQueues[p].Pop();
+        --m_nQueuedMessages;
+        ++m_Stats.messagesSent;
+        if (!reliable) {
+            AppendToDatagram(index, sink, now);
+            unreliableBytes += size;
+            FreeMessage(index);
+            continue;
+        }
+        m.reliableNumber = m_nNextReliableNumber;
+        m_nNextReliableNumber = (m_nNextReliableNumber + 1) & kU24Mask;
+        m_aResendSlots[m.reliableNumber % kResendWindow] = index;
+        ++m_nUnacked;
+        m_nUnackedBytes += size;
+        m.nextResendUS = now + rto;
+        ResendListPushBack(index);
+        m_nLastReliableSendUS = now;
+        AppendToDatagram(index, sink, now);
+    }
+}
+
+void ReliabilityLayer::FlushRanges(std::vector<Range>& ranges, unsigned char headerByte,
+                                   DatagramSink& sink, uint64_t& counter) {
+    size_t next = 0;
+    uint32_t limit = m_nMTU - kIpUdpOverhead - kDatagramHeaderReserve;
+    while (next < ranges.size()) {
+        unsigned char buffer[MAXIMUM_MTU_SIZE];
+        buffer[0] = headerByte;
+        unsigned char* p = buffer + 3;
+        uint32_t count = 0;
+        while (next < ranges.size() && count < 0xFFFF) {
+            const Range& r = ranges[next];
+            uint32_t need = r.min == r.max ? 4 : 7;
+            if (uint32_t(p - buffer) + need > limit)
+                break;
+            *p++ = r.min == r.max ? 1 : 0;
+            p = WriteU24(p, r.min);
+            if (r.min != r.max)
+                p = WriteU24(p, r.max);
+            ++count;
+            ++next;
+        }
+        WriteU16BE(buffer + 1, count);
+        ++counter;
+        ++m_Stats.datagramsSent;
+        m_Stats.bytesSent += uint32_t(p - buffer);
+        sink.SendDatagram(buffer, uint32_t(p - buffer));
+    }
+    ranges.clear();
+}
+
+void ReliabilityLayer::Update(TimeUS now, DatagramSink& sink) {
+    m_bFirstOfUpdate = true;
+    if (now - m_nLastSweepUS >= kSweepPeriodUS)
+        SweepExpired(now);
+    FlushRanges(m_aAckRanges, kHeaderValid | kHeaderAck, sink, m_Stats.acksSent);
+    FlushRanges(m_aNakRanges, kHeaderValid | kHeaderNak, sink, m_Stats.naksSent);
+    SendResends(now, sink);
+    SendNewData(now, sink);
+    FinishDatagram(sink);
+    m_bBacklogged = m_nQueuedMessages > 0;
+}
+
+bool ReliabilityLayer::IsDeadConnection(TimeUS now) const {
+    return m_nUnacked > 0 && now > m_nLastReceiveUS && now - m_nLastReceiveUS > m_nTimeoutUS;
+}
+
+bool ReliabilityLayer::NeedsKeepAlive(TimeUS now) const {
+    return m_nUnacked == 0 && now > m_nLastReliableSendUS &&
+           now - m_nLastReliableSendUS > m_nTimeoutUS / 2;
+}
+
+// ---------------------------------------------------------------------------
+// Receiving
+
+void ReliabilityLayer::AddToRanges(std::vector<Range>& ranges, uint32_t number, size_t cap) {
+    if (!ranges.empty()) {
+        Range& last = ranges.back();
+        if (number >= last.min && number <= last.max)
+            return;
+        if (uint64_t(last.max) + 1 == number) {
+            last.max = number;
+            return;
+        }
+    }
+    // First range that ends at or just before the number.
+    auto it = std::lower_bound(ranges.begin(), ranges.end(), number,
+                               [](const Range& r, uint32_t n) { return uint64_t(r.max) + 1 < n; });
+    if (it == ranges.end() || uint64_t(number) + 1 < it->min) {
+        if (ranges.size() >= cap)
+            return;
+        ranges.insert(it, Range{number, number});
+        return;
+    }
+    if (number >= it->min && number <= it->max)
+        return;
+    if (uint64_t(it->max) + 1 == number) {
+        it->max = number;
+        auto after = it + 1;
+        if (after != ranges.end() && uint64_t(number) + 1 == after->min) {
+            it->max = after->max;
+            ranges.erase(after);
+        }
+        return;
+    }
+    it->min = number;  // number + 1 == it->min
+}
+
+template <typename F>
+bool ReliabilityLayer::ForEachRangeNumber(const unsigned char* p, const unsigned char* end,
+                                          F&& visit) {
+    // Validate the whole list first: a bad range rejects the datagram.
+    if (end - p < 2)
+        return false;
+    uint32_t count = ReadU16BE(p);
+    const unsigned char* q = p + 2;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (end - q < 4)
+            return false;
+        bool single = q[0] != 0;
+        uint32_t min = ReadU24(q + 1);
+        q += 4;
+        if (!single) {
+            if (end - q < 3)
+                return false;
+            if (ReadU24(q) < min)
+                return false;
+            q += 3;
+        }
+    }
+    // Only numbers still in the history can match, and the examined total is
+    // capped, so a range of 0..0xFFFFFF costs no more than a short one.
+    uint32_t windowStart = (m_nNextDatagramNumber - kHistorySize) & kU24Mask;
+    uint32_t budget = kMaxAckNumbersPerDatagram;
+    q = p + 2;
+    for (uint32_t i = 0; i < count && budget > 0; ++i) {
+        bool single = q[0] != 0;
+        uint32_t min = ReadU24(q + 1);
+        uint32_t max = min;
+        q += 4;
+        if (!single) {
+            max = ReadU24(q);
+            q += 3;
+        }
+        if (max - min < kHistorySize) {
+            for (uint32_t n = min;; ++n) {
+                if (((n - windowStart) & kU24Mask) < kHistorySize)
+                    visit(n);
+                if (--budget == 0 || n == max)
+                    break;
+            }
+        } else {
+            for (uint32_t k = 0; k < kHistorySize && budget > 0; ++k, --budget) {
+                uint32_t n = (windowStart + k) & kU24Mask;
+                if (n >= min && n <= max)
+                    visit(n);
+            }
+        }
+    }
+    return true;
+}
+
+void ReliabilityLayer::TakeRttSample(TimeUS sampleUS) {
+    m_nLastRttUS = sampleUS;
+    double sample = double(sampleUS);
+    if (!m_bHaveRtt) {
+        m_bHaveRtt = true;
+        m_fSrttUS = sample;
+        m_fRttVarUS = sample / 2;
+        return;
+    }
+    double diff = sample - m_fSrttUS;
+    m_fSrttUS += 0.05 * diff;
+    m_fRttVarUS += 0.05 * ((diff < 0 ? -diff : diff) - m_fRttVarUS);
+}
+
+void ReliabilityLayer::AckDatagram(uint32_t number, TimeUS now) {
+    SentDatagram& d = m_vHistory[number % kHistorySize];
+    if (!d.used || d.number != number)
+        return;
+    d.used = false;
+    TakeRttSample(now >= d.sentUS ? now - d.sentUS : 0);
+    uint32_t ackedBytes = 0;
+    for (uint32_t r : d.reliableNumbers) {
+        uint32_t& slot = m_aResendSlots[r % kResendWindow];
+        if (slot == kNone || m_vPool[slot].reliableNumber != r)
+            continue;
+        uint32_t index = slot;
+        const OutMessage& m = m_vPool[index];
+        uint32_t size = HeaderBytes(m) + BytesOf(m.bitLength);
+        ackedBytes += size;
+        m_nUnackedBytes -= size;
+        --m_nUnacked;
+        slot = kNone;
+        ResendListRemove(index);
+        FreeMessage(index);
+    }
+    if (ackedBytes == 0)
+        return;
+    uint32_t grow = m_nCwnd < m_nSsthresh
+                        ? ackedBytes
+                        : std::max<uint32_t>(1, uint32_t(uint64_t(m_nMTU) * ackedBytes / m_nCwnd));
+    m_nCwnd = std::min(kMaxCwnd, m_nCwnd + grow);
+}
+
+void ReliabilityLayer::NakDatagram(uint32_t number, TimeUS /*now*/) {
+    SentDatagram& d = m_vHistory[number % kHistorySize];
+    if (!d.used || d.number != number)
+        return;
+    for (uint32_t r : d.reliableNumbers) {
+        uint32_t slot = m_aResendSlots[r % kResendWindow];
+        if (slot == kNone || m_vPool[slot].reliableNumber != r)
+            continue;
+        OutMessage& m = m_vPool[slot];
+        if (m.nakPending)
+            continue;
+        m.nakPending = true;
+        m_NakQueue.Push(slot);
+    }
+}
+
+void ReliabilityLayer::HandleAck(const unsigned char* p, const unsigned char* end, TimeUS now) {
+    if (!ForEachRangeNumber(p, end, [&](uint32_t n) { AckDatagram(n, now); })) {
+        ++m_Stats.malformedDatagrams;
+    }
+}
+
+void ReliabilityLayer::HandleNak(const unsigned char* p, const unsigned char* end, TimeUS now) {
+    if (!ForEachRangeNumber(p, end, [&](uint32_t n) { NakDatagram(n, now); })) {
+        ++m_Stats.malformedDatagrams;
+    }
+}
+
+void ReliabilityLayer::HandleDatagram(const unsigned char* data, uint32_t length, TimeUS now) {
+    if (!data || length == 0)
+        return;
+    if (m_nDeliveredRead == m_vDelivered.size()) {
+        m_vDelivered.clear();
+        m_vDeliveredBytes.clear();
+        m_nDeliveredRead = 0;
+    }
+    ++m_Stats.datagramsReceived;
+    m_Stats.bytesReceived += length;
+    if (length > 2)
+        m_nLastReceiveUS = now;
+    const unsigned char* end = data + length;
+    unsigned char header = data[0];
+    if (!(header & kHeaderValid))
+        return;
+    if (header & kHeaderAck) {
+        const unsigned char* p = data + 1;
+        if (header & kHeaderHasBAndAS) {
+            if (length < 5) {
+                ++m_Stats.malformedDatagrams;
+                return;
+            }
+            p += 4;
+        }
+        HandleAck(p, end, now);
+    } else if (header & kHeaderNak) {
+        HandleNak(data + 1, end, now);
+    } else {
+        HandleData(data, end, now);
+    }
+}
+
+void ReliabilityLayer::HandleData(const unsigned char* data, const unsigned char* end, TimeUS now) {
+    (void)now;
+    if (end - data < 4) {
+        ++m_Stats.malformedDatagrams;
+        return;
+    }
+    uint32_t number = ReadU24(data + 1);
+    uint32_t gap = (number - m_nExpectedDatagram) & kU24Mask;
+    if (gap != 0 && gap < kU24Half) {
+        if (gap > kMaxDatagramGap)
+            return;  // not acknowledged either
+        uint32_t missing = std::min(gap, kMaxNaksPerGap);
+        for (uint32_t k = missing; k > 0; --k) {
+            AddToRanges(m_aNakRanges, (number - k) & kU24Mask, kMaxPendingRanges);
+        }
+    }
+    if (gap < kU24Half)
+        m_nExpectedDatagram = (number + 1) & kU24Mask;
+    AddToRanges(m_aAckRanges, number, kMaxPendingRanges);
+
+    const unsigned char* p = data + 4;
+    while (end - p >= 4) {
+        int reliability = WireReliability(p[0] >> 5);
+        bool split = (p[0] & 0x10) != 0;
+        uint32_t bits = ReadU16BE(p + 1);
+        uint32_t header = MessageHeaderBytes(reliability, split);
+        uint32_t bytes = BytesOf(bits);
+        if (bits == 0 || uint32_t(end - p) < header + bytes) {
+            ++m_Stats.malformedDatagrams;
+            return;
+        }
+        const unsigned char* q = p + 3;
+        uint32_t reliableNumber = 0, sequencingIndex = 0, orderingIndex = 0;
+        uint32_t splitCount = 0, splitIndex = 0;
+        uint16_t splitId = 0;
+        uint8_t channel = 0;
+        if (IsReliable(reliability))
+            reliableNumber = ReadU24(q), q += 3;
+        if (IsSequenced(reliability))
+            sequencingIndex = ReadU24(q), q += 3;
+        if (HasOrdering(reliability))
+            orderingIndex = ReadU24(q), channel = q[3], q += 4;
+        if (split) {
+            splitCount = ReadU32BE(q);
+            splitId = static_cast<uint16_t>(ReadU16BE(q + 4));
+            splitIndex = ReadU32BE(q + 6);
+            q += 10;
+        }
+        p = q + bytes;
+        if (channel >= NUMBER_OF_ORDERED_STREAMS || (split && splitIndex >= splitCount)) {
+            ++m_Stats.malformedDatagrams;
+            return;
+        }
+        if (IsReliable(reliability) && !AcceptReliableNumber(reliableNumber))
+            continue;
+        if (split) {
+            HandleSplitPart(reliability, orderingIndex, sequencingIndex, channel, splitCount,
+                            splitId, splitIndex, q, bits);
+        } else {
+            HandleMessage(reliability, orderingIndex, sequencingIndex, channel, q, bits);
+        }
+    }
+}
+
+// Duplicate filter over reliable numbers: a bitmap of the numbers above the
+// lowest missing one. Numbers further ahead than the bitmap reaches cannot
+// come from a sender that keeps its in-flight window, and are dropped.
+bool ReliabilityLayer::AcceptReliableNumber(uint32_t number) {
+    uint32_t d = (number - m_nReliableBase) & kU24Mask;
+    if (d >= kU24Half) {
+        ++m_Stats.duplicatesDropped;
+        return false;
+    }
+    if (d >= kReliableHoleWindow) {
+        ++m_Stats.capDrops;
+        return false;
+    }
+    uint32_t bit = number % kReliableHoleWindow;
+    uint64_t mask = 1ull << (bit % 64);
+    if (d == 0) {
+        m_nReliableBase = (m_nReliableBase + 1) & kU24Mask;
+        for (;;) {
+            uint32_t b = m_nReliableBase % kReliableHoleWindow;
+            uint64_t& word = m_vReceivedBits[b / 64];
+            uint64_t m = 1ull << (b % 64);
+            if (!(word & m))
+                break;
+            word &= ~m;
+            m_nReliableBase = (m_nReliableBase + 1) & kU24Mask;
+        }
+        return true;
+    }
+    uint64_t& word = m_vReceivedBits[bit / 64];
+    if (word & mask) {
+        ++m_Stats.duplicatesDropped;
+        return false;
+    }
+    word |= mask;
+    return true;
+}
+
+void ReliabilityLayer::HandleMessage(int reliability, uint32_t orderingIndex,
+                                     uint32_t sequencingIndex, uint8_t channel,
+                                     const unsigned char* payload, uint32_t bitLength) {
+    if (HasOrdering(reliability)) {
+        HandleOrdered(reliability, orderingIndex, sequencingIndex, channel, payload, bitLength);
+    } else {
+        Deliver(payload, bitLength);
+    }
+}
+
+void ReliabilityLayer::HandleSplitPart(int reliability, uint32_t orderingIndex,
+                                       uint32_t sequencingIndex, uint8_t channel,
+                                       uint32_t splitCount, uint16_t splitId, uint32_t splitIndex,
+                                       const unsigned char* payload, uint32_t bitLength) {
+    if (splitCount > kMaxSplitCount) {
+        ++m_Stats.capDrops;
+        return;
+    }
+    auto it = std::find_if(m_vSplits.begin(), m_vSplits.end(),
+                           [&](const SplitAssembly& a) { return a.id == splitId; });
+    if (it == m_vSplits.end()) {
+        uint32_t tableBytes = splitCount * 8;
+        if (m_vSplits.size() >= kMaxSplitsInProgress ||
+            m_nReassemblyBytes + uint64_t(tableBytes) > m_nMaxReassemblyBytes) {
+            ++m_Stats.capDrops;
+            return;
+        }
+        m_vSplits.emplace_back();
+        it = m_vSplits.end() - 1;
+        it->id = splitId;
+        it->count = splitCount;
+        it->partOffset.assign(splitCount, kNone);
+        it->partBytes.assign(splitCount, 0);
+        it->charged = tableBytes;
+        m_nReassemblyBytes += tableBytes;
+    }
+    SplitAssembly& a = *it;
+    if (a.count != splitCount) {
+        ++m_Stats.malformedDatagrams;
+        return;
+    }
+    if (a.partOffset[splitIndex] != kNone)
+        return;  // unreliable duplicate part
+    uint32_t bytes = BytesOf(bitLength);
+    if (m_nReassemblyBytes + uint64_t(bytes) > m_nMaxReassemblyBytes) {
+        // This message can no longer complete; free what it holds.
+        ++m_Stats.capDrops;
+        m_nReassemblyBytes -= a.charged;
+        *it = std::move(m_vSplits.back());
+        m_vSplits.pop_back();
+        return;
+    }
+    a.partOffset[splitIndex] = uint32_t(a.bytes.size());
+    a.partBytes[splitIndex] = bytes;
+    a.bytes.insert(a.bytes.end(), payload, payload + bytes);
+    a.charged += bytes;
+    m_nReassemblyBytes += bytes;
+    if (splitIndex + 1 == a.count)
+        a.lastPartBits = bitLength;
+    if (++a.received < a.count)
+        return;
+
+    // Place the parts by index, whatever order they came in.
+    m_vScratch.resize(a.bytes.size());
+    size_t at = 0;
+    for (uint32_t i = 0; i < a.count; ++i) {
+        std::memcpy(m_vScratch.data() + at, a.bytes.data() + a.partOffset[i], a.partBytes[i]);
+        at += a.partBytes[i];
+    }
+    uint32_t totalBits = uint32_t((at - a.partBytes[a.count - 1]) * 8 + a.lastPartBits);
+    m_nReassemblyBytes -= a.charged;
+    *it = std::move(m_vSplits.back());
+    m_vSplits.pop_back();
+    HandleMessage(reliability, orderingIndex, sequencingIndex, channel, m_vScratch.data(),
+                  totalBits);
+}
+
+void ReliabilityLayer::HandleOrdered(int reliability, uint32_t orderingIndex,
+                                     uint32_t sequencingIndex, uint8_t channelIndex,
+                                     const unsigned char* payload, uint32_t bitLength) {
+    Channel& c = m_aChannels[channelIndex];
+    bool sequenced = IsSequenced(reliability);
+    uint32_t lead = (orderingIndex - c.expectedOrdering) & kU24Mask;
+    if (lead == 0) {
+        if (!sequenced) {
+            Deliver(payload, bitLength);
+            c.expectedOrdering = (c.expectedOrdering + 1) & kU24Mask;
+            c.nextSequencing = 0;
+            ReleaseHeld(c);
+        } else if (((sequencingIndex - c.nextSequencing) & kU24Mask) < kU24Half) {
+            Deliver(payload, bitLength);
+            c.nextSequencing = (sequencingIndex + 1) & kU24Mask;
+        }
+        return;
+    }
+    if (lead >= kU24Half)
+        return;  // older than what was delivered
+    uint32_t bytes = BytesOf(bitLength);
+    if (lead > kMaxOrderingLead || c.held.size() >= kMaxHeldPerChannel ||
+        m_nHeldBytes + uint64_t(bytes) > kDefaultMaxHeldBytes) {
+        ++m_Stats.capDrops;
+        return;
+    }
+    // Held in delivery order: by ordering index, and within one index the
+    // sequenced messages by sequencing index before the ordered message.
+    uint32_t expected = c.expectedOrdering;
+    auto key = [expected](const HeldMessage& h) {
+        return (uint64_t((h.orderingIndex - expected) & kU24Mask) << 25) |
+               (uint64_t(h.sequenced ? 0 : 1) << 24) | h.sequencingIndex;
+    };
+    HeldMessage held;
+    held.orderingIndex = orderingIndex;
+    held.sequencingIndex = sequenced ? sequencingIndex : 0;
+    held.sequenced = sequenced;
+    held.bitLength = bitLength;
+    uint64_t k = key(held);
+    auto at = std::upper_bound(c.held.begin(), c.held.end(), k,
+                               [&](uint64_t v, const HeldMessage& h) { return v < key(h); });
+    held.payload.assign(payload, payload + bytes);
+    c.held.insert(at, std::move(held));
+    m_nHeldBytes += bytes;
+}
+
+void ReliabilityLayer::ReleaseHeld(Channel& c) {
+    size_t n = 0;
+    while (n < c.held.size()) {
+        HeldMessage& h = c.held[n];
+        uint32_t lead = (h.orderingIndex - c.expectedOrdering) & kU24Mask;
+        if (lead != 0 && lead < kU24Half)
+            break;
+        ++n;
+        m_nHeldBytes -= BytesOf(h.bitLength);
+        if (lead != 0)
+            continue;  // a second message with an index already delivered
+        if (!h.sequenced) {
+            Deliver(h.payload.data(), h.bitLength);
+            c.expectedOrdering = (c.expectedOrdering + 1) & kU24Mask;
+            c.nextSequencing = 0;
+        } else if (((h.sequencingIndex - c.nextSequencing) & kU24Mask) < kU24Half) {
+            Deliver(h.payload.data(), h.bitLength);
+            c.nextSequencing = (h.sequencingIndex + 1) & kU24Mask;
+        }
+    }
+    c.held.erase(c.held.begin(), c.held.begin() + n);
+}
+
+void ReliabilityLayer::Deliver(const unsigned char* payload, uint32_t bitLength) {
+    Delivered d;
+    d.offset = uint32_t(m_vDeliveredBytes.size());
+    d.bitLength = bitLength;
+    m_vDeliveredBytes.insert(m_vDeliveredBytes.end(), payload, payload + BytesOf(bitLength));
+    m_vDelivered.push_back(d);
+}
+
+size_t ReliabilityLayer::GetHeldMessageCount() const {
+    size_t n = 0;
+    for (const Channel& c : m_aChannels)
+        n += c.held.size();
+    return n;
+}
+
+bool ReliabilityLayer::Receive(ReliabilityMessage& out) {
+    if (m_nDeliveredRead >= m_vDelivered.size())
+        return false;
+    const Delivered& d = m_vDelivered[m_nDeliveredRead++];
+    out.data = m_vDeliveredBytes.data() + d.offset;
+    out.bitLength = d.bitLength;
+    out.byteLength = BytesOf(d.bitLength);
+    ++m_Stats.messagesDelivered;
+    return true;
+}
+
+}  // namespace RakNet
