@@ -61,10 +61,12 @@ const char* ReadPacketId(const RakNet::Packet* packet, int* id, unsigned int* of
         nOffset++;
     }
     *id = nId;
-    // The connection events must come from the transport itself: a client
-    // could otherwise open or end another slot's connection by sending a
-    // message, perhaps behind a time stamp, whose id is 19, 21 or 22.
-    if (IsConnectionEvent(nId) && (bStamped || !packet->wasGeneratedLocally)) {
+    // The connection events must come from the transport itself, or a
+    // client could open or end connection bookkeeping at will. The
+    // transport hands on a client's message only when its first byte is
+    // the time-stamp marker or above, so the one way to send these ids is
+    // behind a time stamp; the transport's own events never carry one.
+    if (IsConnectionEvent(nId) && bStamped) {
         return "connection event sent by a client";
     }
     *offset = nOffset;
