@@ -1,0 +1,116 @@
+#include "tests/plugins/plugin_folder.h"
+
+#include <ftw.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "server/core/print.h"
+
+std::vector<HookCall> g_HookCalls;
+HookHandler g_HookHandler;
+
+extern "C" __attribute__((visibility("default"))) int32_t ZorvTestHook(const char* plugin,
+                                                                       int32_t event, intptr_t a,
+                                                                       intptr_t b, intptr_t c,
+                                                                       intptr_t d) {
+    HookCall call{plugin, event, a, b, c, d};
+    g_HookCalls.push_back(call);
+    return g_HookHandler ? g_HookHandler(call) : 1;
+}
+
+std::vector<HookCall> CallsOf(int32_t event) {
+    std::vector<HookCall> calls;
+    for (const HookCall& call : g_HookCalls) {
+        if (call.event == event) {
+            calls.push_back(call);
+        }
+    }
+    return calls;
+}
+
+PluginFolder::PluginFolder() {
+    char previous[PATH_MAX];
+    if (getcwd(previous, sizeof(previous)) != nullptr) {
+        m_previousFolder = previous;
+    }
+    char pattern[] = "/tmp/zorv-plugins-XXXXXX";
+    if (mkdtemp(pattern) != nullptr && chdir(pattern) == 0) {
+        m_folder = pattern;
+        mkdir("plugins", 0755);
+    }
+    m_pLog = tmpfile();
+    g_pLogFile = m_pLog;
+    g_HookCalls.clear();
+    g_HookHandler = nullptr;
+    m_pManager = std::make_unique<CPluginManager>();
+    g_pPluginManager = m_pManager.get();
+    g_pPluginFuncs = m_pManager->GetFunctionTable();
+}
+
+PluginFolder::~PluginFolder() {
+    g_HookHandler = nullptr;
+    g_pPluginManager = nullptr;
+    g_pPluginFuncs = nullptr;
+    g_pLogFile = nullptr;
+    if (m_pLog != nullptr) {
+        fclose(m_pLog);
+    }
+    if (!m_previousFolder.empty() && chdir(m_previousFolder.c_str()) != 0) {
+        perror("chdir");
+    }
+    // The libraries stay loaded to the end of the process, as in the server;
+    // their files can go.
+    if (!m_folder.empty()) {
+        nftw(
+            m_folder.c_str(),
+            [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+}
+
+void PluginFolder::Install(const std::string& libraryPath, const std::string& name) {
+    std::ifstream in(libraryPath, std::ios::binary);
+    std::ofstream out("plugins/" + name + ".dll", std::ios::binary);
+    out << in.rdbuf();
+}
+
+void PluginFolder::WriteFile(const std::string& relativePath, const std::string& text) {
+    std::ofstream out(relativePath, std::ios::binary);
+    out << text;
+}
+
+void PluginFolder::Load(const char* list) {
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    m_pManager->LoadPlugins(list);
+    fflush(stdout);
+    m_console += testing::internal::GetCapturedStdout();
+}
+
+uint32_t PluginFolder::LoadOne(const char* name) {
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    uint32_t result = m_pManager->LoadPlugin(name);
+    fflush(stdout);
+    m_console += testing::internal::GetCapturedStdout();
+    return result;
+}
+
+std::string PluginFolder::Log() {
+    fflush(m_pLog);
+    std::string text;
+    rewind(m_pLog);
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), m_pLog)) > 0) {
+        text.append(buffer, n);
+    }
+    fseek(m_pLog, 0, SEEK_END);
+    return text;
+}
