@@ -4,6 +4,8 @@
 
 #include <signal.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/e2e/server_process.h"
@@ -118,4 +120,20 @@ TEST(Startup, RunsWithoutLogFile) {
         << server.Output();
     ASSERT_TRUE(server.SendSignal(SIGINT));
     EXPECT_EQ(server.WaitForExit(kTimeoutMs), 0);
+}
+
+TEST(Startup, SampleConfigStartsWithoutWarnings) {
+    std::ifstream sample(ZORV_SAMPLE_CONFIG);
+    std::stringstream text;
+    text << sample.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    ServerProcess server;
+    ASSERT_TRUE(server.WriteFile("server.cfg", text.str()));
+    int port = ServerProcess::FindFreeUdpPort();
+    ASSERT_TRUE(server.Start({"-port", std::to_string(port)}));
+    ASSERT_TRUE(server.WaitForOutput(StartedLines(port, 50), kTimeoutMs)) << server.Output();
+    ASSERT_TRUE(server.SendSignal(SIGINT));
+    EXPECT_EQ(server.WaitForExit(kTimeoutMs), 0);
+    EXPECT_FALSE(Contains(server.Output(), "Warning")) << server.Output();
+    EXPECT_EQ(server.ReadLog(), kBanner + " Version 0.4 (04rel002), Linux build\n");
 }
