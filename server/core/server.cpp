@@ -5,9 +5,19 @@
 #include "platform/ticks.h"
 #include "server/core/plugin_calls.h"
 #include "server/core/print.h"
+#include "server/entities/custom_weapons.h"
 #include "server/plugins/plugin_manager.h"
+#include "shared/server_file_list.h"
 
 CServer* g_pServer = nullptr;
+
+namespace {
+
+// The store's lines go through the plugins' log operation, like the other
+// start-up lines, so that a plugin host can take them over.
+void LogStoreLine(const char* line) { CallLogMessage("%s", line); }
+
+}  // namespace
 
 const char* g_szProfileSectionNames[kProfileSectionCount] = {
     "Streaming",
@@ -36,8 +46,8 @@ CServer::CServer(int argc, char** argv) {
         g_pPluginManager->LoadPlugins(m_szPlugins);
     }
     // The key-binding table is cleared here (key bindings).
-    // The content store over "./store" is created here, then the custom weapons found in it are
-    // loaded (content store, weapons).
+    g_pServerFileList = new CServerFileList("./store", LogStoreLine);
+    LoadCustomWeapons(g_pServerFileList);
     // The network object is created and started here; a failure ends the process (network).
     // The ban list is loaded here (ban list).
     // The client message handlers are registered here (network).

@@ -1,0 +1,177 @@
+#include "server/entities/weapon_rules.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "server/entities/weapon_table.h"
+#include "server/net/network.h"
+#include "transport/bit_stream.h"
+
+namespace {
+
+WeaponRuleMap g_WeaponRules;
+WeaponRuleSink g_pfnWeaponRuleSink = nullptr;
+
+bool IsRuleWeapon(int32_t weapon) {
+    return weapon >= 0 && weapon < WEAPON_TABLE_COUNT;
+}
+
+bool IsRuleField(int32_t field) {
+    return field >= 1 && field <= WEAPON_FIELD_COUNT;
+}
+
+void DeliverWeaponRules(int playerIndex, RakNet::BitStream* message) {
+    if (g_pfnWeaponRuleSink != nullptr) {
+        g_pfnWeaponRuleSink(playerIndex, message);
+        return;
+    }
+    if (g_pNetwork != nullptr) {
+        g_pNetwork->SendMessage(playerIndex, message, MSG_WEAPON_RULES);
+    }
+}
+
+void SendEntries(int playerIndex, const WeaponRuleEntry* entries, uint32_t count) {
+    RakNet::BitStream message;
+    WriteWeaponRules(&message, entries, count);
+    DeliverWeaponRules(playerIndex, &message);
+}
+
+uint32_t EncodeWholeNumber(double value) {
+    // Only values whose truncation fits 64 bits have defined low bits.
+    if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0)) {
+        return 0;
+    }
+    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value)));
+}
+
+uint32_t EncodeSingle(double value) {
+    // A finite value beyond the f32 range becomes the infinity of its sign,
+    // as the hardware rounds it, without leaving the defined conversions.
+    float single = 0.0f;
+    if (std::isnan(value)) {
+        single = NAN;
+    } else if (value > FLT_MAX) {
+        single = INFINITY;
+    } else if (value < -FLT_MAX) {
+        single = -INFINITY;
+    } else {
+        single = static_cast<float>(value);
+    }
+    uint32_t bits = 0;
+    memcpy(&bits, &single, sizeof(bits));
+    return bits;
+}
+
+}  // namespace
+
+uint32_t EncodeWeaponValue(int32_t field, double value) {
+    return IsIntegerWeaponField(field) ? EncodeWholeNumber(value) : EncodeSingle(value);
+}
+
+double DecodeWeaponValue(int32_t field, uint32_t bits) {
+    if (IsIntegerWeaponField(field)) {
+        return static_cast<double>(bits);
+    }
+    float single = 0.0f;
+    memcpy(&single, &bits, sizeof(single));
+    return static_cast<double>(single);
+}
+
+double GetWeaponValue(int32_t weapon, int32_t field) {
+    WeaponRuleMap::const_iterator found = g_WeaponRules.find(WeaponRuleKey(weapon, field));
+    if (found != g_WeaponRules.end()) {
+        return DecodeWeaponValue(field, found->second);
+    }
+    return GetDefaultWeaponValue(static_cast<uint32_t>(weapon), field);
+}
+
+bool HasWeaponValue(int32_t weapon, int32_t field) {
+    return g_WeaponRules.count(WeaponRuleKey(weapon, field)) != 0;
+}
+
+bool SetWeaponValue(int32_t weapon, int32_t field, double value) {
+    if (!IsRuleWeapon(weapon) || !IsRuleField(field)) {
+        return false;
+    }
+    uint32_t encoded = EncodeWeaponValue(field, value);
+    g_WeaponRules[WeaponRuleKey(weapon, field)] = encoded;
+    SendWeaponRule(-1, static_cast<uint8_t>(weapon), static_cast<uint8_t>(field), encoded);
+    return true;
+}
+
+bool ResetWeaponValue(int32_t weapon, int32_t field) {
+    WeaponRuleMap::iterator found = g_WeaponRules.find(WeaponRuleKey(weapon, field));
+    if (found == g_WeaponRules.end()) {
+        return true;
+    }
+    SendWeaponRule(-1, static_cast<uint8_t>(weapon),
+                   static_cast<uint8_t>(field | WEAPON_RULE_RESET_FIELD_BIT), WEAPON_RULE_RESET);
+    g_WeaponRules.erase(found);
+    return true;
+}
+
+bool ResetWeaponValues(int32_t weapon) {
+    WeaponRuleMap::iterator first = g_WeaponRules.lower_bound(WeaponRuleKey(weapon, INT32_MIN));
+    WeaponRuleMap::iterator last = first;
+    while (last != g_WeaponRules.end() && last->first.first == weapon) {
+        ++last;
+    }
+    if (first == last) {
+        return true;
+    }
+    g_WeaponRules.erase(first, last);
+    SendWeaponRule(-1, static_cast<uint8_t>(weapon), 0, WEAPON_RULE_RESET);
+    return true;
+}
+
+void ResetAllWeaponValues() {
+    g_WeaponRules.clear();
+    SendWeaponRule(-1, WEAPON_RULE_ALL_WEAPONS, 0, WEAPON_RULE_RESET);
+}
+
+const WeaponRuleMap& GetWeaponRules() {
+    return g_WeaponRules;
+}
+
+void WriteWeaponRules(RakNet::BitStream* out, const WeaponRuleEntry* entries, uint32_t count) {
+    CNetwork::WriteMessageId(out, MSG_WEAPON_RULES);
+    out->Write(static_cast<uint8_t>(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        out->Write(entries[i].uWeapon);
+        out->Write(entries[i].uField);
+        out->Write(entries[i].uValue);
+    }
+}
+
+void SendWeaponRule(int playerIndex, uint8_t weapon, uint8_t field, uint32_t value) {
+    WeaponRuleEntry entry = {weapon, field, value};
+    SendEntries(playerIndex, &entry, 1);
+}
+
+void SendWeaponRules(int playerIndex, WeaponRuleMap rules) {
+    WeaponRuleEntry batch[MAX_WEAPON_RULES_PER_MESSAGE];
+    uint32_t filled = 0;
+    for (const WeaponRuleMap::value_type& rule : rules) {
+        batch[filled].uWeapon = static_cast<uint8_t>(rule.first.first);
+        batch[filled].uField = static_cast<uint8_t>(rule.first.second);
+        batch[filled].uValue = rule.second;
+        if (++filled == MAX_WEAPON_RULES_PER_MESSAGE) {
+            SendEntries(playerIndex, batch, filled);
+            filled = 0;
+        }
+    }
+    if (filled > 0) {
+        SendEntries(playerIndex, batch, filled);
+    }
+}
+
+void SendWeaponRulesTo(int playerIndex) {
+    if (!g_WeaponRules.empty()) {
+        SendWeaponRules(playerIndex, g_WeaponRules);
+    }
+}
+
+void SetWeaponRuleSink(WeaponRuleSink sink) {
+    g_pfnWeaponRuleSink = sink;
+}

@@ -1,0 +1,53 @@
+#include "shared/server_file_list.h"
+
+#include <cstdio>
+
+CServerFileList* g_pServerFileList = nullptr;
+
+CServerFileList::CServerFileList(const char* basePath, StoreLogFunction pfnLog)
+    : CNetFileList(basePath, pfnLog) {
+    SetKeepData(false);
+    Scan();
+    BuildNameIndex(true);
+    uint32_t names = GetNameCount();
+    if (names > MAX_WELCOME_FILE_ENTRIES) {
+        Log("[STORE] Warning: the store holds %u names; players are offered only the first %u.",
+            names, MAX_WELCOME_FILE_ENTRIES);
+    }
+}
+
+bool CServerFileList::FindFile(const uint8_t* digest, char* path, uint32_t pathSize,
+                               const char** name, uint32_t* size) const {
+    const CNetFileSlot* slot = FindSlot(digest);
+    if (slot == nullptr || slot->m_Instances.empty()) {
+        return false;
+    }
+    const char* first = slot->m_Instances.front()->GetName();
+    if (pathSize > 0) {
+        snprintf(path, pathSize, "%s/%s", GetBasePath(), first);
+    }
+    *name = first;
+    *size = slot->GetSize();
+    return true;
+}
+
+void CServerFileList::ListFiles(std::vector<FileListEntry>& out) const {
+    for (const CNetFileSlot* slot : GetSlots()) {
+        for (const CNetFileSlotInstance* instance : slot->m_Instances) {
+            out.push_back(FileListEntry{slot->GetHash(), instance->GetName()});
+        }
+    }
+}
+
+void CServerFileList::ListWelcomeFiles(std::vector<FileListEntry>& out) const {
+    uint32_t taken = 0;
+    for (const CNetFileSlot* slot : GetSlots()) {
+        for (const CNetFileSlotInstance* instance : slot->m_Instances) {
+            if (taken == MAX_WELCOME_FILE_ENTRIES) {
+                return;
+            }
+            out.push_back(FileListEntry{slot->GetHash(), instance->GetName()});
+            ++taken;
+        }
+    }
+}
