@@ -1384,7 +1384,8 @@ ConnectionAttemptResult RakPeer::Connect(const char* host, unsigned short remote
     if (attempt.m_nPasswordLength > 0) {
         memcpy(attempt.m_aPassword, passwordData, attempt.m_nPasswordLength);
     }
-    attempt.m_nNextSendTime = GetTimeMS();
+    // Due at once; the test entry runs on its own clock.
+    attempt.m_nNextSendTime = m_bTestMode ? 0 : GetTimeMS();
     {
         std::lock_guard<std::mutex> guard(m_AttemptLock);
         for (const ConnectionAttempt& a : m_vAttempts) {
@@ -1639,6 +1640,14 @@ void RakPeer::SetTimeoutTime(TimeMS timeMS, const SystemAddress target) {
     }
     if (!m_bActive.load()) {
         return;
+    }
+    {
+        // Visible to the getter at once; the layer takes it with the command.
+        std::lock_guard<std::mutex> guard(m_SlotLock);
+        int slot = target.IsUnassigned() || !m_aSlots ? -1 : FindActiveSlot(target);
+        if (slot >= 0) {
+            m_aSlots[slot].m_nTimeoutMs = timeMS;
+        }
     }
     Command c;
     c.m_nKind = CMD_SET_TIMEOUT;

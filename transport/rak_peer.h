@@ -30,16 +30,16 @@ namespace RakNet {
 
 class RakPeer : public RakPeerInterface {
 public:
-    static const int kInternalAddressCount = 10;
-    static const TimeMS kHandshakeTimeoutMs = 10000;
-    static const TimeMS kDefaultTimeoutMs = 10000;
-    static const TimeMS kPingIntervalMs = 5000;
-    static const TimeMS kUpdateIntervalMs = 10;
-    static const int kMaxPasswordLength = 255;
+    static constexpr int kInternalAddressCount = 10;
+    static constexpr TimeMS kHandshakeTimeoutMs = 10000;
+    static constexpr TimeMS kDefaultTimeoutMs = 10000;
+    static constexpr TimeMS kPingIntervalMs = 5000;
+    static constexpr TimeMS kUpdateIntervalMs = 10;
+    static constexpr int kMaxPasswordLength = 255;
     // Handshakes not yet connected, per IP address and overall: a flood of
     // open-connection requests cannot take more slots than this.
-    static const int kMaxPendingPerAddress = 8;
-    static const int kMaxPendingTotal = 32;
+    static constexpr int kMaxPendingPerAddress = 8;
+    static constexpr int kMaxPendingTotal = 32;
 
     RakPeer();
     ~RakPeer() override;
@@ -65,11 +65,11 @@ public:
     uint32_t Send(const char* data, const int length, PacketPriority priority,
                   PacketReliability reliability, char orderingChannel,
                   const AddressOrGUID systemIdentifier, bool broadcast,
-                  uint32_t forceReceiptNumber) override;
+                  uint32_t forceReceiptNumber = 0) override;
     uint32_t Send(const BitStream* bitStream, PacketPriority priority,
                   PacketReliability reliability, char orderingChannel,
                   const AddressOrGUID systemIdentifier, bool broadcast,
-                  uint32_t forceReceiptNumber) override;
+                  uint32_t forceReceiptNumber = 0) override;
 
     Packet* Receive() override;
     void DeallocatePacket(Packet* packet) override;

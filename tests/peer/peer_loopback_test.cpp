@@ -1,0 +1,442 @@
+// Server and clients over real sockets on 127.0.0.1 with ephemeral ports,
+// each with its own network thread.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "transport/bit_stream.h"
+#include "transport/offline_messages.h"
+#include "transport/rak_peer_interface.h"
+#include "transport/udp_socket.h"
+
+using namespace RakNet;
+
+namespace {
+
+struct Received {
+    std::vector<unsigned char> data;
+    SystemAddress from;
+    int index = -1;
+};
+
+struct PeerDeleter {
+    void operator()(RakPeerInterface* p) const { RakPeerInterface::DestroyInstance(p); }
+};
+typedef std::unique_ptr<RakPeerInterface, PeerDeleter> PeerPtr;
+
+PeerPtr StartPeer(unsigned int slots, unsigned short incoming) {
+    PeerPtr peer(RakPeerInterface::GetInstance());
+    SocketDescriptor sd(0, "127.0.0.1");
+    EXPECT_EQ(peer->Startup(slots, &sd, 1), RAKNET_STARTED);
+    peer->SetMaximumIncomingConnections(incoming);
+    return peer;
+}
+
+unsigned short PortOf(const PeerPtr& peer) {
+    return peer->GetBoundAddress().GetPort();
+}
+
+// Receives on the peer until `done` says so or the time is up.
+std::vector<Received> ReceiveUntil(RakPeerInterface* peer, int ms,
+                                   const std::function<bool(const std::vector<Received>&)>& done) {
+    std::vector<Received> got;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        while (Packet* p = peer->Receive()) {
+            Received r;
+            r.data.assign(p->data, p->data + p->length);
+            r.from = p->systemAddress;
+            r.index = p->systemAddress.systemIndex == 0xFFFF ? -1 : p->systemAddress.systemIndex;
+            got.push_back(r);
+            peer->DeallocatePacket(p);
+        }
+        if (done(got)) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return got;
+}
+
+bool HasId(const std::vector<Received>& got, int id) {
+    for (const Received& r : got) {
+        if (!r.data.empty() && r.data[0] == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<Received> WaitForId(RakPeerInterface* peer, int id, int ms = 3000) {
+    return ReceiveUntil(peer, ms, [id](const std::vector<Received>& g) { return HasId(g, id); });
+}
+
+const char kPassword[4] = {'a', 'b', 'c', 0};
+
+// A server with `clients` connected clients.
+struct Network {
+    explicit Network(int clients, unsigned int slots = 8) {
+        server = StartPeer(slots, static_cast<unsigned short>(slots));
+        server->SetIncomingPassword(kPassword, 4);
+        server->SetOccasionalPing(true);
+        for (int i = 0; i < clients; ++i) {
+            PeerPtr c = StartPeer(1, 0);
+            EXPECT_EQ(c->Connect("127.0.0.1", PortOf(server), kPassword, 4),
+                      CONNECTION_ATTEMPT_STARTED);
+            auto got = WaitForId(c.get(), ID_CONNECTION_REQUEST_ACCEPTED);
+            EXPECT_TRUE(HasId(got, ID_CONNECTION_REQUEST_ACCEPTED));
+            auto incoming = WaitForId(server.get(), ID_NEW_INCOMING_CONNECTION);
+            EXPECT_TRUE(HasId(incoming, ID_NEW_INCOMING_CONNECTION));
+            clients_.push_back(std::move(c));
+        }
+    }
+    SystemAddress ServerAddress() const { return SystemAddress("127.0.0.1", PortOf(server)); }
+    SystemAddress ClientAddress(int i) const {
+        return SystemAddress("127.0.0.1", PortOf(clients_[i]));
+    }
+    RakPeerInterface* Client(int i) { return clients_[i].get(); }
+
+    PeerPtr server;
+    std::vector<PeerPtr> clients_;
+};
+
+std::vector<Received> AppMessages(const std::vector<Received>& got) {
+    std::vector<Received> out;
+    for (const Received& r : got) {
+        if (!r.data.empty() && r.data[0] >= ID_USER_PACKET_ENUM) {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(PeerLoopback, HandshakeSurfacesBothSidesWithExactLengths) {
+    PeerPtr server = StartPeer(4, 4);
+    server->SetIncomingPassword(kPassword, 4);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_EQ(client->Connect("127.0.0.1", PortOf(server), kPassword, 4),
+              CONNECTION_ATTEMPT_STARTED);
+    EXPECT_EQ(client->Connect("127.0.0.1", PortOf(server), kPassword, 4),
+              CONNECTION_ATTEMPT_ALREADY_IN_PROGRESS);
+    auto atClient = WaitForId(client.get(), ID_CONNECTION_REQUEST_ACCEPTED);
+    auto atServer = WaitForId(server.get(), ID_NEW_INCOMING_CONNECTION);
+    ASSERT_TRUE(HasId(atClient, ID_CONNECTION_REQUEST_ACCEPTED));
+    ASSERT_TRUE(HasId(atServer, ID_NEW_INCOMING_CONNECTION));
+    EXPECT_EQ(atClient.back().data.size(), 88u);
+    EXPECT_EQ(atServer.back().data.size(), 86u);
+    SystemAddress clientAddress("127.0.0.1", PortOf(client));
+    EXPECT_EQ(atServer.back().from, clientAddress);
+    EXPECT_EQ(atServer.back().index, 0);
+    EXPECT_EQ(server->GetIndexFromSystemAddress(clientAddress), 0);
+    EXPECT_EQ(server->GetSystemAddressFromIndex(0), clientAddress);
+    EXPECT_EQ(server->GetSystemAddressFromIndex(1), UNASSIGNED_SYSTEM_ADDRESS);
+    EXPECT_EQ(server->GetGuidFromSystemAddress(clientAddress), client->GetMyGUID());
+    EXPECT_EQ(client->Connect("127.0.0.1", PortOf(server), kPassword, 4),
+              ALREADY_CONNECTED_TO_ENDPOINT);
+    EXPECT_NE(server->GetLastPing(clientAddress), -1);
+}
+
+TEST(PeerLoopback, WrongPasswordIsRefused) {
+    PeerPtr server = StartPeer(4, 4);
+    server->SetIncomingPassword(kPassword, 4);
+    PeerPtr client = StartPeer(1, 0);
+    client->Connect("127.0.0.1", PortOf(server), "abc", 3);
+    auto got = WaitForId(client.get(), ID_INVALID_PASSWORD);
+    ASSERT_TRUE(HasId(got, ID_INVALID_PASSWORD));
+    EXPECT_EQ(got.back().data.size(), 2u);
+    auto atServer =
+        ReceiveUntil(server.get(), 100, [](const std::vector<Received>&) { return false; });
+    EXPECT_TRUE(atServer.empty());
+}
+
+TEST(PeerLoopback, StartupRefusesAPortInUse) {
+    PeerPtr first = StartPeer(1, 0);
+    PeerPtr second(RakPeerInterface::GetInstance());
+    SocketDescriptor sd(PortOf(first), "127.0.0.1");
+    EXPECT_EQ(second->Startup(1, &sd, 1), SOCKET_PORT_ALREADY_IN_USE);
+    SocketDescriptor bad(0, "not-an-address");
+    EXPECT_EQ(second->Startup(1, &bad, 1), SOCKET_PORT_ALREADY_IN_USE);
+    EXPECT_EQ(second->Startup(0, &sd, 1), INVALID_MAX_CONNECTIONS);
+    EXPECT_EQ(first->Startup(1, &sd, 1), RAKNET_ALREADY_STARTED);
+}
+
+struct ReliabilityCase {
+    PacketReliability reliability;
+    bool allArrive;
+    bool inOrder;
+};
+
+class PeerReliabilityTest : public ::testing::TestWithParam<ReliabilityCase> {};
+
+TEST_P(PeerReliabilityTest, MessagesArriveAsTheirReliabilityPromises) {
+    Network net(1);
+    const int kCount = 200;
+    for (int i = 0; i < kCount; ++i) {
+        unsigned char m[3] = {ID_USER_PACKET_ENUM, static_cast<unsigned char>(i >> 8),
+                              static_cast<unsigned char>(i)};
+        ASSERT_NE(net.Client(0)->Send(reinterpret_cast<const char*>(m), 3, HIGH_PRIORITY,
+                                      GetParam().reliability, 2, net.ServerAddress(), false),
+                  0u);
+    }
+    auto got = ReceiveUntil(net.server.get(), 3000, [&](const std::vector<Received>& g) {
+        return static_cast<int>(AppMessages(g).size()) >= kCount;
+    });
+    auto app = AppMessages(got);
+    if (GetParam().allArrive) {
+        ASSERT_EQ(static_cast<int>(app.size()), kCount);
+    }
+    ASSERT_FALSE(app.empty());
+    int last = -1;
+    for (const Received& r : app) {
+        int n = r.data[1] << 8 | r.data[2];
+        if (GetParam().inOrder) {
+            EXPECT_GT(n, last);
+        }
+        last = n;
+        EXPECT_EQ(r.from, net.ClientAddress(0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, PeerReliabilityTest,
+                         ::testing::Values(ReliabilityCase{UNRELIABLE, false, false},
+                                           ReliabilityCase{UNRELIABLE_SEQUENCED, false, true},
+                                           ReliabilityCase{RELIABLE, true, false},
+                                           ReliabilityCase{RELIABLE_ORDERED, true, true},
+                                           ReliabilityCase{RELIABLE_SEQUENCED, false, true},
+                                           ReliabilityCase{RELIABLE_ORDERED_WITH_ACK_RECEIPT, true,
+                                                           true}));
+
+TEST(PeerLoopback, LargeMessageIsSplitAndReassembled) {
+    Network net(1);
+    std::vector<char> big(200000);
+    for (size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>(i * 7 + i / 251);
+    }
+    big[0] = static_cast<char>(ID_USER_PACKET_ENUM);
+    net.server->Send(big.data(), static_cast<int>(big.size()), HIGH_PRIORITY, RELIABLE_ORDERED, 0,
+                     net.ClientAddress(0), false);
+    auto got = ReceiveUntil(net.Client(0), 5000,
+                            [](const std::vector<Received>& g) { return !AppMessages(g).empty(); });
+    auto app = AppMessages(got);
+    ASSERT_EQ(app.size(), 1u);
+    EXPECT_TRUE(app[0].data == std::vector<unsigned char>(big.begin(), big.end()));
+}
+
+TEST(PeerLoopback, BitStreamSendCarriesItsBits) {
+    Network net(1);
+    BitStream bs;
+    bs.Write(static_cast<unsigned char>(ID_USER_PACKET_ENUM + 1));
+    bs.Write(true);
+    net.server->Send(&bs, HIGH_PRIORITY, RELIABLE, 0, net.ClientAddress(0), false);
+    auto got = ReceiveUntil(net.Client(0), 2000,
+                            [](const std::vector<Received>& g) { return !AppMessages(g).empty(); });
+    auto app = AppMessages(got);
+    ASSERT_EQ(app.size(), 1u);
+    EXPECT_EQ(app[0].data, std::vector<unsigned char>({ID_USER_PACKET_ENUM + 1, 0x80}));
+}
+
+TEST(PeerLoopback, BroadcastReachesEveryoneButTheTarget) {
+    Network net(3);
+    const char m[1] = {static_cast<char>(ID_USER_PACKET_ENUM)};
+    auto countAt = [&](int i, int ms) {
+        auto got = ReceiveUntil(net.Client(i), ms, [](const std::vector<Received>& g) {
+            return !AppMessages(g).empty();
+        });
+        return AppMessages(got).size();
+    };
+    net.server->Send(m, 1, HIGH_PRIORITY, RELIABLE, 0, net.ClientAddress(1), true);
+    EXPECT_EQ(countAt(0, 1000), 1u);
+    EXPECT_EQ(countAt(2, 1000), 1u);
+    EXPECT_EQ(countAt(1, 200), 0u);
+    net.server->Send(m, 1, HIGH_PRIORITY, RELIABLE, 0, UNASSIGNED_SYSTEM_ADDRESS, true);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(countAt(i, 1000), 1u) << i;
+    }
+    net.server->Send(m, 1, HIGH_PRIORITY, RELIABLE, 0, net.ClientAddress(2), false);
+    EXPECT_EQ(countAt(2, 1000), 1u);
+    EXPECT_EQ(countAt(0, 200), 0u);
+    // Without broadcast the unassigned target reaches nobody and gives no
+    // receipt; a target that is not connected still gets one.
+    EXPECT_EQ(net.server->Send(m, 1, HIGH_PRIORITY, RELIABLE, 0, UNASSIGNED_SYSTEM_ADDRESS, false),
+              0u);
+    EXPECT_NE(
+        net.server->Send(m, 1, HIGH_PRIORITY, RELIABLE, 0, SystemAddress("127.0.0.1", 9), false),
+        0u);
+}
+
+TEST(PeerLoopback, NoticeFromServerArrivesAfterEarlierMessages) {
+    Network net(1);
+    const char m[2] = {static_cast<char>(ID_USER_PACKET_ENUM), 5};
+    net.server->Send(m, 2, LOW_PRIORITY, RELIABLE_ORDERED, 0, net.ClientAddress(0), false);
+    net.server->CloseConnection(net.ClientAddress(0), true, 0, LOW_PRIORITY);
+    // A send after the close is dropped.
+    net.server->Send(m, 2, HIGH_PRIORITY, RELIABLE_ORDERED, 0, net.ClientAddress(0), false);
+    auto atClient = WaitForId(net.Client(0), ID_DISCONNECTION_NOTIFICATION);
+    ASSERT_TRUE(HasId(atClient, ID_DISCONNECTION_NOTIFICATION));
+    ASSERT_EQ(AppMessages(atClient).size(), 1u);
+    EXPECT_EQ(atClient.front().data[0], ID_USER_PACKET_ENUM);
+    auto atServer = WaitForId(net.server.get(), ID_DISCONNECTION_NOTIFICATION);
+    ASSERT_TRUE(HasId(atServer, ID_DISCONNECTION_NOTIFICATION));
+    EXPECT_EQ(atServer.back().index, 0);
+    // The released slot still maps the departed address; the index lookup
+    // no longer answers it.
+    EXPECT_EQ(net.server->GetIndexFromSystemAddress(net.ClientAddress(0)), 0);
+    EXPECT_EQ(net.server->GetSystemAddressFromIndex(0), UNASSIGNED_SYSTEM_ADDRESS);
+    EXPECT_EQ(net.server->GetConnectionState(net.ClientAddress(0)), IS_DISCONNECTED);
+}
+
+TEST(PeerLoopback, NoticeFromClientIsReportedOnBothSides) {
+    Network net(1);
+    net.Client(0)->CloseConnection(net.ServerAddress(), true, 0, LOW_PRIORITY);
+    auto atServer = WaitForId(net.server.get(), ID_DISCONNECTION_NOTIFICATION);
+    EXPECT_TRUE(HasId(atServer, ID_DISCONNECTION_NOTIFICATION));
+    auto atClient = WaitForId(net.Client(0), ID_DISCONNECTION_NOTIFICATION);
+    EXPECT_TRUE(HasId(atClient, ID_DISCONNECTION_NOTIFICATION));
+}
+
+TEST(PeerLoopback, CloseWithoutNoticeReportsLostAtOnce) {
+    Network net(1);
+    net.server->CloseConnection(net.ClientAddress(0), false, 0, LOW_PRIORITY);
+    // Queued during the call: the very next Receive has it.
+    Packet* p = net.server->Receive();
+    while (p != nullptr && p->data[0] != ID_CONNECTION_LOST) {
+        net.server->DeallocatePacket(p);
+        p = net.server->Receive();
+    }
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->length, 1u);
+    EXPECT_EQ(p->systemAddress, net.ClientAddress(0));
+    net.server->DeallocatePacket(p);
+    auto more =
+        ReceiveUntil(net.server.get(), 200, [](const std::vector<Received>&) { return false; });
+    EXPECT_FALSE(HasId(more, ID_CONNECTION_LOST)) << "reported twice";
+    EXPECT_FALSE(HasId(more, ID_DISCONNECTION_NOTIFICATION));
+}
+
+namespace {
+std::atomic<int> g_nDropFromPort{0};
+std::atomic<int> g_nDropped{0};
+bool DropFromPortHook(RNS2RecvStruct* d) {
+    if (d->systemAddress.GetPort() == g_nDropFromPort.load()) {
+        g_nDropped.fetch_add(1);
+        return false;
+    }
+    return true;
+}
+
+// Answers "ZORV" datagrams on the peer's own socket and keeps them from the
+// peer, as the server's query responder does.
+bool QueryHook(RNS2RecvStruct* d) {
+    if (d->bytesRead < 4 || memcmp(d->data, "ZORV", 4) != 0) {
+        return true;
+    }
+    sockaddr_in to;
+    memset(&to, 0, sizeof(to));
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = d->systemAddress.address;
+    to.sin_port = htons(d->systemAddress.GetPort());
+    sendto(d->socket, "RV04", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    return false;
+}
+
+int ReceiveRaw(UdpSocket& s, RNS2RecvStruct* out, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (s.ReceiveBatch(out, 1) == 1) {
+            return out->bytesRead;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+}
+}  // namespace
+
+TEST(PeerLoopback, ConnectionLostAfterTheTimeOut) {
+    Network net(1);
+    net.server->SetTimeoutTime(600, net.ClientAddress(0));
+    EXPECT_EQ(net.server->GetTimeoutTime(net.ClientAddress(0)), 600u);
+    g_nDropFromPort.store(net.ClientAddress(0).GetPort());
+    net.server->SetIncomingDatagramEventHandler(DropFromPortHook);
+    auto start = std::chrono::steady_clock::now();
+    auto got = WaitForId(net.server.get(), ID_CONNECTION_LOST, 4000);
+    auto took = std::chrono::steady_clock::now() - start;
+    net.server->SetIncomingDatagramEventHandler(nullptr);
+    g_nDropFromPort.store(0);
+    ASSERT_TRUE(HasId(got, ID_CONNECTION_LOST));
+    EXPECT_GE(took, std::chrono::milliseconds(500));
+    EXPECT_GT(g_nDropped.load(), 0);
+}
+
+TEST(PeerLoopback, HookRepliesOnTheSocketAndConsumedDatagramsNeverReachThePeer) {
+    PeerPtr server = StartPeer(4, 4);
+    server->SetIncomingDatagramEventHandler(QueryHook);
+    UdpSocket raw;
+    ASSERT_EQ(raw.Bind("127.0.0.1", 0), RAKNET_STARTED);
+    SystemAddress serverAddress("127.0.0.1", PortOf(server));
+    RNS2RecvStruct in;
+    raw.SendTo("ZORVabcdefi", 11, serverAddress);
+    ASSERT_EQ(ReceiveRaw(raw, &in, 1000), 4);
+    EXPECT_EQ(0, memcmp(in.data, "RV04", 4));
+
+    // An open-connection request is answered while the hook passes it on
+    // and never seen by the peer while the hook consumes it.
+    unsigned char request[MAXIMUM_MTU_SIZE];
+    int n = OfflineMessages::WriteRequest1(request, 576);
+    raw.SendTo(request, n, serverAddress);
+    ASSERT_GT(ReceiveRaw(raw, &in, 1000), 0);
+    EXPECT_EQ(in.data[0], ID_OPEN_CONNECTION_REPLY_1);
+    g_nDropFromPort.store(raw.GetBoundAddress().GetPort());
+    server->SetIncomingDatagramEventHandler(DropFromPortHook);
+    raw.SendTo(request, n, serverAddress);
+    EXPECT_EQ(ReceiveRaw(raw, &in, 300), 0);
+    server->SetIncomingDatagramEventHandler(nullptr);
+    g_nDropFromPort.store(0);
+}
+
+TEST(PeerLoopback, BannedClientIsToldSo) {
+    PeerPtr server = StartPeer(4, 4);
+    server->AddToBanList("127.0.0.1", 0);
+    EXPECT_TRUE(server->IsBanned("127.0.0.1"));
+    PeerPtr client = StartPeer(1, 0);
+    client->Connect("127.0.0.1", PortOf(server), nullptr, 0);
+    auto got = WaitForId(client.get(), ID_CONNECTION_BANNED);
+    ASSERT_TRUE(HasId(got, ID_CONNECTION_BANNED));
+    EXPECT_EQ(got.back().data.size(), 1u);
+    server->RemoveFromBanList("127.0.0.1");
+    EXPECT_FALSE(server->IsBanned("127.0.0.1"));
+}
+
+TEST(PeerLoopback, FullServerAnswersNoFreeIncomingConnections) {
+    Network net(1, 4);
+    net.server->SetMaximumIncomingConnections(1);
+    PeerPtr late = StartPeer(1, 0);
+    late->Connect("127.0.0.1", PortOf(net.server), kPassword, 4);
+    auto got = WaitForId(late.get(), ID_NO_FREE_INCOMING_CONNECTIONS);
+    EXPECT_TRUE(HasId(got, ID_NO_FREE_INCOMING_CONNECTIONS));
+}
+
+TEST(PeerLoopback, ShutdownWithAWaitSendsNotices) {
+    Network net(2);
+    net.server->Shutdown(500, 0, LOW_PRIORITY);
+    EXPECT_FALSE(net.server->IsActive());
+    for (int i = 0; i < 2; ++i) {
+        auto got = WaitForId(net.Client(i), ID_DISCONNECTION_NOTIFICATION);
+        EXPECT_TRUE(HasId(got, ID_DISCONNECTION_NOTIFICATION)) << i;
+    }
+    // The peer can be started again, and the ban list survives.
+    net.server->AddToBanList("10.0.0.1", 0);
+    SocketDescriptor sd(0, "127.0.0.1");
+    EXPECT_EQ(net.server->Startup(2, &sd, 1), RAKNET_STARTED);
+    EXPECT_TRUE(net.server->IsBanned("10.0.0.1"));
+}

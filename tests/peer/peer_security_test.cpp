@@ -1,0 +1,154 @@
+// Hostile input on the peer's datagram path: handshake floods stay within
+// their caps and random bytes change nothing a genuine client depends on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "tests/peer/test_pair.h"
+#include "transport/offline_messages.h"
+
+using namespace RakNet;
+using peer_test::TestPair;
+
+namespace {
+
+int CountReplies(RakPeer& server, unsigned char id) {
+    int n = 0;
+    for (const auto& d : server.TakeOutboxForTest()) {
+        n += !d.m_vData.empty() && d.m_vData[0] == id;
+    }
+    return n;
+}
+
+void SendRequest2(RakPeer& server, const SystemAddress& from, uint64_t guid, TimeUS now) {
+    unsigned char request[34];
+    int n = OfflineMessages::WriteRequest2(request, SystemAddress("127.0.0.1", 60123), 1492,
+                                           RakNetGUID(guid));
+    server.ProcessDatagramForTest(request, n, from, now);
+}
+
+}  // namespace
+
+TEST(PeerSecurity, PendingHandshakesFromOneAddressAreCapped) {
+    RakPeer server;
+    server.StartupForTest(100, SystemAddress("127.0.0.1", 60123), 1);
+    server.SetMaximumIncomingConnections(100);
+    for (int i = 0; i < 100; ++i) {
+        SendRequest2(server, SystemAddress("127.0.0.1", static_cast<uint16_t>(2000 + i)), 100 + i,
+                     1000000);
+    }
+    EXPECT_EQ(CountReplies(server, ID_OPEN_CONNECTION_REPLY_2), RakPeer::kMaxPendingPerAddress);
+    // Another address is still served.
+    SendRequest2(server, SystemAddress("127.0.0.2", 2000), 999, 1000000);
+    EXPECT_EQ(CountReplies(server, ID_OPEN_CONNECTION_REPLY_2), 1);
+}
+
+TEST(PeerSecurity, PendingHandshakesOverallAreCappedAndFreedByTheHandshakeLimit) {
+    RakPeer server;
+    server.StartupForTest(100, SystemAddress("127.0.0.1", 60123), 1);
+    server.SetMaximumIncomingConnections(100);
+    char ip[32];
+    for (int i = 0; i < 200; ++i) {
+        snprintf(ip, sizeof(ip), "10.0.%d.%d", i / 200, i % 200 + 1);
+        SendRequest2(server, SystemAddress(ip, 4000), 100 + i, 1000000);
+    }
+    EXPECT_EQ(CountReplies(server, ID_OPEN_CONNECTION_REPLY_2), RakPeer::kMaxPendingTotal);
+    // Ten seconds later the unanswered handshakes are gone and new clients
+    // get their turn.
+    server.RunForTest(1000000 + 10100000);
+    SendRequest2(server, SystemAddress("10.9.9.9", 4000), 5000, 1000000 + 10100000);
+    EXPECT_EQ(CountReplies(server, ID_OPEN_CONNECTION_REPLY_2), 1);
+}
+
+TEST(PeerSecurity, FloodsOfOpenConnectionRequestsKeepNoState) {
+    RakPeer server;
+    server.StartupForTest(4, SystemAddress("127.0.0.1", 60123), 1);
+    server.SetMaximumIncomingConnections(4);
+    unsigned char request[1464];
+    int n = OfflineMessages::WriteRequest1(request, 1492);
+    for (int i = 0; i < 5000; ++i) {
+        server.ProcessDatagramForTest(request, n,
+                                      SystemAddress("10.1.2.3", static_cast<uint16_t>(i)), 1000000);
+    }
+    EXPECT_EQ(CountReplies(server, ID_OPEN_CONNECTION_REPLY_1), 5000);
+    EXPECT_EQ(server.GetIndexFromSystemAddress(SystemAddress("10.1.2.3", 7)), -1);
+}
+
+// Random datagrams, some dressed as offline messages or connected data, from
+// a stranger and from a connected client; afterwards a new client still
+// connects and the old connection still carries messages.
+TEST(PeerSecurity, RandomDatagramsNeitherCrashNorBlockNewClients) {
+    TestPair pair(8, 1);
+    ASSERT_TRUE(pair.Connect(nullptr, 0));
+    std::mt19937 rng(12345);
+    SystemAddress stranger("127.0.0.9", 9999);
+    std::vector<unsigned char> d;
+    for (int i = 0; i < 20000; ++i) {
+        size_t length = rng() % 64 + (rng() % 16 == 0 ? 1400 : 0);
+        d.resize(length);
+        for (auto& b : d) {
+            b = static_cast<unsigned char>(rng());
+        }
+        if (length > 20 && rng() % 4 == 0) {
+            memcpy(d.data() + 1, OfflineMessages::kMagic, 16);
+            d[0] = static_cast<unsigned char>(rng() % 30);
+        }
+        pair.server.ProcessDatagramForTest(d.data(), static_cast<int>(d.size()), stranger,
+                                           pair.now);
+        if (i % 10 == 0) {
+            pair.server.RunForTest(pair.now);
+            pair.now += 1000;
+        }
+    }
+    pair.server.TakeOutboxForTest();
+    TestPair::Drain(pair.server);
+    ASSERT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTED);
+    pair.serverPackets.clear();
+    const char app[2] = {static_cast<char>(150), 1};
+    pair.client.Send(app, 2, HIGH_PRIORITY, RELIABLE_ORDERED, 0, pair.serverAddress, false);
+    pair.Run(20);
+    ASSERT_EQ(pair.serverPackets.size(), 1u);
+    EXPECT_EQ(pair.serverPackets[0][0], 150);
+    SendRequest2(pair.server, SystemAddress("127.0.0.3", 3000), 4242, pair.now);
+    EXPECT_EQ(CountReplies(pair.server, ID_OPEN_CONNECTION_REPLY_2), 1);
+
+    // Now the same at the connected client's address, as a forger would.
+    for (int i = 0; i < 5000; ++i) {
+        d.resize(rng() % 200 + 3);
+        for (auto& b : d) {
+            b = static_cast<unsigned char>(rng());
+        }
+        d[0] |= 0x80;
+        pair.server.ProcessDatagramForTest(d.data(), static_cast<int>(d.size()), pair.clientAddress,
+                                           pair.now);
+    }
+    pair.server.RunForTest(pair.now);
+    pair.server.TakeOutboxForTest();
+    for (const auto& p : TestPair::Drain(pair.server)) {
+        // Nothing the transport itself reports can be forged.
+        EXPECT_TRUE(p[0] >= ID_TIMESTAMP || p[0] == ID_SND_RECEIPT_ACKED ||
+                    p[0] == ID_SND_RECEIPT_LOSS || p[0] == ID_CONNECTION_LOST ||
+                    p[0] == ID_DISCONNECTION_NOTIFICATION)
+            << int(p[0]);
+    }
+}
+
+TEST(PeerSecurity, ForgedConnectionEventsFromTheWireAreDropped) {
+    TestPair pair;
+    ASSERT_TRUE(pair.Connect(nullptr, 0));
+    pair.serverPackets.clear();
+    for (unsigned char id :
+         {ID_CONNECTION_LOST, ID_CONNECTION_ATTEMPT_FAILED, ID_NEW_INCOMING_CONNECTION,
+          ID_ALREADY_CONNECTED, static_cast<DefaultMessageIDTypes>(26)}) {
+        unsigned char message[4] = {id, 1, 2, 3};
+        pair.client.Send(reinterpret_cast<const char*>(message), 4, HIGH_PRIORITY, RELIABLE_ORDERED,
+                         0, pair.serverAddress, false);
+    }
+    const char app[2] = {static_cast<char>(200), 7};
+    pair.client.Send(app, 2, HIGH_PRIORITY, RELIABLE_ORDERED, 0, pair.serverAddress, false);
+    pair.Run(10);
+    ASSERT_EQ(pair.serverPackets.size(), 1u);
+    EXPECT_EQ(pair.serverPackets[0][0], 200);
+    EXPECT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTED);
+}
