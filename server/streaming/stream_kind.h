@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstdint>
+
+#include "server/core/vector.h"
+#include "server/streaming/sector_grid.h"
+#include "server/streaming/stream_bit_set.h"
+#include "server/streaming/stream_hooks.h"
+#include "server/streaming/stream_list_node.h"
+
+class CStreamer;
+class CPickup;
+class CObject;
+class CCheckpoint;
+class CSphere;
+
+const int32_t STREAM_MAX_PLAYERS = 100;
+
+// The facts of one streamed entity kind. Each kind is one instance of
+// CStreamKind over its traits, so the five entity kinds share one mechanism.
+struct VehicleStreamTraits {
+    typedef CVehicle Entity;
+    static constexpr int32_t kFirstId = 1;
+    static constexpr int32_t kLastId = 1000;
+    static constexpr float kInRadius = 280.0f;
+    static constexpr float kOutRadius = 300.0f;
+    // The player's own world must equal the entity's; otherwise every world
+    // the player can see counts.
+    static constexpr bool kSameWorld = true;
+    static constexpr bool kOwnerRule = false;
+    // A vehicle stays while the player sees one of its occupants.
+    static constexpr bool kOccupantRule = true;
+};
+
+struct PickupStreamTraits {
+    typedef CPickup Entity;
+    static constexpr int32_t kFirstId = 0;
+    static constexpr int32_t kLastId = 1999;
+    static constexpr float kInRadius = 150.0f;
+    static constexpr float kOutRadius = 170.0f;
+    static constexpr bool kSameWorld = false;
+    static constexpr bool kOwnerRule = false;
+    static constexpr bool kOccupantRule = false;
+};
+
+struct ObjectStreamTraits {
+    typedef CObject Entity;
+    static constexpr int32_t kFirstId = 0;
+    static constexpr int32_t kLastId = 2999;
+    static constexpr float kInRadius = 240.0f;
+    static constexpr float kOutRadius = 260.0f;
+    static constexpr bool kSameWorld = false;
+    static constexpr bool kOwnerRule = false;
+    static constexpr bool kOccupantRule = false;
+};
+
+struct CheckpointStreamTraits {
+    typedef CCheckpoint Entity;
+    static constexpr int32_t kFirstId = 0;
+    static constexpr int32_t kLastId = 1999;
+    static constexpr float kInRadius = 280.0f;
+    static constexpr float kOutRadius = 300.0f;
+    static constexpr bool kSameWorld = false;
+    static constexpr bool kOwnerRule = true;
+    static constexpr bool kOccupantRule = false;
+};
+
+struct SphereStreamTraits {
+    typedef CSphere Entity;
+    static constexpr int32_t kFirstId = 0;
+    static constexpr int32_t kLastId = 1999;
+    static constexpr float kInRadius = 280.0f;
+    static constexpr float kOutRadius = 300.0f;
+    static constexpr bool kSameWorld = false;
+    static constexpr bool kOwnerRule = true;
+    static constexpr bool kOccupantRule = false;
+};
+
+// Per player, which entities of one kind are streamed in (a bit each), and
+// the list of ids the player has had streamed in, newest first, with a bit
+// per listed id. A list may hold ids that were streamed out or whose entity
+// is gone; each sweep drops them.
+template <class TTraits>
+class CStreamKind {
+public:
+    typedef typename TTraits::Entity Entity;
+    typedef StreamEntityHooks<Entity> Hooks;
+    typedef bool (*ViewerCallback)(CPlayer* pViewer, Entity* pEntity, void* pContext);
+    static constexpr int32_t kIdCount = TTraits::kLastId + 1;
+
+    CStreamKind();
+    CStreamKind(const CStreamKind&) = delete;
+    CStreamKind& operator=(const CStreamKind&) = delete;
+
+    void Init(CStreamer* pStreamer);
+    void SetHooks(const Hooks* pHooks);
+    const Hooks& GetHooks() const { return *m_pHooks; }
+    CSectorGrid* GetGrid() { return &m_Grid; }
+
+    static bool IsValidId(uint32_t nId) {
+        return nId >= static_cast<uint32_t>(TTraits::kFirstId) &&
+               nId <= static_cast<uint32_t>(TTraits::kLastId);
+    }
+    bool IsStreamed(uint32_t nPlayerId, uint32_t nEntityId) const;
+
+    void Mark(CPlayer* pPlayer, Entity* pEntity);
+    void Unmark(CPlayer* pPlayer, Entity* pEntity);
+    void Sweep(CPlayer* pPlayer);
+    void StreamInFor(CPlayer* pPlayer, Entity* pEntity);
+    void StreamOutFor(CPlayer* pPlayer, Entity* pEntity);
+
+    // The grid callbacks: the entity found, and a search record naming the
+    // kind and the player being updated.
+    static bool OnNearPlayer(void* pEntity, void* pSearch);
+    static bool OnNearSpectated(void* pEntity, void* pSearch);
+
+    // Player pass: the own-position or spectated search around (x, y).
+    void SearchAround(CPlayer* pPlayer, const CVector& vCentre, bool bSpectated);
+    // Player pass: sweep, then stream out what is out of range or world.
+    void StreamOutDistant(CPlayer* pPlayer);
+
+    // The update of one entity against every player (every kind but
+    // vehicles, whose update is the streamer's own).
+    void Update(Entity* pEntity);
+    // The entity is deleted: it goes out for every player that has it.
+    void StreamOutForAll(Entity* pEntity);
+    // The player leaves: everything of this kind goes out, the list empties.
+    void ReleaseAllFor(CPlayer* pPlayer);
+    // The player died: only what lies around the spectated player stays.
+    void StreamOutBeyondSpectated(CPlayer* pPlayer);
+
+    // Every existing player that has the entity streamed in, ids ascending.
+    void ForEachViewer(Entity* pEntity, ViewerCallback pfnCallback, void* pContext);
+
+private:
+    struct Search {
+        CStreamKind* pKind;
+        CPlayer* pPlayer;
+    };
+
+    bool PassesWorldRule(CPlayer* pPlayer, Entity* pEntity) const;
+    bool PassesOwnerRule(Entity* pEntity, CPlayer* pPlayer) const;
+    bool IsStreamedFor(CPlayer* pPlayer, Entity* pEntity) const;
+    // The ids of the player's list, newest first, copied so that what runs
+    // for each may change the list.
+    int32_t CopyList(uint32_t nPlayerId, int32_t* pIds) const;
+
+    CStreamer* m_pStreamer = nullptr;
+    const Hooks* m_pHooks;
+    CSectorGrid m_Grid;
+    CStreamBitSet<kIdCount> m_aStreamed[STREAM_MAX_PLAYERS];
+    CStreamBitSet<kIdCount> m_aListed[STREAM_MAX_PLAYERS];
+    StreamListNode m_aLists[STREAM_MAX_PLAYERS];
+};

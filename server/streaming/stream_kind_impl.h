@@ -1,0 +1,324 @@
+// Definitions of CStreamKind, included by the streamer's source only.
+#pragma once
+
+#include "server/streaming/stream_kind.h"
+#include "server/streaming/streamer.h"
+
+namespace stream_kind_detail {
+
+// The table of a kind that has no entities yet: nothing is ever found.
+template <class TEntity>
+struct EmptyHooks {
+    static TEntity* Get(uint32_t) { return nullptr; }
+    static uint32_t GetId(TEntity*) { return 0; }
+    static CVector GetPosition(TEntity*) { return CVector(); }
+    static int32_t GetWorld(TEntity*) { return 0; }
+    static void Send(TEntity*, CPlayer*) {}
+    static const StreamEntityHooks<TEntity>* Table() {
+        static const StreamEntityHooks<TEntity> s_Table = {&Get,    &GetId, &GetPosition, &GetWorld,
+                                                           nullptr, &Send,  &Send};
+        return &s_Table;
+    }
+};
+
+}  // namespace stream_kind_detail
+
+template <class TTraits>
+CStreamKind<TTraits>::CStreamKind() : m_pHooks(stream_kind_detail::EmptyHooks<Entity>::Table()) {
+    for (int32_t i = 0; i < STREAM_MAX_PLAYERS; i++) {
+        StreamListMakeEmpty(&m_aLists[i]);
+    }
+}
+
+template <class TTraits>
+void CStreamKind<TTraits>::Init(CStreamer* pStreamer) {
+    m_pStreamer = pStreamer;
+    m_Grid.Init(-2400.0f, -2000.0f, 1600.0f, 2000.0f, 50, 50);
+}
+
+template <class TTraits>
+void CStreamKind<TTraits>::SetHooks(const Hooks* pHooks) {
+    m_pHooks = pHooks != nullptr ? pHooks : stream_kind_detail::EmptyHooks<Entity>::Table();
+}
+
+template <class TTraits>
+bool CStreamKind<TTraits>::IsStreamed(uint32_t nPlayerId, uint32_t nEntityId) const {
+    if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS) || !IsValidId(nEntityId)) {
+        return false;
+    }
+    return m_aStreamed[nPlayerId].Test(static_cast<int32_t>(nEntityId));
+}
+
+template <class TTraits>
+bool CStreamKind<TTraits>::IsStreamedFor(CPlayer* pPlayer, Entity* pEntity) const {
+    return IsStreamed(m_pStreamer->GetPlayerId(pPlayer), m_pHooks->pfnGetId(pEntity));
+}
+
+template <class TTraits>
+void CStreamKind<TTraits>::Mark(CPlayer* pPlayer, Entity* pEntity) {
+    uint32_t nPlayerId = m_pStreamer->GetPlayerId(pPlayer);
+    uint32_t nId = m_pHooks->pfnGetId(pEntity);
+    if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS) || !IsValidId(nId)) {
+        return;
+    }
+    int32_t nBit = static_cast<int32_t>(nId);
+    if (m_aStreamed[nPlayerId].Test(nBit)) {
+        return;
+    }
+    m_aStreamed[nPlayerId].Set(nBit);
+    if (m_aListed[nPlayerId].Test(nBit)) {
+        return;
+    }
+    // Without a node the entity still counts as streamed in (the player was
+    // sent it); only the player pass cannot find it to stream it out.
+    StreamListNode* pNode = m_pStreamer->AllocNode();
+    if (pNode == nullptr) {
+        return;
+    }
+    pNode->nId = nBit;
+    StreamListAppend(&m_aLists[nPlayerId], pNode);
+    m_aListed[nPlayerId].Set(nBit);
+}
+
+template <class TTraits>
+void CStreamKind<TTraits>::Unmark(CPlayer* pPlayer, Entity* pEntity) {
+    uint32_t nPlayerId = m_pStreamer->GetPlayerId(pPlayer);
+    uint32_t nId = m_pHooks->pfnGetId(pEntity);
+    if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS) || !IsValidId(nId)) {
+        return;
+    }
+    m_aStreamed[nPlayerId].Reset(static_cast<int32_t>(nId));
+}
+
+template <class TTraits>
+void CStreamKind<TTraits>::Sweep(CPlayer* pPlayer) {
+    uint32_t nPlayerId = m_pStreamer->GetPlayerId(pPlayer);
+    if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS)) {
+        return;
+    }
+    StreamListNode* pHead = &m_aLists[nPlayerId];
+    StreamListNode* pNode = pHead->pPrevious;
+    while (pNode != pHead) {
+        StreamListNode* pNextToVisit = pNode->pPrevious;
+        int32_t nId = pNode->nId;
+        if (m_pHooks->pfnGet(static_cast<uint32_t>(nId)) == nullptr ||
+            !m_aStreamed[nPlayerId].Test(nId)) {
+            StreamListUnlink(pNode);
+            m_pStreamer->FreeNode(pNode);
+            m_aStreamed[nPlayerId].Reset(nId);
+            m_aListed[nPlayerId].Reset(nId);
+        }
+        pNode = pNextToVisit;
+    }
+}
+
+template <class TTraits>
+void CStreamKind<TTraits>::StreamInFor(CPlayer* pPlayer, Entity* pEntity) {
+    m_pHooks->pfnSendCreate(pEntity, pPlayer);
+    Mark(pPlayer, pEntity);
+}
+
+template <class TTraits>
+void CStreamKind<TTraits>::StreamOutFor(CPlayer* pPlayer, Entity* pEntity) {
+    if constexpr (TTraits::kOccupantRule) {
+        if (m_pStreamer->SeesOccupantOf(pPlayer, pEntity)) {
+            return;
+        }
+    }
+    m_pHooks->pfnSendDestroy(pEntity, pPlayer);
+    Unmark(pPlayer, pEntity);
+}
+
+template <class TTraits>
+bool CStreamKind<TTraits>::PassesWorldRule(CPlayer* pPlayer, Entity* pEntity) const {
+    const StreamPlayerHooks& players = m_pStreamer->GetPlayerHooks();
+    int32_t nWorld = m_pHooks->pfnGetWorld(pEntity);
+    if constexpr (TTraits::kSameWorld) {
+        return static_cast<int32_t>(players.pfnGetWorld(pPlayer)) == nWorld;
+    } else {
+        return players.pfnCanSeeWorld(pPlayer, nWorld);
+    }
+}
+
+template <class TTraits>
+bool CStreamKind<TTraits>::PassesOwnerRule(Entity* pEntity, CPlayer* pPlayer) const {
+    if constexpr (TTraits::kOwnerRule) {
+        return m_pHooks->pfnIsOpenTo == nullptr || m_pHooks->pfnIsOpenTo(pEntity, pPlayer);
+    } else {
+        return true;
+    }
+}
+
+template <class TTraits>
+bool CStreamKind<TTraits>::OnNearPlayer(void* pFound, void* pSearch) {
+    Search* pS = static_cast<Search*>(pSearch);
+    CStreamKind* pKind = pS->pKind;
+    Entity* pEntity = static_cast<Entity*>(pFound);
+    if (!pKind->PassesOwnerRule(pEntity, pS->pPlayer) ||
+        !pKind->PassesWorldRule(pS->pPlayer, pEntity) ||
+        pKind->IsStreamedFor(pS->pPlayer, pEntity)) {
+        return true;
+    }
+    if (pKind->m_pStreamer->IsInRangeOf(pS->pPlayer, pKind->m_pHooks->pfnGetPosition(pEntity),
+                                        TTraits::kInRadius)) {
+        pKind->StreamInFor(pS->pPlayer, pEntity);
+    }
+    return true;
+}
+
+template <class TTraits>
+bool CStreamKind<TTraits>::OnNearSpectated(void* pFound, void* pSearch) {
+    Search* pS = static_cast<Search*>(pSearch);
+    CStreamKind* pKind = pS->pKind;
+    Entity* pEntity = static_cast<Entity*>(pFound);
+    // A spectator sees what the spectated player sees, owners regardless.
+    if (!pKind->PassesWorldRule(pS->pPlayer, pEntity) ||
+        pKind->IsStreamedFor(pS->pPlayer, pEntity)) {
+        return true;
+    }
+    if (pKind->m_pStreamer->IsInRangeOfSpectated(
+            pS->pPlayer, pKind->m_pHooks->pfnGetPosition(pEntity), TTraits::kInRadius)) {
+        pKind->StreamInFor(pS->pPlayer, pEntity);
+    }
+    return true;
+}
+
+template <class TTraits>
+void CStreamKind<TTraits>::SearchAround(CPlayer* pPlayer, const CVector& vCentre, bool bSpectated) {
+    Search search = {this, pPlayer};
+    m_Grid.ForEachInArea(vCentre.x, vCentre.y, TTraits::kInRadius,
+                         bSpectated ? &OnNearSpectated : &OnNearPlayer, &search);
+}
+
+template <class TTraits>
+int32_t CStreamKind<TTraits>::CopyList(uint32_t nPlayerId, int32_t* pIds) const {
+    int32_t nCount = 0;
+    const StreamListNode* pHead = &m_aLists[nPlayerId];
+    for (const StreamListNode* pNode = pHead->pPrevious; pNode != pHead; pNode = pNode->pPrevious) {
+        pIds[nCount++] = pNode->nId;
+    }
+    return nCount;
+}
+
+template <class TTraits>
+void CStreamKind<TTraits>::StreamOutDistant(CPlayer* pPlayer) {
+    Sweep(pPlayer);
+    uint32_t nPlayerId = m_pStreamer->GetPlayerId(pPlayer);
+    if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS)) {
+        return;
+    }
+    int32_t anIds[kIdCount];
+    int32_t nCount = CopyList(nPlayerId, anIds);
+    for (int32_t i = 0; i < nCount; i++) {
+        Entity* pEntity = m_pHooks->pfnGet(static_cast<uint32_t>(anIds[i]));
+        if (pEntity == nullptr || !m_aStreamed[nPlayerId].Test(anIds[i])) {
+            continue;
+        }
+        if (!m_pStreamer->IsInRange(pPlayer, m_pHooks->pfnGetPosition(pEntity),
+                                    TTraits::kOutRadius) ||
+            !PassesWorldRule(pPlayer, pEntity)) {
+            StreamOutFor(pPlayer, pEntity);
+        }
+    }
+}
+
+template <class TTraits>
+void CStreamKind<TTraits>::Update(Entity* pEntity) {
+    for (uint32_t nId = 0; nId < static_cast<uint32_t>(STREAM_MAX_PLAYERS); nId++) {
+        CPlayer* pPlayer = m_pStreamer->GetPlayer(nId);
+        if (pPlayer == nullptr || !PassesOwnerRule(pEntity, pPlayer)) {
+            continue;
+        }
+        CVector vPosition = m_pHooks->pfnGetPosition(pEntity);
+        if (IsStreamedFor(pPlayer, pEntity)) {
+            if (!m_pStreamer->IsInRange(pPlayer, vPosition, TTraits::kOutRadius) ||
+                !PassesWorldRule(pPlayer, pEntity)) {
+                StreamOutFor(pPlayer, pEntity);
+            }
+        } else if (m_pStreamer->IsInRange(pPlayer, vPosition, TTraits::kInRadius) &&
+                   PassesWorldRule(pPlayer, pEntity)) {
+            StreamInFor(pPlayer, pEntity);
+        }
+    }
+}
+
+template <class TTraits>
+void CStreamKind<TTraits>::StreamOutForAll(Entity* pEntity) {
+    uint32_t nId = m_pHooks->pfnGetId(pEntity);
+    if (!IsValidId(nId)) {
+        return;
+    }
+    for (uint32_t nPlayerId = 0; nPlayerId < static_cast<uint32_t>(STREAM_MAX_PLAYERS);
+         nPlayerId++) {
+        if (!m_aStreamed[nPlayerId].Test(static_cast<int32_t>(nId))) {
+            continue;
+        }
+        CPlayer* pPlayer = m_pStreamer->GetPlayer(nPlayerId);
+        if (pPlayer == nullptr) {
+            m_aStreamed[nPlayerId].Reset(static_cast<int32_t>(nId));
+            continue;
+        }
+        StreamOutFor(pPlayer, pEntity);
+    }
+}
+
+template <class TTraits>
+void CStreamKind<TTraits>::ReleaseAllFor(CPlayer* pPlayer) {
+    uint32_t nPlayerId = m_pStreamer->GetPlayerId(pPlayer);
+    if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS)) {
+        return;
+    }
+    int32_t anIds[kIdCount];
+    int32_t nCount = CopyList(nPlayerId, anIds);
+    StreamListNode* pHead = &m_aLists[nPlayerId];
+    while (!StreamListIsEmpty(pHead)) {
+        StreamListNode* pNode = pHead->pPrevious;
+        StreamListUnlink(pNode);
+        m_pStreamer->FreeNode(pNode);
+    }
+    m_aListed[nPlayerId].ResetAll();
+    for (int32_t i = 0; i < nCount; i++) {
+        Entity* pEntity = m_pHooks->pfnGet(static_cast<uint32_t>(anIds[i]));
+        if (pEntity != nullptr && m_aStreamed[nPlayerId].Test(anIds[i])) {
+            StreamOutFor(pPlayer, pEntity);
+        }
+    }
+    // The slot's next player starts with nothing, whatever was left behind.
+    m_aStreamed[nPlayerId].ResetAll();
+}
+
+template <class TTraits>
+void CStreamKind<TTraits>::StreamOutBeyondSpectated(CPlayer* pPlayer) {
+    uint32_t nPlayerId = m_pStreamer->GetPlayerId(pPlayer);
+    if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS)) {
+        return;
+    }
+    int32_t anIds[kIdCount];
+    int32_t nCount = CopyList(nPlayerId, anIds);
+    for (int32_t i = 0; i < nCount; i++) {
+        Entity* pEntity = m_pHooks->pfnGet(static_cast<uint32_t>(anIds[i]));
+        if (pEntity == nullptr || !m_aStreamed[nPlayerId].Test(anIds[i])) {
+            continue;
+        }
+        if (!m_pStreamer->IsInRangeOfSpectated(pPlayer, m_pHooks->pfnGetPosition(pEntity),
+                                               TTraits::kOutRadius)) {
+            StreamOutFor(pPlayer, pEntity);
+        }
+    }
+}
+
+template <class TTraits>
+void CStreamKind<TTraits>::ForEachViewer(Entity* pEntity, ViewerCallback pfnCallback,
+                                         void* pContext) {
+    uint32_t nId = m_pHooks->pfnGetId(pEntity);
+    if (!IsValidId(nId)) {
+        return;
+    }
+    for (uint32_t nPlayerId = 0; nPlayerId < static_cast<uint32_t>(STREAM_MAX_PLAYERS);
+         nPlayerId++) {
+        CPlayer* pPlayer = m_pStreamer->GetPlayer(nPlayerId);
+        if (pPlayer != nullptr && m_aStreamed[nPlayerId].Test(static_cast<int32_t>(nId))) {
+            pfnCallback(pPlayer, pEntity, pContext);
+        }
+    }
+}

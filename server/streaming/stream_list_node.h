@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+// One id in a per-player stream list. Lists are circular and doubly linked
+// through a head node (id -1); new nodes go at the end and every walk runs
+// from the last node backward, so the newest id comes first.
+struct StreamListNode {
+    int32_t nId = -1;
+    StreamListNode* pPrevious = nullptr;
+    StreamListNode* pNext = nullptr;
+};
+
+inline void StreamListMakeEmpty(StreamListNode* pHead) {
+    pHead->nId = -1;
+    pHead->pPrevious = pHead;
+    pHead->pNext = pHead;
+}
+
+inline bool StreamListIsEmpty(const StreamListNode* pHead) {
+    return pHead->pPrevious == pHead;
+}
+
+inline void StreamListAppend(StreamListNode* pHead, StreamListNode* pNode) {
+    pNode->pPrevious = pHead->pPrevious;
+    pNode->pNext = pHead;
+    pHead->pPrevious->pNext = pNode;
+    pHead->pPrevious = pNode;
+}
+
+inline void StreamListUnlink(StreamListNode* pNode) {
+    pNode->pPrevious->pNext = pNode->pNext;
+    pNode->pNext->pPrevious = pNode->pPrevious;
+    pNode->pPrevious = nullptr;
+    pNode->pNext = nullptr;
+}

@@ -1,0 +1,873 @@
+#include "server/streaming/streamer.h"
+
+#include <cmath>
+
+#include "platform/ticks.h"
+#include "server/core/server.h"
+#include "server/net/network.h"
+#include "server/streaming/stream_kind_impl.h"
+#include "transport/bit_stream.h"
+
+namespace {
+
+const float kPlayerInRadius = 320.0f;
+const float kPlayerOutRadius = 340.0f;
+const float kLookAheadFactor = 40.0f;
+const float kSyncerRadius = 100.0f;
+const float kSyncerRadiusSquared = 10000.0f;
+const int kStreamKeySetUpdateId = 219;
+
+CPlayer* GetNoPlayer(uint32_t) {
+    return nullptr;
+}
+uint8_t GetNoPlayerId(CPlayer*) {
+    return 255;
+}
+bool IsNeverTrue(CPlayer*) {
+    return false;
+}
+uint16_t GetNoWorld(CPlayer*) {
+    return 0;
+}
+bool CanSeeNoWorld(CPlayer*, int32_t) {
+    return false;
+}
+CVector GetNoVector(CPlayer*) {
+    return CVector();
+}
+uint8_t GetNoTarget(CPlayer*) {
+    return 255;
+}
+uint16_t GetNoVehicleId(CPlayer*) {
+    return 0;
+}
+void SendNothing(CPlayer*, CPlayer*) {}
+void DoNothing(CPlayer*) {}
+
+// Until the player code installs its table there are no players.
+const StreamPlayerHooks kNoPlayers = {&GetNoPlayer,    &GetNoPlayerId, &IsNeverTrue, &GetNoWorld,
+                                      &CanSeeNoWorld,  &GetNoVector,   &GetNoVector, &GetNoTarget,
+                                      &GetNoVehicleId, &SendNothing,   &SendNothing, &DoNothing};
+
+uint8_t GetNoSeat(CVehicle*) {
+    return 255;
+}
+uint8_t GetNoPassenger(CVehicle*, int32_t) {
+    return 255;
+}
+uint8_t GetNoSyncKind(CVehicle*) {
+    return 0;
+}
+void ElectNobody(CVehicle*, uint8_t, float) {}
+void DoNothingToVehicle(CVehicle*) {}
+bool ReleaseNothing(CVehicle*) {
+    return false;
+}
+bool IsNeverMarked(CVehicle*) {
+    return false;
+}
+
+const StreamVehicleHooks kNoVehicles = {*stream_kind_detail::EmptyHooks<CVehicle>::Table(),
+                                        &GetNoSeat,
+                                        &GetNoPassenger,
+                                        &GetNoSyncKind,
+                                        &GetNoSeat,
+                                        &ElectNobody,
+                                        &DoNothingToVehicle,
+                                        &DoNothingToVehicle,
+                                        &DoNothingToVehicle,
+                                        &ReleaseNothing,
+                                        &IsNeverMarked};
+
+}  // namespace
+
+CStreamer::CStreamer(uint32_t nPlayerPassInterval, uint32_t nVehiclePassInterval)
+    : m_nPlayerPassInterval(nPlayerPassInterval),
+      m_nVehiclePassInterval(nVehiclePassInterval),
+      m_pPlayerHooks(&kNoPlayers),
+      m_pVehicleHooks(&kNoVehicles) {
+    m_PlayerGrid.Init(-2400.0f, -2000.0f, 1600.0f, 2000.0f, 50, 50);
+    m_Vehicles.Init(this);
+    m_Pickups.Init(this);
+    m_Objects.Init(this);
+    m_Checkpoints.Init(this);
+    m_Spheres.Init(this);
+    for (int32_t i = 0; i < STREAM_MAX_PLAYERS; i++) {
+        StreamListMakeEmpty(&m_aPlayerLists[i]);
+    }
+}
+
+CStreamer::~CStreamer() {
+    m_KeySet.Clear();
+}
+
+void CStreamer::SetPlayerHooks(const StreamPlayerHooks* pHooks) {
+    m_pPlayerHooks = pHooks != nullptr ? pHooks : &kNoPlayers;
+}
+
+void CStreamer::SetVehicleHooks(const StreamVehicleHooks* pHooks) {
+    m_pVehicleHooks = pHooks != nullptr ? pHooks : &kNoVehicles;
+    m_Vehicles.SetHooks(&m_pVehicleHooks->entity);
+}
+
+void CStreamer::SetPickupHooks(const StreamEntityHooks<CPickup>* pHooks) {
+    m_Pickups.SetHooks(pHooks);
+}
+
+void CStreamer::SetObjectHooks(const StreamEntityHooks<CObject>* pHooks) {
+    m_Objects.SetHooks(pHooks);
+}
+
+void CStreamer::SetCheckpointHooks(const StreamEntityHooks<CCheckpoint>* pHooks) {
+    m_Checkpoints.SetHooks(pHooks);
+}
+
+void CStreamer::SetSphereHooks(const StreamEntityHooks<CSphere>* pHooks) {
+    m_Spheres.SetHooks(pHooks);
+}
+
+void CStreamer::SetKeyMessageSender(KeyMessageSender pfnSender) {
+    m_pfnKeySender = pfnSender;
+}
+
+// ---------------------------------------------------------------------------
+// In-range tests
+
+bool CStreamer::IsInRangeOf(CPlayer* pPlayer, CVector vTarget, float fRadius) {
+    if (!m_pPlayerHooks->pfnIsSpawned(pPlayer)) {
+        return false;
+    }
+    float fRadiusSquared = fRadius * fRadius;
+    CVector vPosition = m_pPlayerHooks->pfnGetPosition(pPlayer);
+    // Written as "not beyond" so that a NaN distance, which a client can
+    // cause through its speed samples, counts as within.
+    if (!(GetDistanceSquared(&vPosition, &vTarget) > fRadiusSquared)) {
+        return true;
+    }
+    CVector vSpeed = m_pPlayerHooks->pfnGetAverageSpeed(pPlayer);
+    CVector vAhead(vPosition.x + kLookAheadFactor * vSpeed.x,
+                   vPosition.y + kLookAheadFactor * vSpeed.y,
+                   vPosition.z + kLookAheadFactor * vSpeed.z);
+    return !(GetDistanceSquared(&vAhead, &vTarget) > fRadiusSquared);
+}
+
+bool CStreamer::IsInRangeOfSpectated(CPlayer* pPlayer, CVector vTarget, float fRadius) {
+    CPlayer* pTarget = GetPlayer(m_pPlayerHooks->pfnGetSpectateTarget(pPlayer));
+    if (pTarget == nullptr) {
+        return false;
+    }
+    return IsInRangeOf(pTarget, vTarget, fRadius);
+}
+
+bool CStreamer::IsInRange(CPlayer* pPlayer, CVector vTarget, float fRadius) {
+    return IsInRangeOf(pPlayer, vTarget, fRadius) ||
+           IsInRangeOfSpectated(pPlayer, vTarget, fRadius);
+}
+
+// ---------------------------------------------------------------------------
+// Players
+
+void CStreamer::MarkPlayerStreamedIn(CPlayer* pViewer, CPlayer* pPlayer) {
+    uint32_t nViewerId = GetPlayerId(pViewer);
+    uint32_t nPlayerId = GetPlayerId(pPlayer);
+    if (nViewerId >= STREAM_MAX_PLAYERS || nPlayerId >= STREAM_MAX_PLAYERS) {
+        return;
+    }
+    if (m_aStreamedPlayers[nViewerId].Test(nPlayerId)) {
+        return;
+    }
+    m_aStreamedPlayers[nViewerId].Set(nPlayerId);
+    if (m_aListedPlayers[nPlayerId].Test(nViewerId)) {
+        return;
+    }
+    StreamListNode* pNode = AllocNode();
+    if (pNode == nullptr) {
+        return;
+    }
+    pNode->nId = static_cast<int32_t>(nViewerId);
+    StreamListAppend(&m_aPlayerLists[nPlayerId], pNode);
+    m_aListedPlayers[nPlayerId].Set(nViewerId);
+}
+
+void CStreamer::ClearPlayerStreamedIn(CPlayer* pViewer, CPlayer* pPlayer) {
+    uint32_t nViewerId = GetPlayerId(pViewer);
+    uint32_t nPlayerId = GetPlayerId(pPlayer);
+    if (nViewerId >= STREAM_MAX_PLAYERS || nPlayerId >= STREAM_MAX_PLAYERS) {
+        return;
+    }
+    m_aStreamedPlayers[nViewerId].Reset(nPlayerId);
+}
+
+void CStreamer::SweepPlayerList(CPlayer* pPlayer) {
+    uint32_t nPlayerId = GetPlayerId(pPlayer);
+    if (nPlayerId >= STREAM_MAX_PLAYERS) {
+        return;
+    }
+    StreamListNode* pHead = &m_aPlayerLists[nPlayerId];
+    StreamListNode* pNode = pHead->pPrevious;
+    while (pNode != pHead) {
+        StreamListNode* pNextToVisit = pNode->pPrevious;
+        int32_t nViewerId = pNode->nId;
+        if (GetPlayer(nViewerId) == nullptr ||
+            !m_aStreamedPlayers[nViewerId].Test(static_cast<int32_t>(nPlayerId))) {
+            StreamListUnlink(pNode);
+            FreeNode(pNode);
+            m_aStreamedPlayers[nViewerId].Reset(static_cast<int32_t>(nPlayerId));
+            m_aListedPlayers[nPlayerId].Reset(nViewerId);
+        }
+        pNode = pNextToVisit;
+    }
+}
+
+void CStreamer::StreamInPlayerFor(CPlayer* pViewer, CPlayer* pPlayer) {
+    // A player in a vehicle comes with the vehicle or not at all.
+    uint16_t nVehicleId = m_pPlayerHooks->pfnGetVehicleId(pPlayer);
+    if (nVehicleId != 0 && !IsVehicleStreamed(GetPlayerId(pViewer), nVehicleId)) {
+        return;
+    }
+    m_pPlayerHooks->pfnSendStreamInTo(pPlayer, pViewer);
+    MarkPlayerStreamedIn(pViewer, pPlayer);
+}
+
+void CStreamer::StreamOutPlayerFor(CPlayer* pViewer, CPlayer* pPlayer) {
+    m_pPlayerHooks->pfnSendStreamOutTo(pPlayer, pViewer);
+    ClearPlayerStreamedIn(pViewer, pPlayer);
+}
+
+bool CStreamer::OnPlayerNearPlayer(void* pFound, void* pSearch) {
+    PlayerSearch* pS = static_cast<PlayerSearch*>(pSearch);
+    CStreamer* pStreamer = pS->pStreamer;
+    const StreamPlayerHooks& players = *pStreamer->m_pPlayerHooks;
+    CPlayer* pOther = static_cast<CPlayer*>(pFound);
+    CPlayer* pPlayer = pS->pPlayer;
+    if (pOther == pPlayer || !players.pfnIsSpawned(pOther) ||
+        players.pfnGetWorld(pOther) != players.pfnGetWorld(pPlayer) ||
+        pStreamer->IsPlayerStreamed(pStreamer->GetPlayerId(pPlayer),
+                                    pStreamer->GetPlayerId(pOther)) ||
+        !pStreamer->IsInRangeOf(pPlayer, players.pfnGetPosition(pOther), kPlayerInRadius)) {
+        return true;
+    }
+    pStreamer->StreamInPlayerFor(pPlayer, pOther);
+    if (!pStreamer->IsPlayerStreamed(pStreamer->GetPlayerId(pOther),
+                                     pStreamer->GetPlayerId(pPlayer))) {
+        pStreamer->StreamInPlayerFor(pOther, pPlayer);
+    }
+    return true;
+}
+
+bool CStreamer::OnPlayerNearSpectated(void* pFound, void* pSearch) {
+    PlayerSearch* pS = static_cast<PlayerSearch*>(pSearch);
+    CStreamer* pStreamer = pS->pStreamer;
+    const StreamPlayerHooks& players = *pStreamer->m_pPlayerHooks;
+    CPlayer* pOther = static_cast<CPlayer*>(pFound);
+    CPlayer* pPlayer = pS->pPlayer;
+    if (pOther == pPlayer || players.pfnGetWorld(pOther) != players.pfnGetWorld(pPlayer) ||
+        pStreamer->IsPlayerStreamed(pStreamer->GetPlayerId(pPlayer),
+                                    pStreamer->GetPlayerId(pOther)) ||
+        !pStreamer->IsInRangeOfSpectated(pPlayer, players.pfnGetPosition(pOther),
+                                         kPlayerInRadius)) {
+        return true;
+    }
+    // One way only: the spectator is not shown to those around its target.
+    pStreamer->StreamInPlayerFor(pPlayer, pOther);
+    return true;
+}
+
+int32_t CStreamer::CopyViewerList(uint32_t nPlayerId, int32_t* pIds) const {
+    int32_t nCount = 0;
+    const StreamListNode* pHead = &m_aPlayerLists[nPlayerId];
+    for (const StreamListNode* pNode = pHead->pPrevious; pNode != pHead; pNode = pNode->pPrevious) {
+        pIds[nCount++] = pNode->nId;
+    }
+    return nCount;
+}
+
+// ---------------------------------------------------------------------------
+// The entity kinds' named operations, all through the one mechanism
+
+void CStreamer::MarkVehicleStreamedIn(CPlayer* pPlayer, CVehicle* pVehicle) {
+    m_Vehicles.Mark(pPlayer, pVehicle);
+}
+void CStreamer::ClearVehicleStreamedIn(CPlayer* pPlayer, CVehicle* pVehicle) {
+    m_Vehicles.Unmark(pPlayer, pVehicle);
+}
+void CStreamer::SweepVehicleList(CPlayer* pPlayer) {
+    m_Vehicles.Sweep(pPlayer);
+}
+void CStreamer::StreamInVehicleFor(CPlayer* pPlayer, CVehicle* pVehicle) {
+    m_Vehicles.StreamInFor(pPlayer, pVehicle);
+}
+void CStreamer::StreamOutVehicleFor(CPlayer* pPlayer, CVehicle* pVehicle) {
+    m_Vehicles.StreamOutFor(pPlayer, pVehicle);
+}
+bool CStreamer::OnVehicleNearPlayer(void* pFound, void* pSearch) {
+    return CStreamKind<VehicleStreamTraits>::OnNearPlayer(pFound, pSearch);
+}
+bool CStreamer::OnVehicleNearSpectated(void* pFound, void* pSearch) {
+    return CStreamKind<VehicleStreamTraits>::OnNearSpectated(pFound, pSearch);
+}
+
+void CStreamer::MarkPickupStreamedIn(CPlayer* pPlayer, CPickup* pPickup) {
+    m_Pickups.Mark(pPlayer, pPickup);
+}
+void CStreamer::ClearPickupStreamedIn(CPlayer* pPlayer, CPickup* pPickup) {
+    m_Pickups.Unmark(pPlayer, pPickup);
+}
+void CStreamer::SweepPickupList(CPlayer* pPlayer) {
+    m_Pickups.Sweep(pPlayer);
+}
+void CStreamer::StreamInPickupFor(CPlayer* pPlayer, CPickup* pPickup) {
+    m_Pickups.StreamInFor(pPlayer, pPickup);
+}
+void CStreamer::StreamOutPickupFor(CPlayer* pPlayer, CPickup* pPickup) {
+    m_Pickups.StreamOutFor(pPlayer, pPickup);
+}
+bool CStreamer::OnPickupNearPlayer(void* pFound, void* pSearch) {
+    return CStreamKind<PickupStreamTraits>::OnNearPlayer(pFound, pSearch);
+}
+bool CStreamer::OnPickupNearSpectated(void* pFound, void* pSearch) {
+    return CStreamKind<PickupStreamTraits>::OnNearSpectated(pFound, pSearch);
+}
+
+void CStreamer::MarkObjectStreamedIn(CPlayer* pPlayer, CObject* pObject) {
+    m_Objects.Mark(pPlayer, pObject);
+}
+void CStreamer::ClearObjectStreamedIn(CPlayer* pPlayer, CObject* pObject) {
+    m_Objects.Unmark(pPlayer, pObject);
+}
+void CStreamer::SweepObjectList(CPlayer* pPlayer) {
+    m_Objects.Sweep(pPlayer);
+}
+void CStreamer::StreamInObjectFor(CPlayer* pPlayer, CObject* pObject) {
+    m_Objects.StreamInFor(pPlayer, pObject);
+}
+void CStreamer::StreamOutObjectFor(CPlayer* pPlayer, CObject* pObject) {
+    m_Objects.StreamOutFor(pPlayer, pObject);
+}
+bool CStreamer::OnObjectNearPlayer(void* pFound, void* pSearch) {
+    return CStreamKind<ObjectStreamTraits>::OnNearPlayer(pFound, pSearch);
+}
+bool CStreamer::OnObjectNearSpectated(void* pFound, void* pSearch) {
+    return CStreamKind<ObjectStreamTraits>::OnNearSpectated(pFound, pSearch);
+}
+
+void CStreamer::MarkCheckpointStreamedIn(CPlayer* pPlayer, CCheckpoint* pCheckpoint) {
+    m_Checkpoints.Mark(pPlayer, pCheckpoint);
+}
+void CStreamer::ClearCheckpointStreamedIn(CPlayer* pPlayer, CCheckpoint* pCheckpoint) {
+    m_Checkpoints.Unmark(pPlayer, pCheckpoint);
+}
+void CStreamer::SweepCheckpointList(CPlayer* pPlayer) {
+    m_Checkpoints.Sweep(pPlayer);
+}
+void CStreamer::StreamInCheckpointFor(CPlayer* pPlayer, CCheckpoint* pCheckpoint) {
+    m_Checkpoints.StreamInFor(pPlayer, pCheckpoint);
+}
+void CStreamer::StreamOutCheckpointFor(CPlayer* pPlayer, CCheckpoint* pCheckpoint) {
+    m_Checkpoints.StreamOutFor(pPlayer, pCheckpoint);
+}
+bool CStreamer::OnCheckpointNearPlayer(void* pFound, void* pSearch) {
+    return CStreamKind<CheckpointStreamTraits>::OnNearPlayer(pFound, pSearch);
+}
+bool CStreamer::OnCheckpointNearSpectated(void* pFound, void* pSearch) {
+    return CStreamKind<CheckpointStreamTraits>::OnNearSpectated(pFound, pSearch);
+}
+
+void CStreamer::MarkSphereStreamedIn(CPlayer* pPlayer, CSphere* pSphere) {
+    m_Spheres.Mark(pPlayer, pSphere);
+}
+void CStreamer::ClearSphereStreamedIn(CPlayer* pPlayer, CSphere* pSphere) {
+    m_Spheres.Unmark(pPlayer, pSphere);
+}
+void CStreamer::SweepSphereList(CPlayer* pPlayer) {
+    m_Spheres.Sweep(pPlayer);
+}
+void CStreamer::StreamInSphereFor(CPlayer* pPlayer, CSphere* pSphere) {
+    m_Spheres.StreamInFor(pPlayer, pSphere);
+}
+void CStreamer::StreamOutSphereFor(CPlayer* pPlayer, CSphere* pSphere) {
+    m_Spheres.StreamOutFor(pPlayer, pSphere);
+}
+bool CStreamer::OnSphereNearPlayer(void* pFound, void* pSearch) {
+    return CStreamKind<SphereStreamTraits>::OnNearPlayer(pFound, pSearch);
+}
+bool CStreamer::OnSphereNearSpectated(void* pFound, void* pSearch) {
+    return CStreamKind<SphereStreamTraits>::OnNearSpectated(pFound, pSearch);
+}
+
+bool CStreamer::SeesOccupantOf(CPlayer* pPlayer, CVehicle* pVehicle) {
+    uint32_t nPlayerId = GetPlayerId(pPlayer);
+    if (IsPlayerStreamed(nPlayerId, m_pVehicleHooks->pfnGetDriver(pVehicle))) {
+        return true;
+    }
+    for (int32_t nSeat = 0; nSeat < STREAM_PASSENGER_SEATS; nSeat++) {
+        if (IsPlayerStreamed(nPlayerId, m_pVehicleHooks->pfnGetPassenger(pVehicle, nSeat))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+bool CStreamer::IsPlayerStreamed(uint32_t nViewerId, uint32_t nPlayerId) const {
+    if (nViewerId >= STREAM_MAX_PLAYERS || nPlayerId >= STREAM_MAX_PLAYERS) {
+        return false;
+    }
+    return m_aStreamedPlayers[nViewerId].Test(static_cast<int32_t>(nPlayerId));
+}
+
+bool CStreamer::IsVehicleStreamed(uint32_t nPlayerId, uint32_t nVehicleId) const {
+    return m_Vehicles.IsStreamed(nPlayerId, nVehicleId);
+}
+
+bool CStreamer::IsPickupStreamed(uint32_t nPlayerId, uint32_t nPickupId) const {
+    return m_Pickups.IsStreamed(nPlayerId, nPickupId);
+}
+
+bool CStreamer::IsObjectStreamed(uint32_t nPlayerId, uint32_t nObjectId) const {
+    return m_Objects.IsStreamed(nPlayerId, nObjectId);
+}
+
+bool CStreamer::IsCheckpointStreamed(uint32_t nPlayerId, uint32_t nCheckpointId) const {
+    return m_Checkpoints.IsStreamed(nPlayerId, nCheckpointId);
+}
+
+bool CStreamer::IsSphereStreamed(uint32_t nPlayerId, uint32_t nSphereId) const {
+    return m_Spheres.IsStreamed(nPlayerId, nSphereId);
+}
+
+// ---------------------------------------------------------------------------
+// Viewer iterations
+
+void CStreamer::ForEachViewerOfPlayer(CPlayer* pPlayer, PlayerViewerCallback pfnCallback,
+                                      void* pContext) {
+    uint32_t nPlayerId = GetPlayerId(pPlayer);
+    if (nPlayerId >= STREAM_MAX_PLAYERS) {
+        return;
+    }
+    SweepPlayerList(pPlayer);
+    int32_t anViewers[STREAM_MAX_PLAYERS];
+    int32_t nCount = CopyViewerList(nPlayerId, anViewers);
+    for (int32_t i = 0; i < nCount; i++) {
+        CPlayer* pViewer = GetPlayer(anViewers[i]);
+        if (pViewer != nullptr) {
+            pfnCallback(pViewer, pPlayer, pContext);
+        }
+    }
+}
+
+void CStreamer::ForEachViewerOfVehicle(CVehicle* pVehicle, VehicleViewerCallback pfnCallback,
+                                       void* pContext) {
+    m_Vehicles.ForEachViewer(pVehicle, pfnCallback, pContext);
+}
+
+void CStreamer::ForEachViewerOfObject(CObject* pObject, ObjectViewerCallback pfnCallback,
+                                      void* pContext) {
+    m_Objects.ForEachViewer(pObject, pfnCallback, pContext);
+}
+
+void CStreamer::ForEachViewerOfPickup(CPickup* pPickup, PickupViewerCallback pfnCallback,
+                                      void* pContext) {
+    m_Pickups.ForEachViewer(pPickup, pfnCallback, pContext);
+}
+
+void CStreamer::ForEachViewerOfCheckpoint(CCheckpoint* pCheckpoint,
+                                          CheckpointViewerCallback pfnCallback, void* pContext) {
+    m_Checkpoints.ForEachViewer(pCheckpoint, pfnCallback, pContext);
+}
+
+void CStreamer::ForEachViewerOfSphere(CSphere* pSphere, SphereViewerCallback pfnCallback,
+                                      void* pContext) {
+    m_Spheres.ForEachViewer(pSphere, pfnCallback, pContext);
+}
+
+// ---------------------------------------------------------------------------
+// The player pass and the per-frame steps
+
+void CStreamer::StreamOutViewersBeyondRange(CPlayer* pPlayer) {
+    uint32_t nPlayerId = GetPlayerId(pPlayer);
+    SweepPlayerList(pPlayer);
+    int32_t anViewers[STREAM_MAX_PLAYERS];
+    int32_t nCount = CopyViewerList(nPlayerId, anViewers);
+    CVector vPosition = m_pPlayerHooks->pfnGetPosition(pPlayer);
+    uint16_t nWorld = m_pPlayerHooks->pfnGetWorld(pPlayer);
+    for (int32_t i = 0; i < nCount; i++) {
+        CPlayer* pViewer = GetPlayer(anViewers[i]);
+        if (pViewer == nullptr || !IsPlayerStreamed(anViewers[i], nPlayerId)) {
+            continue;
+        }
+        // Judged from the viewer's side: its position, look-ahead and target.
+        if (!IsInRange(pViewer, vPosition, kPlayerOutRadius) ||
+            m_pPlayerHooks->pfnGetWorld(pViewer) != nWorld) {
+            StreamOutPlayerFor(pViewer, pPlayer);
+        }
+    }
+}
+
+void CStreamer::SearchAround(CPlayer* pPlayer, const CVector& vCentre, bool bSpectated) {
+    // Vehicles first, so that a driver coming into range arrives in the same
+    // pass as the vehicle it sits in.
+    m_Vehicles.SearchAround(pPlayer, vCentre, bSpectated);
+    PlayerSearch search = {this, pPlayer};
+    m_PlayerGrid.ForEachInArea(vCentre.x, vCentre.y, kPlayerInRadius,
+                               bSpectated ? &OnPlayerNearSpectated : &OnPlayerNearPlayer, &search);
+    m_Pickups.SearchAround(pPlayer, vCentre, bSpectated);
+    m_Objects.SearchAround(pPlayer, vCentre, bSpectated);
+    m_Checkpoints.SearchAround(pPlayer, vCentre, bSpectated);
+    m_Spheres.SearchAround(pPlayer, vCentre, bSpectated);
+}
+
+void CStreamer::UpdatePlayer(CPlayer* pPlayer) {
+    if (GetPlayerId(pPlayer) >= STREAM_MAX_PLAYERS) {
+        return;
+    }
+    m_Objects.StreamOutDistant(pPlayer);
+    m_Pickups.StreamOutDistant(pPlayer);
+    StreamOutViewersBeyondRange(pPlayer);
+    // Vehicles leave only through their own update, death or departure.
+    m_Vehicles.Sweep(pPlayer);
+    m_Checkpoints.StreamOutDistant(pPlayer);
+    m_Spheres.StreamOutDistant(pPlayer);
+    if (m_pPlayerHooks->pfnIsSpawned(pPlayer)) {
+        SearchAround(pPlayer, m_pPlayerHooks->pfnGetPosition(pPlayer), false);
+    }
+    CPlayer* pTarget = GetPlayer(m_pPlayerHooks->pfnGetSpectateTarget(pPlayer));
+    if (pTarget != nullptr) {
+        SearchAround(pPlayer, m_pPlayerHooks->pfnGetPosition(pTarget), true);
+    }
+}
+
+void CStreamer::NextPlayer() {
+    for (int32_t nId = m_nPlayerCursor; nId < STREAM_MAX_PLAYERS; nId++) {
+        CPlayer* pPlayer = GetPlayer(nId);
+        if (pPlayer != nullptr) {
+            m_nPlayerCursor = nId + 1 < STREAM_MAX_PLAYERS ? nId + 1 : 0;
+            UpdatePlayer(pPlayer);
+            return;
+        }
+    }
+    m_nPlayerCursor = 0;
+}
+
+void CStreamer::NextVehicle() {
+    for (int32_t nId = m_nVehicleCursor; nId <= VehicleStreamTraits::kLastId; nId++) {
+        CVehicle* pVehicle = m_pVehicleHooks->entity.pfnGet(nId);
+        if (pVehicle != nullptr) {
+            m_nVehicleCursor =
+                nId + 1 <= VehicleStreamTraits::kLastId ? nId + 1 : VehicleStreamTraits::kFirstId;
+            FindVehicleSyncer(pVehicle);
+            return;
+        }
+    }
+    m_nVehicleCursor = VehicleStreamTraits::kFirstId;
+}
+
+StreamStepTimes CStreamer::Step(uint32_t nNow) {
+    StreamStepTimes times;
+    if (m_nPlayerCursor != 0 || nNow - m_nPlayerPassStart >= m_nPlayerPassInterval) {
+        if (m_nPlayerCursor == 0) {
+            m_nPlayerPassStart = nNow;
+        }
+        uint64_t nStart = PlatformGetTimeUS();
+        NextPlayer();
+        times.bPlayerStep = true;
+        times.nPlayerMicroseconds = PlatformGetTimeUS() - nStart;
+    }
+    if (m_nVehicleCursor == VehicleStreamTraits::kFirstId &&
+        nNow - m_nVehiclePassStart < m_nVehiclePassInterval) {
+        return times;
+    }
+    if (m_nVehicleCursor == VehicleStreamTraits::kFirstId) {
+        m_nVehiclePassStart = nNow;
+    }
+    uint64_t nStart = PlatformGetTimeUS();
+    NextVehicle();
+    times.bVehicleStep = true;
+    times.nVehicleMicroseconds = PlatformGetTimeUS() - nStart;
+    return times;
+}
+
+void CStreamer::Process() {
+    StreamStepTimes times = Step(g_pServer->GetTickTime());
+    if (times.bPlayerStep) {
+        g_pServer->AddProfileTime(0, times.nPlayerMicroseconds);
+    }
+    if (times.bVehicleStep) {
+        g_pServer->AddProfileTime(1, times.nVehicleMicroseconds);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Vehicles
+
+bool CStreamer::IsSeatOutOfWorld(CVehicle* pVehicle, uint8_t nSeatPlayer) {
+    CPlayer* pPlayer = GetPlayer(nSeatPlayer);
+    return pPlayer != nullptr && static_cast<int32_t>(m_pPlayerHooks->pfnGetWorld(pPlayer)) !=
+                                     m_pVehicleHooks->entity.pfnGetWorld(pVehicle);
+}
+
+// Answers false when a plugin deleted the vehicle from an exit event. Each
+// seat is read again after every exit, since the event may have changed them.
+bool CStreamer::MakeOccupantsOfOtherWorldsLeave(CVehicle* pVehicle) {
+    const StreamVehicleHooks& vehicles = *m_pVehicleHooks;
+    for (int32_t nSeat = -1; nSeat < STREAM_PASSENGER_SEATS; nSeat++) {
+        uint8_t nPlayerId =
+            nSeat < 0 ? vehicles.pfnGetDriver(pVehicle) : vehicles.pfnGetPassenger(pVehicle, nSeat);
+        if (!IsSeatOutOfWorld(pVehicle, nPlayerId)) {
+            continue;
+        }
+        m_pPlayerHooks->pfnLeaveVehicle(GetPlayer(nPlayerId));
+        if (vehicles.pfnIsMarked(pVehicle)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CStreamer::UpdateVehicleForPlayers(CVehicle* pVehicle) {
+    const StreamEntityHooks<CVehicle>& hooks = m_pVehicleHooks->entity;
+    uint32_t nVehicleId = hooks.pfnGetId(pVehicle);
+    CVector vPosition = hooks.pfnGetPosition(pVehicle);
+    int32_t nWorld = hooks.pfnGetWorld(pVehicle);
+    for (uint32_t nId = 0; nId < STREAM_MAX_PLAYERS; nId++) {
+        CPlayer* pPlayer = GetPlayer(nId);
+        if (pPlayer == nullptr) {
+            continue;
+        }
+        bool bSameWorld = static_cast<int32_t>(m_pPlayerHooks->pfnGetWorld(pPlayer)) == nWorld;
+        if (IsVehicleStreamed(nId, nVehicleId)) {
+            if (m_pPlayerHooks->pfnGetVehicleId(pPlayer) != nVehicleId &&
+                (!IsInRange(pPlayer, vPosition, VehicleStreamTraits::kOutRadius) || !bSameWorld)) {
+                StreamOutVehicleFor(pPlayer, pVehicle);
+            }
+        } else if (bSameWorld && IsInRange(pPlayer, vPosition, VehicleStreamTraits::kInRadius)) {
+            StreamInVehicleFor(pPlayer, pVehicle);
+        }
+    }
+}
+
+void CStreamer::UpdateVehicle(CVehicle* pVehicle) {
+    const StreamVehicleHooks& vehicles = *m_pVehicleHooks;
+    // Held, so that a plugin deleting it from an exit event only marks it.
+    vehicles.pfnLock(pVehicle);
+    if (MakeOccupantsOfOtherWorldsLeave(pVehicle)) {
+        CPlayer* pSyncer = GetPlayer(vehicles.pfnGetSyncer(pVehicle));
+        if (pSyncer != nullptr &&
+            !IsVehicleStreamed(GetPlayerId(pSyncer), vehicles.entity.pfnGetId(pVehicle))) {
+            vehicles.pfnReassignSyncer(pVehicle);
+        }
+        UpdateVehicleForPlayers(pVehicle);
+    }
+    vehicles.pfnRelease(pVehicle);
+}
+
+void CStreamer::MakeAllOccupantsLeave(CVehicle* pVehicle) {
+    const StreamVehicleHooks& vehicles = *m_pVehicleHooks;
+    for (int32_t nSeat = -1; nSeat < STREAM_PASSENGER_SEATS; nSeat++) {
+        uint8_t nPlayerId =
+            nSeat < 0 ? vehicles.pfnGetDriver(pVehicle) : vehicles.pfnGetPassenger(pVehicle, nSeat);
+        CPlayer* pPlayer = GetPlayer(nPlayerId);
+        if (pPlayer != nullptr) {
+            m_pPlayerHooks->pfnLeaveVehicle(pPlayer);
+        }
+    }
+}
+
+void CStreamer::StreamOutVehicle(CVehicle* pVehicle) {
+    const StreamVehicleHooks& vehicles = *m_pVehicleHooks;
+    vehicles.pfnLock(pVehicle);
+    vehicles.pfnClearSyncer(pVehicle);
+    MakeAllOccupantsLeave(pVehicle);
+    // With the seats empty the occupant rule holds nothing back.
+    m_Vehicles.StreamOutForAll(pVehicle);
+    vehicles.pfnRelease(pVehicle);
+}
+
+void CStreamer::FindVehicleSyncer(CVehicle* pVehicle) {
+    const StreamVehicleHooks& vehicles = *m_pVehicleHooks;
+    uint8_t nKind = vehicles.pfnGetSyncKind(pVehicle);
+    if (nKind != STREAM_SYNC_NOBODY && nKind != STREAM_SYNC_PROXIMITY) {
+        return;
+    }
+    SyncerSearch search = {this, pVehicle, vehicles.entity.pfnGetPosition(pVehicle),
+                           kSyncerRadiusSquared, nullptr};
+    m_PlayerGrid.ForEachInArea(search.vVehiclePosition.x, search.vVehiclePosition.y, kSyncerRadius,
+                               &OnPlayerNearVehicle, &search);
+    if (search.pBest == nullptr) {
+        vehicles.pfnElectSyncer(pVehicle, STREAM_NO_PLAYER, kSyncerRadius);
+        return;
+    }
+    float fDistance =
+        static_cast<float>(std::sqrt(static_cast<double>(search.fBestDistanceSquared)));
+    vehicles.pfnElectSyncer(pVehicle, static_cast<uint8_t>(GetPlayerId(search.pBest)), fDistance);
+}
+
+bool CStreamer::OnPlayerNearVehicle(void* pFound, void* pSearch) {
+    SyncerSearch* pS = static_cast<SyncerSearch*>(pSearch);
+    CPlayer* pPlayer = static_cast<CPlayer*>(pFound);
+    if (pPlayer == nullptr) {
+        return true;
+    }
+    CStreamer* pStreamer = pS->pStreamer;
+    if (!pStreamer->IsVehicleStreamed(pStreamer->GetPlayerId(pPlayer),
+                                      pStreamer->m_pVehicleHooks->entity.pfnGetId(pS->pVehicle))) {
+        return true;
+    }
+    CVector vPosition = pStreamer->m_pPlayerHooks->pfnGetPosition(pPlayer);
+    float fDistanceSquared = GetDistanceSquared(&vPosition, &pS->vVehiclePosition);
+    // Strictly closer only: on a tie the player met first keeps the place.
+    if (fDistanceSquared < pS->fBestDistanceSquared) {
+        pS->fBestDistanceSquared = fDistanceSquared;
+        pS->pBest = pPlayer;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Death and departure of a player
+
+void CStreamer::ReassignSyncsOf(CPlayer* pPlayer) {
+    uint32_t nPlayerId = GetPlayerId(pPlayer);
+    const StreamVehicleHooks& vehicles = *m_pVehicleHooks;
+    for (int32_t nId = VehicleStreamTraits::kFirstId; nId <= VehicleStreamTraits::kLastId; nId++) {
+        CVehicle* pVehicle = vehicles.entity.pfnGet(nId);
+        if (pVehicle != nullptr && vehicles.pfnGetSyncer(pVehicle) == nPlayerId) {
+            vehicles.pfnReassignSyncer(pVehicle);
+        }
+    }
+}
+
+void CStreamer::StreamOutAllFor(CPlayer* pPlayer) {
+    uint32_t nPlayerId = GetPlayerId(pPlayer);
+    if (nPlayerId >= STREAM_MAX_PLAYERS) {
+        return;
+    }
+    for (uint32_t nId = 0; nId < STREAM_MAX_PLAYERS; nId++) {
+        CPlayer* pOther = GetPlayer(nId);
+        if (pOther != nullptr && IsPlayerStreamed(nPlayerId, nId)) {
+            StreamOutPlayerFor(pPlayer, pOther);
+        }
+    }
+    int32_t anViewers[STREAM_MAX_PLAYERS];
+    int32_t nCount = CopyViewerList(nPlayerId, anViewers);
+    StreamListNode* pHead = &m_aPlayerLists[nPlayerId];
+    while (!StreamListIsEmpty(pHead)) {
+        StreamListNode* pNode = pHead->pPrevious;
+        StreamListUnlink(pNode);
+        FreeNode(pNode);
+    }
+    for (int32_t i = 0; i < nCount; i++) {
+        CPlayer* pViewer = GetPlayer(anViewers[i]);
+        if (pViewer != nullptr && IsPlayerStreamed(anViewers[i], nPlayerId)) {
+            StreamOutPlayerFor(pViewer, pPlayer);
+        }
+    }
+    m_aStreamedPlayers[nPlayerId].ResetAll();
+    m_aListedPlayers[nPlayerId].ResetAll();
+    // Whoever takes the slot next starts unseen, whatever was left behind.
+    for (int32_t nViewerId = 0; nViewerId < STREAM_MAX_PLAYERS; nViewerId++) {
+        m_aStreamedPlayers[nViewerId].Reset(static_cast<int32_t>(nPlayerId));
+    }
+    m_Vehicles.ReleaseAllFor(pPlayer);
+    m_Objects.ReleaseAllFor(pPlayer);
+    m_Pickups.ReleaseAllFor(pPlayer);
+    m_Checkpoints.ReleaseAllFor(pPlayer);
+    m_Spheres.ReleaseAllFor(pPlayer);
+    ReassignSyncsOf(pPlayer);
+}
+
+void CStreamer::StreamOutBeyondSpectated(CPlayer* pPlayer) {
+    uint32_t nPlayerId = GetPlayerId(pPlayer);
+    if (nPlayerId >= STREAM_MAX_PLAYERS) {
+        return;
+    }
+    if (m_pPlayerHooks->pfnGetSpectateTarget(pPlayer) == STREAM_NO_PLAYER) {
+        StreamOutAllFor(pPlayer);
+        return;
+    }
+    for (uint32_t nId = 0; nId < STREAM_MAX_PLAYERS; nId++) {
+        CPlayer* pOther = GetPlayer(nId);
+        if (pOther != nullptr && IsPlayerStreamed(nPlayerId, nId) &&
+            !IsInRangeOfSpectated(pPlayer, m_pPlayerHooks->pfnGetPosition(pOther),
+                                  kPlayerOutRadius)) {
+            StreamOutPlayerFor(pPlayer, pOther);
+        }
+    }
+    int32_t anViewers[STREAM_MAX_PLAYERS];
+    int32_t nCount = CopyViewerList(nPlayerId, anViewers);
+    for (int32_t i = 0; i < nCount; i++) {
+        CPlayer* pViewer = GetPlayer(anViewers[i]);
+        if (pViewer != nullptr && IsPlayerStreamed(anViewers[i], nPlayerId)) {
+            StreamOutPlayerFor(pViewer, pPlayer);
+        }
+    }
+    m_Vehicles.StreamOutBeyondSpectated(pPlayer);
+    m_Objects.StreamOutBeyondSpectated(pPlayer);
+    m_Pickups.StreamOutBeyondSpectated(pPlayer);
+    m_Checkpoints.StreamOutBeyondSpectated(pPlayer);
+    m_Spheres.StreamOutBeyondSpectated(pPlayer);
+    ReassignSyncsOf(pPlayer);
+}
+
+// ---------------------------------------------------------------------------
+// Stream keys
+
+void CStreamer::SendKeyMessage(int32_t nPlayerId, const uint8_t* pData, uint32_t nLength) {
+    if (m_pfnKeySender != nullptr) {
+        m_pfnKeySender(nPlayerId, pData, nLength);
+        return;
+    }
+    if (g_pNetwork == nullptr) {
+        return;
+    }
+    RakNet::BitStream message(const_cast<unsigned char*>(pData), nLength, false);
+    if (nPlayerId < 0) {
+        g_pNetwork->BroadcastMessage(&message, kStreamKeySetUpdateId);
+    } else {
+        g_pNetwork->SendMessage(nPlayerId, &message, kStreamKeySetUpdateId);
+    }
+}
+
+void CStreamer::SendKeyBatch(const uint8_t* pData, uint32_t nLength, void* pContext) {
+    KeyBatchTarget* pTarget = static_cast<KeyBatchTarget*>(pContext);
+    pTarget->pStreamer->SendKeyMessage(pTarget->nPlayerId, pData, nLength);
+}
+
+void CStreamer::AddKey(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+    uint64_t nKey = StreamKeySet::MakeKey(a, b, c, d);
+    if (!m_KeySet.Add(nKey)) {
+        return;
+    }
+    uint8_t abMessage[STREAM_KEY_MESSAGE_MAX_LENGTH];
+    SendKeyMessage(-1, abMessage, WriteStreamKeySetUpdate(abMessage, STREAM_KEY_OP_ADD, &nKey, 1));
+}
+
+void CStreamer::RemoveKey(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+    uint64_t nKey = StreamKeySet::MakeKey(a, b, c, d);
+    if (!m_KeySet.Remove(nKey)) {
+        return;
+    }
+    uint8_t abMessage[STREAM_KEY_MESSAGE_MAX_LENGTH];
+    SendKeyMessage(-1, abMessage,
+                   WriteStreamKeySetUpdate(abMessage, STREAM_KEY_OP_REMOVE, &nKey, 1));
+}
+
+void CStreamer::ClearKeys() {
+    KeyBatchTarget target = {this, -1};
+    m_KeySet.WriteBatches(STREAM_KEY_OP_REMOVE, &SendKeyBatch, &target);
+    m_KeySet.Clear();
+}
+
+void CStreamer::SendKeySetTo(CPlayer* pPlayer) {
+    KeyBatchTarget target = {this, static_cast<int32_t>(GetPlayerId(pPlayer))};
+    m_KeySet.WriteBatches(STREAM_KEY_OP_ADD, &SendKeyBatch, &target);
+}
+
+// The entry points in the header reach these members directly.
+template class CStreamKind<VehicleStreamTraits>;
+template class CStreamKind<PickupStreamTraits>;
+template class CStreamKind<ObjectStreamTraits>;
+template class CStreamKind<CheckpointStreamTraits>;
+template class CStreamKind<SphereStreamTraits>;
