@@ -7,6 +7,7 @@
 #include "server/core/print.h"
 #include "server/entities/custom_weapons.h"
 #include "server/plugins/plugin_manager.h"
+#include "server/streaming/streamer.h"
 #include "shared/server_file_list.h"
 
 CServer* g_pServer = nullptr;
@@ -57,7 +58,7 @@ CServer::CServer(int argc, char** argv) {
     PrintStartedBanner();
     ResetProfiling();
 
-    // The streamer is created here with both parameters 1000 (streamer).
+    m_pStreamer = new CStreamer(1000, 1000);
 
     m_bStarted = 1;
 }
@@ -68,6 +69,9 @@ CServer::~CServer() {
     // Every vehicle, then every player, is deleted here (pools).
     // The vehicle pool, player pool, streamer and channel table are deleted here (pools,
     // streamer).
+    // The streamer goes after the pools: their entities' destructors still call it.
+    delete m_pStreamer;
+    m_pStreamer = nullptr;
     // The network object is deleted here and g_pNetwork set to null (network).
 }
 
@@ -132,7 +136,7 @@ void CServer::ProcessWorld(float elapsed) {
     // The vehicle pool's process runs here, timed as PROFILE_VEHICLES (vehicles).
     // The pickup pool's process runs here, timed as PROFILE_PICKUPS (pickups).
     // The object pool's process runs here, timed as PROFILE_OBJECTS (objects).
-    // The streamer's step runs here; it times its own sections (streamer).
+    m_pStreamer->Process();
     // The game clock advances here (game clock).
     // Key-binding changes are sent here (key bindings).
     uint64_t nFrameEventStart = GetTimeUS();
