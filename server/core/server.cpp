@@ -3,9 +3,12 @@
 #include "server/core/server.h"
 
 #include "platform/ticks.h"
+#include "server/core/fatal_exit.h"
 #include "server/core/plugin_calls.h"
 #include "server/core/print.h"
 #include "server/entities/custom_weapons.h"
+#include "server/net/message_catalogue.h"
+#include "server/net/network.h"
 #include "server/plugins/plugin_manager.h"
 #include "server/streaming/streamer.h"
 #include "shared/server_file_list.h"
@@ -49,9 +52,9 @@ CServer::CServer(int argc, char** argv) {
     // The key-binding table is cleared here (key bindings).
     g_pServerFileList = new CServerFileList("./store", LogStoreLine);
     LoadCustomWeapons(g_pServerFileList);
-    // The network object is created and started here; a failure ends the process (network).
-    // The ban list is loaded here (ban list).
-    // The client message handlers are registered here (network).
+    StartNetwork();
+    LoadBanList();
+    RegisterPacketHandlers(g_pNetwork);
     // The pools are created here: players, vehicles, pickups, objects, channel table,
     // checkpoints, spheres (pools).
 
@@ -72,7 +75,8 @@ CServer::~CServer() {
     // The streamer goes after the pools: their entities' destructors still call it.
     delete m_pStreamer;
     m_pStreamer = nullptr;
-    // The network object is deleted here and g_pNetwork set to null (network).
+    delete g_pNetwork;
+    g_pNetwork = nullptr;
 }
 
 void CServer::PrintStartedBanner() {
@@ -98,8 +102,25 @@ void CServer::Process() {
     }
 }
 
+void CServer::StartNetwork() {
+    // The peer gets a slot for every player the limit allows, so that a
+    // higher maximum at run time admits more players.
+    g_pNetwork = new CNetwork();
+    bool bPortValid = m_nPort >= 0 && m_nPort <= 0xFFFF;
+    if (!bPortValid || !g_pNetwork->StartServer(m_nMaxPlayers, static_cast<unsigned short>(m_nPort),
+                                                m_szPassword, m_szBindHost, m_nMaxPlayersLimit)) {
+        Print("Unable to start server on host: %s port: %d. Port in use?", m_szBindHost, m_nPort);
+        FatalExit();
+    }
+}
+
 void CServer::ProcessNetwork() {
-    // The network receive loop runs here, timed as PROFILE_PACKETS (network).
+    if (g_pNetwork == nullptr) {
+        return;
+    }
+    uint64_t start = GetTimeUS();
+    g_pNetwork->Process();
+    AddProfileTime(PROFILE_PACKETS, GetTimeUS() - start);
 }
 
 void CServer::ProcessPerformanceReport() {
@@ -217,7 +238,9 @@ void CServer::KickPlayer(int slot, bool silent) {
     (void)silent;
     // A live player in the slot gets the kick notice unless silent and is removed with reason 2
     // here (players).
-    // The slot's connection is closed here, with a notice unless silent (network).
+    if (g_pNetwork != nullptr) {
+        g_pNetwork->KickPlayer(slot, silent);
+    }
     if (slot >= 0 && slot < kMaxConnectionSlots) {
         m_aJoinState[slot] = JOIN_STATE_NONE;
         m_aJoinDeadline[slot] = 0;

@@ -201,6 +201,7 @@ public:
 
 private:
     // Constructor steps.
+    void StartNetwork();
     void PrintStartedBanner();
     void ResetProfiling();
 

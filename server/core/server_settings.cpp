@@ -10,6 +10,7 @@
 #include "server/core/print.h"
 #include "server/core/server.h"
 #include "server/core/str_copy_n.h"
+#include "server/net/network.h"
 
 namespace {
 
@@ -336,7 +337,9 @@ void CServer::SetServerName(const char* text) {
 
 void CServer::SetPassword(const char* text) {
     StrCopyN(m_szPassword, text, sizeof(m_szPassword));
-    // The network takes the new connection password here (network).
+    if (g_pNetwork != nullptr) {
+        g_pNetwork->SetPassword(m_szPassword);
+    }
 }
 
 void CServer::SetGameMode(const char* text) {
@@ -351,7 +354,9 @@ void CServer::SetMaxPlayers(int n) {
     if (m_nMaxPlayers > m_nMaxPlayersLimit) {
         m_nMaxPlayers = m_nMaxPlayersLimit;
     }
-    // The network takes the new maximum of incoming connections here (network).
+    if (g_pNetwork != nullptr) {
+        g_pNetwork->SetMaxIncomingConnections(static_cast<unsigned short>(m_nMaxPlayers));
+    }
 }
 
 void CServer::SetMapName(const char* text) {
