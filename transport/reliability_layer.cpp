@@ -181,6 +181,16 @@ void ReliabilityLayer::Reset(TimeUS now) {
     m_Stats = ReliabilityStats();
 }
 
+void ReliabilityLayer::StartNumberingAt(uint32_t n) {
+    n &= kU24Mask;
+    m_nNextDatagramNumber = m_nNextReliableNumber = n;
+    m_nExpectedDatagram = m_nReliableBase = n;
+    for (uint32_t& index : m_aOrderedWriteIndex)
+        index = n;
+    for (Channel& c : m_aChannels)
+        c.expectedOrdering = n;
+}
+
 void ReliabilityLayer::SetMTU(uint32_t mtu) {
     m_nMTU = std::min<uint32_t>(std::max<uint32_t>(mtu, kMinMTU), MAXIMUM_MTU_SIZE);
     m_nDatagramBudget = m_nMTU - kIpUdpOverhead - kDatagramHeaderReserve;
@@ -352,7 +362,7 @@ void ReliabilityLayer::SweepExpired(TimeUS now) {
             OutMessage& m = m_vPool[q.At(i)];
             if (m.expired || IsReliable(m.reliability))
                 continue;
-            if (now - m.queuedUS > m_nUnreliableTimeoutUS) {
+            if (now > m.queuedUS && now - m.queuedUS > m_nUnreliableTimeoutUS) {
                 m.expired = true;
                 --m_nQueuedMessages;
                 ++m_Stats.unreliableExpired;
@@ -507,7 +517,7 @@ void ReliabilityLayer::SendNewData(TimeUS now, DatagramSink& sink) {
         uint32_t index = m_aQueues[p].Front();
         OutMessage& m = m_vPool[index];
         bool reliable = IsReliable(m.reliability);
-        if (!reliable && now - m.queuedUS > m_nUnreliableTimeoutUS) {
+        if (!reliable && now > m.queuedUS && now - m.queuedUS > m_nUnreliableTimeoutUS) {
             m_aQueues[p].Pop();
             --m_nQueuedMessages;
             ++m_Stats.unreliableExpired;
@@ -573,8 +583,9 @@ void ReliabilityLayer::FlushRanges(std::vector<Range>& ranges, unsigned char hea
 
 void ReliabilityLayer::Update(TimeUS now, DatagramSink& sink) {
     m_bFirstOfUpdate = true;
-    if (now - m_nLastSweepUS >= kSweepPeriodUS)
+    if (now > m_nLastSweepUS && now - m_nLastSweepUS >= kSweepPeriodUS) {
         SweepExpired(now);
+    }
     FlushRanges(m_aAckRanges, kHeaderValid | kHeaderAck, sink, m_Stats.acksSent);
     FlushRanges(m_aNakRanges, kHeaderValid | kHeaderNak, sink, m_Stats.naksSent);
     SendResends(now, sink);

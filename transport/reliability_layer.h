@@ -11,8 +11,10 @@
 //     IMMEDIATE send, and at least every 10 ms; it writes ACKs, NAKs,
 //     retransmissions and new data through the DatagramSink.
 // Every call takes the current time in microseconds, so tests drive a
-// virtual clock. No call throws or asserts; malformed input is dropped and
-// counted in the statistics.
+// virtual clock; a time slightly older than one passed before (a send
+// stamped on another thread) is tolerated. The layer is not thread-safe:
+// the peer serialises all calls on one connection. No call throws or asserts; malformed input is
+// dropped and counted in the statistics.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +84,11 @@ public:
     // Forget all state (both directions) and start numbering from 0 again.
     // `now` starts the loss timer as if a datagram had just arrived.
     void Reset(TimeUS now);
+
+    // Test seam for the 24-bit wrap: continue as if `n` datagrams, reliable
+    // messages and ordered messages per channel had already been exchanged in
+    // both directions. Call on both ends of a fresh connection.
+    void StartNumberingAt(uint32_t n);
 
     // Connection MTU including the 28 bytes of IP and UDP headers; clamped to
     // 576..1492. Messages queued afterwards are split by the new size.

@@ -47,6 +47,7 @@ struct SoakCase {
     const char* name;
     uint32_t mtu;
     uint32_t messages;
+    uint32_t firstNumber;  // where datagram, reliable and ordering numbers start
 };
 
 class Soak : public ::testing::TestWithParam<SoakCase> {};
@@ -57,6 +58,7 @@ TEST_P(Soak, ReliableOrderedMessagesSurviveLossDuplicationAndReordering) {
     for (ReliabilityLayer& l : layers) {
         l.SetMTU(param.mtu);
         l.Reset(0);
+        l.StartNumberingAt(param.firstNumber);
     }
     NetworkSimulator link(layers[0], layers[1], 12345);
     NetworkSimulator::Conditions bad;
@@ -134,9 +136,13 @@ TEST_P(Soak, ReliableOrderedMessagesSurviveLossDuplicationAndReordering) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Link, Soak, ::testing::Values(SoakCase{"mtu1492", 1492, 3000}, SoakCase{"mtu576", 576, 2000}),
-    [](const ::testing::TestParamInfo<SoakCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Link, Soak,
+                         ::testing::Values(SoakCase{"mtu1492", 1492, 3000, 0},
+                                           SoakCase{"mtu576", 576, 2000, 0},
+                                           SoakCase{"numbers_wrap", 1492, 2000, 0xFFFF00}),
+                         [](const ::testing::TestParamInfo<SoakCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST(SoakClean, CleanLinkDeliversWithoutResends) {
     ReliabilityLayer a, b;
