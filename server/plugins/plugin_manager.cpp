@@ -68,9 +68,9 @@ void CPluginManager::LoadPlugins(const char* list) {
         if (nLength > 0) {
             szName[nLength] = '\0';
             if (LoadPlugin(szName) != 0) {
-                Print("Loaded plugin: %s", szName);
+                Print("Loaded plugin: %s\n", szName);
             } else {
-                Print("Failed to load plugin: %s", szName);
+                Print("Failed to load plugin: %s\n", szName);
             }
             nLength = 0;
         }

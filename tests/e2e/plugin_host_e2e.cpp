@@ -1,0 +1,195 @@
+// The plugin host in the real server binary: test plugins built as shared
+// libraries are loaded from the working folder's "plugins" folder and report
+// what they receive to files that the tests read afterwards.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/server_process.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 15000;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        n++;
+    }
+    return n;
+}
+
+std::string ReadBinary(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class PluginServer {
+public:
+    // Installs each plugin library under its name and lists the names.
+    PluginServer(const std::vector<std::pair<std::string, std::string>>& plugins,
+                 const std::string& extraConfig = "") {
+        m_port = ServerProcess::FindFreeUdpPort();
+        m_server.MakeFolder("plugins");
+        std::string list;
+        for (const auto& plugin : plugins) {
+            if (!plugin.second.empty()) {  // an empty path lists a plugin that is not there
+                m_server.WriteFile("plugins/" + plugin.first + ".dll", ReadBinary(plugin.second));
+            }
+            list += plugin.first + " ";
+        }
+        m_server.WriteFile("server.cfg", "plugins " + list + "\n" + extraConfig);
+    }
+    bool Start() { return m_server.Start({"-port", std::to_string(m_port)}); }
+    bool WaitStarted() {
+        return m_server.WaitForOutput("** Started ZORV 0.4 Server **", kTimeoutMs);
+    }
+    // Stops the server as the console would; answers its exit code.
+    int Stop() {
+        m_server.SendSignal(SIGINT);
+        return m_server.WaitForExit(kTimeoutMs);
+    }
+    std::string Events() const { return m_server.ReadFile("events.txt"); }
+    // Waits until the recorded events hold text.
+    bool WaitForEvents(const std::string& text) {
+        for (int waited = 0; waited < kTimeoutMs; waited += 10) {
+            if (Contains(Events(), text)) {
+                return true;
+            }
+            usleep(10000);
+        }
+        return false;
+    }
+
+    ServerProcess m_server;
+    int m_port = 0;
+};
+
+const std::pair<std::string, std::string> Recorder(const std::string& name) {
+    return {name, ZORV_RECORDER_PLUGIN};
+}
+
+TEST(PluginHostE2E, PluginsLoadInListOrderAndHearEveryEventUntilShutdown) {
+    PluginServer server({Recorder("first"),
+                         {"zero", ZORV_ZERO_ENTRY_PLUGIN},
+                         {"noentry", ZORV_NO_ENTRY_PLUGIN},
+                         {"absent", ""},
+                         Recorder("second")});
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.WaitStarted()) << server.m_server.Output();
+    // Frames come between the initialise and the shutdown events.
+    ASSERT_TRUE(server.WaitForEvents("second 3 ")) << server.Events();
+    EXPECT_EQ(server.Stop(), 0);
+
+    std::vector<std::string> events = Lines(server.Events());
+    ASSERT_GE(events.size(), 6u) << server.Events();
+    EXPECT_EQ(events[0], "first entry 0");
+    EXPECT_EQ(events[1], "second entry 1");  // the refused and broken ones took no id
+    EXPECT_EQ(events[2], "first 1");
+    EXPECT_EQ(events[3], "second 1");
+    EXPECT_EQ(events[events.size() - 2], "first 2");
+    EXPECT_EQ(events.back(), "second 2");
+    EXPECT_FALSE(Contains(server.Events(), " 24")) << "entry 24 is never called";
+
+    std::string output = server.m_server.Output();
+    std::string log = server.m_server.ReadLog();
+    EXPECT_TRUE(
+        Contains(output, "Plugin error >> ZorvPluginInit in 'plugins/zero.dll' returned 0."))
+        << output;
+    EXPECT_TRUE(
+        Contains(output, "Plugin error >> GetProcAddress() 'plugins/noentry.dll' failed: Code 127"))
+        << output;
+    EXPECT_TRUE(
+        Contains(output, "Plugin error >> LoadLibrary() 'plugins/absent.dll' failed: Code 126"))
+        << output;
+    EXPECT_FALSE(Contains(log, "Plugin error")) << log;
+    for (const char* name : {"first", "second"}) {
+        EXPECT_TRUE(Contains(log, std::string("Loaded plugin: ") + name)) << log;
+    }
+    for (const char* name : {"zero", "noentry", "absent"}) {
+        EXPECT_TRUE(Contains(log, std::string("Failed to load plugin: ") + name)) << log;
+        EXPECT_TRUE(Contains(output, std::string("Failed to load plugin: ") + name)) << output;
+    }
+}
+
+TEST(PluginHostE2E, RefusedInitialiseEndsTheServerWithExitCodeOne) {
+    PluginServer server(
+        {Recorder("before"), {"refuser", ZORV_REFUSE_INIT_PLUGIN}, Recorder("after")});
+    ASSERT_TRUE(server.Start());
+    EXPECT_EQ(server.m_server.WaitForExit(kTimeoutMs), 1);
+    const std::string line = "One or more plugins failed to initialise, quitting.";
+    EXPECT_TRUE(Contains(server.m_server.Output(), line)) << server.m_server.Output();
+    EXPECT_TRUE(Contains(server.m_server.ReadLog(), line)) << server.m_server.ReadLog();
+    std::string events = server.Events();
+    EXPECT_TRUE(Contains(events, "before 1\n")) << events;
+    EXPECT_FALSE(Contains(events, "after 1\n")) << "the first refusal stops the event";
+    for (const std::string& line : Lines(events)) {
+        EXPECT_NE(line.substr(line.find(' ')), " 2") << "no shutdown event after a refusal";
+    }
+}
+
+TEST(PluginHostE2E, LongNamesAndTheFiftyPluginLimit) {
+    const std::string forty = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+    std::vector<std::pair<std::string, std::string>> plugins = {Recorder(forty.substr(0, 31))};
+    PluginServer server(plugins);
+    // The list names the 40-character form, then one plugin 50 times more.
+    std::string list = forty;
+    for (int i = 0; i < 50; i++) {
+        list += " r";
+    }
+    server.m_server.WriteFile("plugins/r.dll", ReadBinary(ZORV_RECORDER_PLUGIN));
+    server.m_server.WriteFile("server.cfg", "plugins " + list + "\n");
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.WaitStarted()) << server.m_server.Output();
+    EXPECT_EQ(server.Stop(), 0);
+    std::string log = server.m_server.ReadLog();
+    EXPECT_TRUE(Contains(log, "Loaded plugin: " + forty.substr(0, 31))) << log;
+    EXPECT_EQ(CountOf(log, "Loaded plugin: r\n"), 49);
+    EXPECT_EQ(CountOf(log, "Failed to load plugin: r\n"), 1);
+    std::string events = server.Events();
+    // The record keeps 30 characters of the name.
+    EXPECT_TRUE(Contains(events, forty.substr(0, 30) + " entry 0\n")) << events;
+    EXPECT_TRUE(Contains(events, "r entry 49\n")) << events;
+    EXPECT_EQ(CountOf(events, "r 1\n"), 49);
+}
+
+TEST(PluginHostE2E, ServerSlotsAnswerAsSpecifiedBeforeAndAfterTheServerExists) {
+    PluginServer server({{"slots", ZORV_SLOTS_PLUGIN}},
+                        "servername Slot Test\nmaxplayers 20\npassword secret\n");
+    ASSERT_TRUE(server.Start());
+    // The plugin shuts the server down itself once its checks have run.
+    EXPECT_EQ(server.m_server.WaitForExit(kTimeoutMs), 0) << server.m_server.Output();
+    std::string results = server.m_server.ReadFile("slots.txt");
+    EXPECT_FALSE(Contains(results, "FAIL")) << results;
+    EXPECT_TRUE(Contains(results, "entry done\n")) << results;
+    EXPECT_TRUE(Contains(results, "init done\n")) << results;
+    EXPECT_TRUE(Contains(results, "port " + std::to_string(server.m_port) + "\n")) << results;
+    EXPECT_TRUE(Contains(results, "shutdown\n")) << results;
+    // Formatted text reaches the log as it stands, percent signs included.
+    std::string log = server.m_server.ReadLog();
+    EXPECT_TRUE(Contains(log, "slots entry %s%n%x\n")) << log;
+    EXPECT_TRUE(Contains(log, "slots init 100%\n")) << log;
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+/* A plugin that calls slots 0 to 44 from its entry point and from the
+ * initialise event and checks their answers. It writes "slots.txt" in the
+ * server's working folder: a "FAIL <check>" line for every answer that is not
+ * as expected, a marker line after each phase, and then it shuts the server
+ * down through ShutdownServer. The test's server.cfg sets the server name
+ * "Slot Test", max players 20 and password "secret". */
+#include <inttypes.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "server/plugins/zorv_plugin_api.h"
+
+static PluginFunctionTable* g_pFuncs;
+static PluginInfo* g_pInfo;
+static FILE* g_pOut;
+static char g_szCommand[64];
+
+static void Write(const char* text) {
+    if (g_pOut == NULL) {
+        g_pOut = fopen("slots.txt", "a");
+    }
+    if (g_pOut != NULL) {
+        fprintf(g_pOut, "%s\n", text);
+        fflush(g_pOut);
+    }
+}
+
+#define CHECK(condition)               \
+    do {                               \
+        if (!(condition)) {            \
+            Write("FAIL " #condition); \
+        }                              \
+    } while (0)
+
+static void CheckBeforeTheServerExists(void) {
+    PluginFunctionTable* f = g_pFuncs;
+    int32_t id = g_pInfo->pluginId;
+    CHECK(f->GetServerVersion() == 66215);
+    CHECK(f->GetNumberOfPlugins() == id + 1);
+    char upper[32];
+    strcpy(upper, g_pInfo->name);
+    for (char* p = upper; *p; p++) {
+        if (*p >= 'a' && *p <= 'z') {
+            *p = (char)(*p - 'a' + 'A');
+        }
+    }
+    CHECK(f->FindPlugin(upper) == id);
+    static const int32_t exports[2] = {11, 22};
+    CHECK(f->ExportFunctions(id, exports, sizeof(exports)) == 1);
+    uint32_t size = 0;
+    CHECK(f->GetPluginExports(id, &size) == exports && size == sizeof(exports));
+    CHECK(f->GetPluginExports(id + 1, &size) == NULL && size == 0);
+    PluginInfo info;
+    memset(&info, 0x55, sizeof(info));
+    info.structSize = 8;
+    CHECK(f->GetPluginInfo(id, &info) == 1);
+    CHECK(info.structSize == sizeof(PluginInfo) && info.pluginId == id && info.name[0] == 0x55);
+    uint64_t now = 0;
+    CHECK(f->GetTime(&now) == 1 && now > 0);
+    CHECK(f->GetTime(NULL) == 1);
+    CHECK(f->LogMessage("slots entry %s", "%s%n%x") == 1);
+    /* The server object does not exist yet: these answer their missing value. */
+    char buf[16] = "unchanged";
+    ServerSettings settings;
+    CHECK(f->GetMaxPlayers() == 0);
+    CHECK(f->GetServerName(buf, sizeof(buf)) == 0 && strcmp(buf, "unchanged") == 0);
+    CHECK(f->SetServerName("early") == 0);
+    CHECK(f->GetServerSettings(&settings) == 0);
+    CHECK(f->SendClientMessage(-1, 0xFFFFFFFFu, "early") == 0);
+    CHECK(f->GetPlayerName(0, buf, sizeof(buf)) == 0 && buf[0] == '\0');
+    CHECK(f->CreateVehicle(130, 1, 0, 0, 0, 0, 1, 1) == 0);
+    CHECK(f->GetPlayerColour(0) == 0xFFFFFFFFu);
+    Write("entry done");
+}
+
+static void CheckTexts(void) {
+    PluginFunctionTable* f = g_pFuncs;
+    char buf[128];
+    CHECK(f->GetServerName(buf, sizeof(buf)) == 1 && strcmp(buf, "Slot Test") == 0);
+    CHECK(f->SetServerName("Renamed Server") == 1);
+    CHECK(f->GetServerName(buf, sizeof(buf)) == 1 && strcmp(buf, "Renamed Server") == 0);
+    CHECK(f->GetServerName(buf, 1) == 1 && buf[0] == '\0');
+    CHECK(f->GetServerName(buf, 5) == 1 && strcmp(buf, "Rena") == 0);
+    CHECK(f->GetServerPassword(buf, sizeof(buf)) == 1 && strcmp(buf, "secret") == 0);
+    CHECK(f->SetServerPassword("other") == 1);
+    CHECK(f->GetServerPassword(buf, sizeof(buf)) == 1 && strcmp(buf, "other") == 0);
+    CHECK(f->SetGameModeText("Race Mode") == 1);
+    CHECK(f->GetGameModeText(buf, sizeof(buf)) == 1 && strcmp(buf, "Race Mode") == 0);
+    strcpy(buf, "keep");
+    CHECK(f->GetGameModeText(buf, 0) == 1 && strcmp(buf, "keep") == 0);
+}
+
+static void CheckSettings(void) {
+    PluginFunctionTable* f = g_pFuncs;
+    ServerSettings settings;
+    memset(&settings, 0x77, sizeof(settings));
+    settings.structSize = 1234;
+    CHECK(f->GetServerSettings(&settings) == 1);
+    CHECK(settings.structSize == 1234);
+    CHECK(strcmp(settings.serverName, "Slot Test") == 0);
+    CHECK(settings.maxPlayers == 20);
+    CHECK(settings.flags == 0);
+    char line[64];
+    snprintf(line, sizeof(line), "port %" PRIu32, settings.port);
+    Write(line);
+    CHECK(f->GetMaxPlayers() == 20);
+    CHECK(f->SetMaxPlayers(10) == 1);
+    CHECK(f->GetMaxPlayers() == 10);
+    CHECK(f->GetServerSettings(&settings) == 1 && settings.maxPlayers == 10);
+}
+
+static void CheckMessages(void) {
+    PluginFunctionTable* f = g_pFuncs;
+    CHECK(f->SendClientMessage(100, 0xFFFFFFFFu, "to nobody") == 0);
+    CHECK(f->SendClientMessage(5, 0xFFFFFFFFu, "to nobody") == 0);
+    CHECK(f->SendClientMessage(-1, 0xFFFFFFFFu, "to all %d", 1) == 1);
+    CHECK(f->SendClientMessage(255, 0xFFFFFFFFu, "to all %d", 2) == 1);
+    CHECK(f->SendGameMessage(100, 3, "to nobody") == 0);
+    CHECK(f->SendGameMessage(-1, 3, "to all") == 1);
+    CHECK(f->LogMessage("%s", "slots init 100%") == 1);
+    CHECK(f->SendPluginCommand(42, "command %d", 7) == 1);
+    CHECK(strcmp(g_szCommand, "42 command 7") == 0);
+}
+
+static int32_t ZORV_CDECL OnServerInitialise(void) {
+    CheckTexts();
+    /* CheckTexts renamed the server; the settings record shows the name as
+     * configured only before that, so read it on a fresh name. */
+    g_pFuncs->SetServerName("Slot Test");
+    CheckSettings();
+    CheckMessages();
+    Write("init done");
+    CHECK(g_pFuncs->ShutdownServer() == 1);
+    return 1;
+}
+
+static void ZORV_CDECL OnPluginCommand(uint32_t commandId, const char* text) {
+    snprintf(g_szCommand, sizeof(g_szCommand), "%" PRIu32 " %s", commandId, text);
+}
+
+static void ZORV_CDECL OnServerShutdown(void) {
+    Write("shutdown");
+}
+
+__attribute__((visibility("default"))) uint32_t ZORV_CDECL
+ZorvPluginInit(PluginFunctionTable* functions, PluginCallbackTable* callbacks, PluginInfo* info) {
+    g_pFuncs = functions;
+    g_pInfo = info;
+    CHECK(functions->structSize == sizeof(PluginFunctionTable));
+    CHECK(callbacks->structSize == sizeof(PluginCallbackTable));
+    CHECK(info->structSize == sizeof(PluginInfo));
+    CheckBeforeTheServerExists();
+    callbacks->OnServerInitialise = OnServerInitialise;
+    callbacks->OnPluginCommand = OnPluginCommand;
+    callbacks->OnServerShutdown = OnServerShutdown;
+    return 1;
+}
