@@ -592,10 +592,10 @@ StreamStepTimes CStreamer::Step(uint32_t nNow) {
 void CStreamer::Process() {
     StreamStepTimes times = Step(g_pServer->GetTickTime());
     if (times.bPlayerStep) {
-        g_pServer->AddProfileTime(0, times.nPlayerMicroseconds);
+        g_pServer->AddProfileTime(PROFILE_STREAMING, times.nPlayerMicroseconds);
     }
     if (times.bVehicleStep) {
-        g_pServer->AddProfileTime(1, times.nVehicleMicroseconds);
+        g_pServer->AddProfileTime(PROFILE_VEHICLE_PROXIMITY, times.nVehicleMicroseconds);
     }
 }
 
