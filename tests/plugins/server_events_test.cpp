@@ -1,0 +1,129 @@
+// Events that the server object raises itself, with the millisecond tick
+// driven by the test: the performance report and the frame event.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ticks.h"
+#include "server/core/plugin_calls.h"
+#include "server/core/server.h"
+#include "tests/plugins/plugin_folder.h"
+
+namespace {
+
+uint32_t g_nFakeTick = 0;
+uint32_t FakeTick() {
+    return g_nFakeTick;
+}
+
+int FreeUdpPort() {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A server object built as main builds it, with the hook plugin listed.
+class ServerEventsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        PlatformSetTickSourceForTest(FakeTick);
+        m_Folder.Install(ZORV_HOOK_PLUGIN, "perf");
+        m_Folder.WriteFile("server.cfg", "plugins perf\n");
+    }
+    void TearDown() override {
+        delete g_pServer;
+        g_pServer = nullptr;
+        PlatformSetTickSourceForTest(nullptr);
+    }
+    void Construct() {
+        std::string port = std::to_string(FreeUdpPort());
+        std::vector<std::string> args = {"zorv-server", "-port", port};
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(&arg[0]);
+        }
+        g_pServer = new CServer(static_cast<int>(argv.size()), argv.data());
+        g_HookCalls.clear();
+    }
+    // One frame at the given tick; answers the reports it raised.
+    std::vector<HookCall> FrameAt(uint32_t tick) {
+        g_nFakeTick = tick;
+        g_HookCalls.clear();
+        g_pServer->Process();
+        return CallsOf(41);
+    }
+
+    PluginFolder m_Folder;
+};
+
+TEST_F(ServerEventsTest, PerformanceReportEvery30SecondsWithEightSectionsAcrossTheWrap) {
+    // The report window opens 10 s before the 32-bit tick wraps.
+    const uint32_t start = 0xFFFFFFFFu - 10000;
+    g_nFakeTick = start;
+    std::vector<std::string> names;
+    g_HookHandler = [&names](const HookCall& call) {
+        if (call.event == 41) {
+            const char* const* list = reinterpret_cast<const char* const*>(call.b);
+            for (intptr_t i = 0; i < call.a; i++) {
+                names.push_back(list[i]);
+            }
+        }
+        return 1;
+    };
+    Construct();
+    EXPECT_TRUE(FrameAt(start + 15000).empty());
+    EXPECT_TRUE(FrameAt(start + 30000).empty());  // more than 30 s must have passed
+    auto reports = FrameAt(start + 30001);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].a, 8);
+    EXPECT_EQ(names, (std::vector<std::string>{"Streaming", "Vehicle proximity checks",
+                                               "Processing players", "Processing vehicles",
+                                               "Processing pickups", "Processing objects",
+                                               "Packet processing", "Plugin frame event"}));
+    // The next window starts at the report.
+    EXPECT_TRUE(FrameAt(start + 60001).empty());
+    EXPECT_EQ(FrameAt(start + 60002).size(), 1u);
+}
+
+TEST_F(ServerEventsTest, FrameEventReachesThePluginsEveryFrame) {
+    g_nFakeTick = 1000;
+    Construct();
+    for (uint32_t frame = 1; frame <= 3; frame++) {
+        FrameAt(1000 + frame * 5);
+        ASSERT_EQ(CallsOf(3).size(), 1u) << "frame " << frame;
+    }
+}
+
+// A player name or chat text that reached a log or chat line as its format
+// would have read "%n" as a write through a stray pointer.
+TEST(ServerLines, TextFromOutsideIsNeverReadAsAFormat) {
+    PluginFolder folder;
+    CallLogMessage("Player '%s' ID %d connected.", "%s%n%x", 3);
+    CallSendClientMessage(-1, 0xB0B0B0FF, "*> %s connected. <*", "%s%n%x");
+    g_pPluginFuncs->LogMessage("%s", "%s%n%x 100%");
+    std::string log = folder.Log();
+    EXPECT_NE(log.find("Player '%s%n%x' ID 3 connected.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("%s%n%x 100%\n"), std::string::npos) << log;
+}
+
+TEST(ServerLines, LongFormattedTextIsCutAndTheLogLineAt511) {
+    PluginFolder folder;
+    std::string text(5000, 'x');
+    EXPECT_EQ(g_pPluginFuncs->LogMessage("%s", text.c_str()), 1);
+    std::string log = folder.Log();
+    EXPECT_EQ(log, std::string(511, 'x') + "\n");
+}
+
+}  // namespace
