@@ -728,7 +728,9 @@ void ReliabilityLayer::AckDatagram(uint32_t number, TimeUS now) {
         ResendListRemove(index);
         FreeMessage(index);
     }
-    if (ackedBytes == 0)
+    // The window grows only while it holds data back; an idle link keeps a
+    // small window instead of earning a large burst.
+    if (ackedBytes == 0 || !(m_bBacklogged || m_nQueuedMessages > 0))
         return;
     uint32_t grow = m_nCwnd < m_nSsthresh
                         ? ackedBytes

@@ -145,6 +145,27 @@ TEST(SendRules, ImmediatePriorityOvertakesLowPriority) {
               "84 00 00 00 00 00 08 49 00 00 08 4C 00 00 08 4C 00 00 08 4C");
 }
 
+TEST(SendRules, LowPriorityIsSlowedButNotStarved) {
+    ReliabilityLayer layer;
+    layer.SetMTU(1492);
+    RecordingSink sink;
+    Bytes high = Hex("48"), low = Hex("4C");
+    for (int i = 0; i < 50; ++i)
+        layer.Send(high.data(), 8, HIGH_PRIORITY, UNRELIABLE, 0, 0);
+    for (int i = 0; i < 5; ++i)
+        layer.Send(low.data(), 8, LOW_PRIORITY, UNRELIABLE, 0, 0);
+    layer.Update(0, sink);
+    ASSERT_EQ(sink.datagrams.size(), 1u);
+    std::vector<int> lowAt;
+    for (size_t p = 4, i = 0; p + 4 <= sink.datagrams[0].size(); p += 4, ++i) {
+        if (sink.datagrams[0][p + 3] == 0x4C)
+            lowAt.push_back(int(i));
+    }
+    ASSERT_EQ(lowAt.size(), 5u);
+    EXPECT_LE(lowAt.front(), 10);
+    EXPECT_LT(lowAt.back(), 54);  // all of them before the last high one
+}
+
 TEST(SendRules, SplitThresholdIsMtuMinus60) {
     struct Case {
         uint32_t mtu;
@@ -242,6 +263,21 @@ TEST(SendRules, AcksAreWrittenAtEveryUpdateInOneDatagram) {
     EXPECT_EQ(sink.datagrams[0][1] * 256 + sink.datagrams[0][2], 100);
     EXPECT_EQ(sink.datagrams[1][0], 0xA0);
     EXPECT_FALSE(layer.AreAcksWaiting());
+}
+
+TEST(SendRules, DuplicateDatagramIsAcknowledgedAgainButNotRedelivered) {
+    ReliabilityLayer layer;
+    RecordingSink sink;
+    Bytes d = DataDatagram(0, {WireMessage{RELIABLE, 0, 0, 0, 0, false, 0, 0, 0, Hex("61"), 0}});
+    Feed(layer, d, 0);
+    EXPECT_EQ(Drain(layer).size(), 1u);
+    layer.Update(0, sink);
+    Feed(layer, d, 1 * kMs);
+    EXPECT_TRUE(Drain(layer).empty());
+    layer.Update(1 * kMs, sink);
+    ASSERT_EQ(sink.datagrams.size(), 2u);
+    EXPECT_EQ(sink.datagrams[0], sink.datagrams[1]);
+    EXPECT_EQ(layer.GetStats().duplicatesDropped, 1u);
 }
 
 TEST(SendRules, ManySmallMessagesShareDatagrams) {
