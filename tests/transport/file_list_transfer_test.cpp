@@ -1,0 +1,479 @@
+#include "transport/file_list_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/transport/fake_peer.h"
+#include "transport/bit_stream.h"
+#include "transport/string_compressor.h"
+
+using RakNet::FileList;
+using RakNet::FileListTransfer;
+using RakNet::SystemAddress;
+using zorv_test::FakePeer;
+using zorv_test::SentMessage;
+
+namespace {
+
+// Records the sending side's notices and the thread they came from.
+class RecordingProgress : public RakNet::FileListProgress {
+public:
+    struct Push {
+        std::string name;
+        unsigned int length, offset, bytes;
+        bool done;
+    };
+    void OnFilePush(const char* fileName, unsigned int fileLengthBytes, unsigned int offset,
+                    unsigned int bytesBeingSent, bool done, SystemAddress,
+                    unsigned short) override {
+        std::lock_guard<std::mutex> guard(lock);
+        pushes.push_back({fileName, fileLengthBytes, offset, bytesBeingSent, done});
+    }
+    void OnFilePushesComplete(SystemAddress address, unsigned short setId) override {
+        std::lock_guard<std::mutex> guard(lock);
+        completions.push_back({address, setId});
+        completionThread = std::this_thread::get_id();
+    }
+    void OnSendAborted(SystemAddress address) override {
+        std::lock_guard<std::mutex> guard(lock);
+        aborted.push_back(address);
+    }
+    size_t Completions() {
+        std::lock_guard<std::mutex> guard(lock);
+        return completions.size();
+    }
+
+    std::mutex lock;
+    std::vector<Push> pushes;
+    std::vector<std::pair<SystemAddress, unsigned short>> completions;
+    std::vector<SystemAddress> aborted;
+    std::thread::id completionThread;
+};
+
+// Records the receiving side's callbacks in order.
+class RecordingHandler : public RakNet::FileListTransferCBInterface {
+public:
+    bool OnFile(RakNet::OnFileStruct* ofs) override {
+        events.push_back("file " + std::string(ofs->fileName));
+        files[ofs->fileName] = std::string(ofs->fileData, ofs->byteLengthOfThisFile);
+        indexes[ofs->fileName] = ofs->fileIndex;
+        return true;
+    }
+    void OnFileProgress(RakNet::FileProgressStruct* fps) override {
+        events.push_back("progress " + std::string(fps->onFileStruct->fileName) + " " +
+                         std::to_string(fps->iriWriteOffset));
+    }
+    bool OnDownloadComplete(RakNet::DownloadCompleteStruct* dcs) override {
+        events.push_back("complete " + std::to_string(dcs->numberOfFilesInThisSet) + " " +
+                         std::to_string(dcs->byteLengthOfThisSet));
+        completeSet = dcs->setID;
+        return false;
+    }
+    void OnDereference() override { ++dereferenced; }
+
+    std::vector<std::string> events;
+    std::map<std::string, std::string> files;
+    std::map<std::string, unsigned int> indexes;
+    int completeSet = -1;
+    int dereferenced = 0;
+};
+
+std::string TempPath(const std::string& leaf) {
+    return (std::string(::testing::TempDir()) + "zorv_flt_" + leaf);
+}
+
+std::string WriteFile(const std::string& leaf, const std::string& content) {
+    std::string path = TempPath(leaf);
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+std::string Pattern(size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>((i * 131 + seed * 7) & 0xFF);
+    }
+    return s;
+}
+
+// A sender and a receiver, each a fake peer with its own transfer, linked
+// so that what one sends arrives in the other's inbox.
+struct Link {
+    FakePeer serverPeer{"127.0.0.1", 7777};
+    FakePeer clientPeer{"127.0.0.1", 50000};
+    FileListTransfer server;
+    FileListTransfer client;
+    RecordingProgress progress;
+
+    explicit Link(bool worker) {
+        serverPeer.Link(&clientPeer);
+        clientPeer.Link(&serverPeer);
+        serverPeer.AttachPlugin(&server);
+        clientPeer.AttachPlugin(&client);
+        server.AddCallback(&progress);
+        server.AddCallback(&progress);  // a duplicate is ignored
+        if (worker) {
+            server.StartIncrementalReadThreads(1);
+        }
+    }
+    // Lets both sides process their inboxes until the set completed (or the
+    // bounded time is up). Only the main thread calls Receive, as in use.
+    bool PumpUntil(const std::function<bool()>& done, int maxMs = 5000) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+        while (std::chrono::steady_clock::now() < end) {
+            while (RakNet::Packet* p = clientPeer.Receive()) {
+                clientPeer.DeallocatePacket(p);
+            }
+            while (RakNet::Packet* p = serverPeer.Receive()) {
+                serverPeer.DeallocatePacket(p);
+            }
+            if (done()) {
+                return true;
+            }
+            std::this_thread::yield();
+        }
+        return false;
+    }
+};
+
+class FileListTransferPush : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FileListTransferPush, ThreeFilesArriveWholeInOrderWithOneCompletion) {
+    Link link(GetParam());
+    const std::string big = Pattern(2500, 1), small = Pattern(10, 2), empty;
+    FileList list;
+    list.AddFile("files/a.bin", WriteFile("a.bin", big).c_str(), nullptr, 2500, 2500,
+                 RakNet::FileListNodeContext(), true);
+    list.AddFile("b.txt", WriteFile("b.txt", small).c_str(), nullptr, 10, 10,
+                 RakNet::FileListNodeContext(), true);
+    list.AddFile("c.dat", WriteFile("c.dat", empty).c_str(), nullptr, 0, 0,
+                 RakNet::FileListNodeContext(), true);
+
+    RecordingHandler handler;
+    unsigned short setId = link.client.SetupReceive(&handler, false, link.serverPeer.Address());
+    ASSERT_EQ(setId, 0);
+    link.server.Send(&list, &link.serverPeer, link.clientPeer.Address(), setId,
+                     RakNet::HIGH_PRIORITY, 1, nullptr, 1000);
+    list.Clear();  // the transfer keeps what it needs
+
+    ASSERT_TRUE(link.PumpUntil([&] { return handler.completeSet == setId; }));
+    EXPECT_EQ(handler.files["files/a.bin"], big);
+    EXPECT_EQ(handler.files["b.txt"], small);
+    EXPECT_EQ(handler.files["c.dat"], empty);
+    EXPECT_EQ(handler.indexes["c.dat"], 2u);
+    const std::vector<std::string> expected = {"progress files/a.bin 0",
+                                               "progress files/a.bin 1000",
+                                               "progress files/a.bin 2000",
+                                               "file files/a.bin",
+                                               "progress b.txt 0",
+                                               "file b.txt",
+                                               "progress c.dat 0",
+                                               "file c.dat",
+                                               "complete 3 2510"};
+    EXPECT_EQ(handler.events, expected);
+    EXPECT_FALSE(link.client.IsHandlerActive(setId));
+    EXPECT_EQ(handler.dereferenced, 1);
+
+    ASSERT_TRUE(link.PumpUntil([&] { return link.progress.Completions() == 1; }));
+    EXPECT_EQ(link.progress.completions[0].first, link.clientPeer.Address());
+    EXPECT_EQ(link.progress.completions[0].second, setId);
+    ASSERT_EQ(link.progress.pushes.size(), 5u);
+    EXPECT_EQ(link.progress.pushes[2].offset, 2000u);
+    EXPECT_TRUE(link.progress.pushes[2].done);
+    EXPECT_EQ(link.server.GetPendingFilesToAddress(link.clientPeer.Address()), 0u);
+
+    // Parts travel reliable-ordered on the push's channel; acks on channel 0.
+    for (const SentMessage& m : link.serverPeer.Sent()) {
+        EXPECT_EQ(m.reliability, RakNet::RELIABLE_ORDERED);
+        EXPECT_EQ(m.channel, 1);
+        EXPECT_EQ(m.priority, RakNet::HIGH_PRIORITY);
+    }
+    for (const SentMessage& m : link.clientPeer.Sent()) {
+        EXPECT_EQ(m.bytes, (std::vector<unsigned char>{0x24, 0x00, 0x00}));
+        EXPECT_EQ(m.reliability, RakNet::RELIABLE);
+        EXPECT_EQ(m.channel, 0);
+    }
+    if (GetParam()) {
+        EXPECT_NE(link.progress.completionThread, std::this_thread::get_id());
+    }
+}
+
+TEST_P(FileListTransferPush, EmptySetCompletesInsideSendAndTellsTheReceiver) {
+    Link link(GetParam());
+    RecordingHandler first, handler;
+    ASSERT_EQ(link.client.SetupReceive(&first, false, link.serverPeer.Address()), 0);
+    unsigned short setId = link.client.SetupReceive(&handler, false, link.serverPeer.Address());
+    ASSERT_EQ(setId, 1);
+    FileList list;
+    link.server.Send(&list, &link.serverPeer, link.clientPeer.Address(), setId,
+                     RakNet::HIGH_PRIORITY, 1, nullptr, 1000);
+    ASSERT_EQ(link.progress.completions.size(), 1u);
+    EXPECT_EQ(link.progress.completions[0].second, 1);
+    EXPECT_EQ(link.progress.completionThread, std::this_thread::get_id());
+    ASSERT_EQ(link.serverPeer.Sent().size(), 1u);
+    EXPECT_EQ(link.serverPeer.Sent()[0].bytes,
+              (std::vector<unsigned char>{0x22, 0x00, 0x01, 0x00}));
+
+    ASSERT_TRUE(link.PumpUntil([&] { return handler.completeSet == setId; }));
+    EXPECT_EQ(handler.events, std::vector<std::string>{"complete 0 0"});
+    EXPECT_TRUE(first.events.empty());
+}
+
+// A file that cannot be read once its part is due used to be pushed as
+// empty parts forever, one round trip each, so the set never completed.
+TEST_P(FileListTransferPush, UnreadableFileEndsAndTheSetStillCompletes) {
+    Link link(GetParam());
+    const std::string shrinking = Pattern(3000, 3), after = Pattern(20, 4);
+    std::string shrinkPath = WriteFile("shrink.bin", shrinking);
+    FileList list;
+    list.AddFile("gone.bin", TempPath("does-not-exist").c_str(), nullptr, 500, 500,
+                 RakNet::FileListNodeContext(), true);
+    list.AddFile("shrink.bin", shrinkPath.c_str(), nullptr, 3000, 3000,
+                 RakNet::FileListNodeContext(), true);
+    list.AddFile("after.bin", WriteFile("after.bin", after).c_str(), nullptr, 20, 20,
+                 RakNet::FileListNodeContext(), true);
+    // The file loses its tail after the list was built.
+    std::ofstream(shrinkPath, std::ios::binary | std::ios::trunc) << shrinking.substr(0, 1500);
+
+    RecordingHandler handler;
+    unsigned short setId = link.client.SetupReceive(&handler, false, link.serverPeer.Address());
+    link.server.Send(&list, &link.serverPeer, link.clientPeer.Address(), setId,
+                     RakNet::HIGH_PRIORITY, 1, nullptr, 1000);
+    ASSERT_TRUE(link.PumpUntil([&] { return handler.completeSet == setId; }));
+    EXPECT_EQ(handler.files["after.bin"], after);
+    EXPECT_EQ(handler.files["shrink.bin"].substr(0, 1500), shrinking.substr(0, 1500));
+    ASSERT_TRUE(link.PumpUntil([&] { return link.progress.Completions() == 1; }));
+    // Header, one part of gone.bin, two parts and the end of shrink.bin, after.bin.
+    EXPECT_EQ(link.serverPeer.Sent().size(), 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkerOrInline, FileListTransferPush, ::testing::Bool());
+
+// A sender alone: its peer records what it sends and nothing acknowledges.
+struct Sender {
+    FakePeer peer{"127.0.0.1", 7777};
+    FileListTransfer transfer;
+    RecordingProgress progress;
+    SystemAddress client{"10.0.0.5", 40000};
+    Sender() {
+        peer.AttachPlugin(&transfer);
+        transfer.AddCallback(&progress);
+    }
+    void Ack(unsigned short setId, const SystemAddress& from) {
+        unsigned char ack[3] = {0x24, static_cast<unsigned char>(setId >> 8),
+                                static_cast<unsigned char>(setId)};
+        peer.Deliver(ack, 3, from);
+        while (RakNet::Packet* p = peer.Receive()) {
+            peer.DeallocatePacket(p);
+        }
+    }
+};
+
+TEST(FileListTransferWire, HeaderAndPartBytesMatchTheCapturedForm) {
+    Sender s;
+    std::string a = WriteFile("wire_a.bin", Pattern(2500, 5));
+    std::string b = WriteFile("wire_b.txt", std::string(10, 'B'));
+    FileList list;
+    list.AddFile("files/a.bin", a.c_str(), nullptr, 2500, 2500, RakNet::FileListNodeContext(),
+                 true);
+    list.AddFile("b.txt", b.c_str(), nullptr, 10, 10, RakNet::FileListNodeContext(), true);
+    s.transfer.Send(&list, &s.peer, s.client, 0, RakNet::HIGH_PRIORITY, 1, nullptr, 2500);
+    ASSERT_EQ(s.peer.Sent().size(), 2u);
+    EXPECT_EQ(s.peer.Sent()[0].bytes,
+              (std::vector<unsigned char>{0x22, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x80, 0x00,
+                                          0x01, 0x39, 0xC0}));
+    s.Ack(0, s.client);
+    ASSERT_EQ(s.peer.Sent().size(), 3u);
+    std::vector<unsigned char> expected = {0x4B};
+    expected.insert(expected.end(), 13, 0x00);
+    for (unsigned char c :
+         {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x1E, 0xF5, 0xD4, 0xED, 0x00, 0x00,
+          0x00, 0x00, 0x40, 0x00, 0x00, 0x01, 0x5E, 0x00, 0x00, 0x00, 0x00, 0xA8}) {
+        expected.push_back(c);
+    }
+    expected.insert(expected.end(), 10, 'B');
+    EXPECT_EQ(s.peer.Sent()[2].bytes, expected);
+    EXPECT_EQ(s.progress.completions.size(), 1u);
+}
+
+TEST(FileListTransferWire, InMemoryFileGoesWholeAtOnce) {
+    Sender s;
+    FileList list;
+    std::string data(10, 'B');
+    list.AddFile("b.txt", "", data.data(), 10, 10, RakNet::FileListNodeContext());
+    s.transfer.Send(&list, &s.peer, s.client, 0, RakNet::HIGH_PRIORITY, 1, nullptr, 1000);
+    ASSERT_EQ(s.peer.Sent().size(), 2u);
+    std::vector<unsigned char> expected = {0x23};
+    expected.insert(expected.end(), 13, 0x00);
+    for (unsigned char c : {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x1E, 0xF5, 0xD4, 0xED, 0x78, 0x00,
+                            0x00, 0x00, 0x02, 0x80}) {
+        expected.push_back(c);
+    }
+    expected.insert(expected.end(), 10, 'B');
+    EXPECT_EQ(s.peer.Sent()[1].bytes, expected);
+    EXPECT_EQ(s.progress.completions.size(), 1u);  // nothing left to push
+}
+
+TEST(FileListTransferFlow, OnePartOutstandingAndStrayAcksMoveNothing) {
+    Sender s;
+    std::string path = WriteFile("flow.bin", Pattern(5000, 6));
+    FileList list;
+    list.AddFile("flow.bin", path.c_str(), nullptr, 5000, 5000, RakNet::FileListNodeContext(),
+                 true);
+    s.transfer.Send(&list, &s.peer, s.client, 3, RakNet::HIGH_PRIORITY, 1, nullptr, 1000);
+    EXPECT_EQ(s.peer.Sent().size(), 2u);         // header and the first part only
+    s.Ack(4, s.client);                          // another set
+    s.Ack(3, SystemAddress("10.0.0.6", 40000));  // another system
+    EXPECT_EQ(s.peer.Sent().size(), 2u);
+    s.Ack(3, s.client);
+    EXPECT_EQ(s.peer.Sent().size(), 3u);
+    s.Ack(3, s.client);  // acknowledges the part just sent
+    s.Ack(3, s.client);  // a duplicate: nothing is outstanding for it
+    EXPECT_EQ(s.peer.Sent().size(), 5u);
+    EXPECT_EQ(s.transfer.GetPendingFilesToAddress(s.client), 1u);
+}
+
+TEST(FileListTransferFlow, DisconnectDropsThePushWithoutCompletion) {
+    Sender s;
+    s.transfer.StartIncrementalReadThreads(1);
+    std::string path = WriteFile("drop.bin", Pattern(5000, 7));
+    FileList list;
+    list.AddFile("drop.bin", path.c_str(), nullptr, 5000, 5000, RakNet::FileListNodeContext(),
+                 true);
+    list.AddFile("drop2.bin", path.c_str(), nullptr, 5000, 5000, RakNet::FileListNodeContext(),
+                 true);
+    s.transfer.Send(&list, &s.peer, s.client, 0, RakNet::HIGH_PRIORITY, 1, nullptr, 1000);
+    ASSERT_TRUE(s.peer.WaitForSent(2));
+    EXPECT_EQ(s.transfer.GetPendingFilesToAddress(s.client), 2u);
+    s.peer.NotifyClosed(s.client);
+    EXPECT_EQ(s.transfer.GetPendingFilesToAddress(s.client), 0u);
+    ASSERT_EQ(s.progress.aborted.size(), 1u);
+    EXPECT_EQ(s.progress.aborted[0], s.client);
+    s.Ack(0, s.client);
+    EXPECT_EQ(s.progress.Completions(), 0u);
+}
+
+TEST(FileListTransferFlow, ShutdownStopsPushesAndDestructionNeedsNoPeer) {
+    auto* peer = new FakePeer("127.0.0.1", 7777);
+    auto* transfer = FileListTransfer::GetInstance();
+    peer->AttachPlugin(transfer);
+    transfer->StartIncrementalReadThreads(1);
+    std::string path = WriteFile("shut.bin", Pattern(5000, 8));
+    FileList list;
+    list.AddFile("shut.bin", path.c_str(), nullptr, 5000, 5000, RakNet::FileListNodeContext(),
+                 true);
+    SystemAddress client("10.0.0.5", 40000);
+    transfer->Send(&list, peer, client, 0, RakNet::HIGH_PRIORITY, 1, nullptr, 1000);
+    ASSERT_TRUE(peer->WaitForSent(2));
+    peer->Shutdown(0);
+    EXPECT_EQ(transfer->GetPendingFilesToAddress(client), 0u);
+    delete peer;  // the server destroys its peer before the transfer
+    FileListTransfer::DestroyInstance(transfer);
+}
+
+TEST(FileListTransferReceive, SetIdsNeedAConnectionAndCountUp) {
+    FakePeer peer("127.0.0.1", 50000);
+    FileListTransfer transfer;
+    peer.AttachPlugin(&transfer);
+    RecordingHandler a, b, c;
+    SystemAddress server("127.0.0.1", 7777);
+    peer.SetConnected(false);
+    EXPECT_EQ(transfer.SetupReceive(&a, false, server), FileListTransfer::kInvalidSetId);
+    peer.SetConnected(true);
+    EXPECT_EQ(transfer.SetupReceive(&a, false, server), 0);
+    EXPECT_EQ(transfer.SetupReceive(&b, false, server), 1);
+    transfer.CancelReceive(0);
+    EXPECT_FALSE(transfer.IsHandlerActive(0));
+    EXPECT_EQ(a.dereferenced, 1);
+    EXPECT_EQ(transfer.SetupReceive(&c, false, server), 2);
+}
+
+TEST(FileListTransferReceive, PartsFromOtherSendersOrMalformedAreAckedButIgnored) {
+    FakePeer peer("127.0.0.1", 50000);
+    FileListTransfer transfer;
+    peer.AttachPlugin(&transfer);
+    RecordingHandler handler;
+    SystemAddress server("127.0.0.1", 7777);
+    unsigned short setId = transfer.SetupReceive(&handler, false, server);
+
+    // A well-formed part from the wrong sender.
+    RakNet::BitStream part;
+    part.Write(static_cast<unsigned char>(0x4B));
+    part.PadWithZeroToByteLength(14);
+    part.Write(setId);
+    RakNet::StringCompressor::Instance()->EncodeString("x", 512, &part);
+    part.WriteCompressed(0u);
+    part.WriteCompressed(4u);
+    part.WriteCompressed(0u);
+    part.WriteCompressed(4u);
+    part.Write(true);
+    part.AlignWriteToByteBoundary();
+    part.Write("abcd", 4);
+    peer.Deliver(part.GetData(), part.GetNumberOfBytesUsed(), SystemAddress("127.0.0.1", 7778));
+    // The same part cut short, and one whose chunk lies beyond the file.
+    peer.Deliver(part.GetData(), part.GetNumberOfBytesUsed() - 2, server);
+    RakNet::BitStream beyond;
+    beyond.Write(static_cast<unsigned char>(0x4B));
+    beyond.PadWithZeroToByteLength(14);
+    beyond.Write(setId);
+    RakNet::StringCompressor::Instance()->EncodeString("x", 512, &beyond);
+    beyond.WriteCompressed(0u);
+    beyond.WriteCompressed(4u);
+    beyond.WriteCompressed(2u);
+    beyond.WriteCompressed(4u);
+    beyond.Write(true);
+    beyond.AlignWriteToByteBoundary();
+    beyond.Write("abcd", 4);
+    peer.Deliver(beyond.GetData(), beyond.GetNumberOfBytesUsed(), server);
+    while (RakNet::Packet* p = peer.Receive()) {
+        peer.DeallocatePacket(p);
+    }
+    EXPECT_TRUE(handler.events.empty());
+    EXPECT_EQ(peer.Sent().size(), 3u);  // every part was acknowledged
+    EXPECT_TRUE(transfer.IsHandlerActive(setId));
+
+    // Other messages pass through to the application untouched.
+    unsigned char other[2] = {0x86, 0x00};
+    peer.Deliver(other, 2, server);
+    RakNet::Packet* p = peer.Receive();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->data[0], 0x86);
+    peer.DeallocatePacket(p);
+}
+
+TEST(FileListTest, DuplicateNamesAndOverlongNames) {
+    FileList list;
+    RakNet::FileListNodeContext ctx;
+    EXPECT_TRUE(list.AddFile("a", "/p1", nullptr, 5, 5, ctx, true));
+    EXPECT_FALSE(list.AddFile("a", "/p2", nullptr, 5, 5, ctx, true));
+    EXPECT_EQ(list.fileList[0].fullPathToFile, "/p1");
+    EXPECT_TRUE(list.AddFile("a", "/p3", nullptr, 6, 6, ctx, true));
+    ASSERT_EQ(list.fileList.size(), 1u);
+    EXPECT_EQ(list.fileList[0].fullPathToFile, "/p3");
+    EXPECT_TRUE(list.AddFile(std::string(512, 'n').c_str(), "/p", nullptr, 1, 1, ctx, true));
+    EXPECT_FALSE(list.AddFile(std::string(513, 'n').c_str(), "/p", nullptr, 1, 1, ctx, true));
+    EXPECT_EQ(list.fileList.size(), 2u);
+}
+
+TEST(IncrementalReadTest, DefaultReaderReadsTheRangeAndZeroForMissingFiles) {
+    std::string path = WriteFile("range.bin", "0123456789");
+    RakNet::IncrementalReadInterface reader;
+    char buf[8];
+    EXPECT_EQ(reader.GetFilePart(path.c_str(), 3, 4, buf, RakNet::FileListNodeContext()), 4u);
+    EXPECT_EQ(std::string(buf, 4), "3456");
+    EXPECT_EQ(reader.GetFilePart(path.c_str(), 8, 8, buf, RakNet::FileListNodeContext()), 2u);
+    EXPECT_EQ(reader.GetFilePart(path.c_str(), 20, 8, buf, RakNet::FileListNodeContext()), 0u);
+    EXPECT_EQ(
+        reader.GetFilePart(TempPath("nope").c_str(), 0, 8, buf, RakNet::FileListNodeContext()), 0u);
+}
+
+}  // namespace
