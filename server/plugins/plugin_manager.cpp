@@ -86,7 +86,10 @@ uint32_t CPluginManager::LoadPlugin(const char* name) {
         return 0;
     }
     char szPath[64];
-    std::snprintf(szPath, sizeof(szPath), "plugins/%s.dll", name);
+    int nPathLength = std::snprintf(szPath, sizeof(szPath), "plugins/%s.dll", name);
+    if (nPathLength < 0 || nPathLength >= static_cast<int>(sizeof(szPath))) {
+        return 0;  // a cut path would name another library
+    }
 
     LibraryHandle hModule = PlatformLoadLibrary(szPath);
     if (hModule == nullptr) {

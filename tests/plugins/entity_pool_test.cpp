@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "server/plugins/slot_lookup.h"
 #include "server/refcounter/entity_pool.h"
 #include "tests/plugins/plugin_folder.h"
 #include "tests/plugins/test_entity.h"
@@ -119,6 +120,18 @@ TEST(EntityPool, DestructorDestroysLockedEntitiesOnce) {
         pool.Delete(1);
     }
     EXPECT_EQ(g_nTestEntityDestructions, 2);
+}
+
+// Slots reached after the server object freed a pool (from the events its
+// destruction raises) must find nothing rather than read through null.
+TEST(SlotLookup, MissingServerOrPoolFindsNothing) {
+    ASSERT_EQ(g_pServer, nullptr);
+    EXPECT_EQ(PoolOf(&CServer::GetVehiclePool), nullptr);
+    CTestEntityPool* noPool = nullptr;
+    EXPECT_EQ(FindInPool(noPool, 0), nullptr);
+    CTestEntityPool pool;
+    int32_t id = pool.New();
+    EXPECT_EQ(FindInPool(&pool, id), pool.Get(id));
 }
 
 TEST(RefCounter, LockedEntityIsDestroyedByTheLastReleaseOnlyWhenMarked) {

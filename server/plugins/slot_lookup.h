@@ -1,0 +1,23 @@
+// Lookups shared by the slots of the function table. A slot can be reached
+// before the server object exists (from a plugin's entry point) and after a
+// pool is gone (from the events that the server's destruction raises), so
+// every slot finds its entity through these, which answer null then instead
+// of reaching through a null pointer; the slot then answers its missing value.
+#pragma once
+
+#include <cstdint>
+
+#include "server/core/server.h"
+
+// The entity with the id in the pool, or null when the pool does not exist.
+template <class TPool>
+auto FindInPool(TPool* pPool, int32_t nId) -> decltype(pPool->Get(nId)) {
+    return pPool != nullptr ? pPool->Get(nId) : nullptr;
+}
+
+// The pool reached through the server object, or null while there is none:
+// FindInPool(PoolOf(&CServer::GetVehiclePool), id).
+template <class TPool>
+TPool* PoolOf(TPool* (CServer::*pGetter)() const) {
+    return g_pServer != nullptr ? (g_pServer->*pGetter)() : nullptr;
+}
