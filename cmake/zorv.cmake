@@ -61,8 +61,13 @@ function(zorv_add_test)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
+  # A list does not survive the discovery script's argument passing (it
+  # splits into separate properties), so several labels become one joined
+  # label; ctest -L takes a regular expression, so -L m32 still selects
+  # "unit_m32".
+  list(JOIN ARG_LABELS "_" labels)
   gtest_discover_tests(${ARG_NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120
+    PROPERTIES LABELS "${labels}" TIMEOUT 120
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -77,6 +77,7 @@ TEST(Announcements, DisconnectSuffixes) {
 TEST(Announcements, ConnectLogLinesWhateverTheSwitch) {
     ServerFixture fixture;
     CServer* server = fixture.Construct({});
+    fixture.ClearLog();
     server->SetConnectMessagesEnabled(0);
     server->AnnounceConnect("Ann", 5);
     server->AnnounceDisconnect("Ann", 5, 2);

@@ -80,11 +80,22 @@ CServer* ServerFixture::Construct(const std::vector<std::string>& args, bool add
     }
     argv.push_back(nullptr);
     m_pServer.reset(new CServer(static_cast<int>(all.size()), argv.data()));
+    g_pServer = m_pServer.get();
     return m_pServer.get();
 }
 
 void ServerFixture::Destroy() {
-    m_pServer.reset();
+    if (m_pServer != nullptr) {
+        m_pServer.reset();
+        g_pServer = nullptr;
+    }
+}
+
+void ServerFixture::ClearLog() {
+    if (m_pCapturedLog != nullptr) {
+        fseek(m_pCapturedLog, 0, SEEK_END);
+        m_nLogStart = ftell(m_pCapturedLog);
+    }
 }
 
 std::string ServerFixture::LogText() {
@@ -93,9 +104,10 @@ std::string ServerFixture::LogText() {
         return text;
     }
     fflush(m_pCapturedLog);
+    fseek(m_pCapturedLog, 0, SEEK_END);
     long end = ftell(m_pCapturedLog);
-    rewind(m_pCapturedLog);
-    text.resize(static_cast<size_t>(end));
+    fseek(m_pCapturedLog, m_nLogStart, SEEK_SET);
+    text.resize(static_cast<size_t>(end - m_nLogStart));
     size_t got = fread(&text[0], 1, text.size(), m_pCapturedLog);
     text.resize(got);
     fseek(m_pCapturedLog, 0, SEEK_END);

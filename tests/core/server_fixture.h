@@ -19,17 +19,20 @@ public:
 
     void WriteFile(const std::string& name, const std::string& text);
     // Constructs the server with the given arguments (the program name is
-    // added). Unless the test sets the port itself, "-port <free port>" goes
-    // first, so that tests never contend for the default port.
+    // added) and sets g_pServer to it, as main does. Unless the test sets the port itself, "-port
+    // <free port>" goes first, so that tests never contend for the default port.
     CServer* Construct(const std::vector<std::string>& args, bool addFreePort = true);
     void Destroy();
-    // Everything printed through Print since the fixture was made.
+    // Everything printed through Print since the fixture was made or since
+    // the last ClearLog.
     std::string LogText();
+    void ClearLog();
     const std::string& Folder() const { return m_folder; }
 
 private:
     std::string m_folder;
     std::string m_previousFolder;
     FILE* m_pCapturedLog = nullptr;
+    long m_nLogStart = 0;
     std::unique_ptr<CServer> m_pServer;
 };

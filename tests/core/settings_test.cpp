@@ -329,14 +329,6 @@ const std::vector<SettingsCase>& Cases() {
              EXPECT_STREQ(s.m_szMapName, "Palmara");
              EXPECT_STREQ(s.m_szVersion, "1.0");
          }},
-        {"BindIpValueCut",
-         {"-bindip", Repeat('1', 100)},
-         "",
-         {},
-         [](const CServer& s, int, int) {
-             EXPECT_EQ(std::string(s.m_szBindIp), Repeat('1', 63));
-             EXPECT_EQ(std::string(s.m_szBindHost), Repeat('1', 63));
-         }},
     };
     return cases;
 }
@@ -365,6 +357,7 @@ TEST(Settings, PrecedenceAndWarnings) {
 TEST(Settings, MissingConfigFileKeepsDefaultsSilently) {
     ServerFixture fixture;
     CServer* server = fixture.Construct({"-maxplayers", "7"});
+    fixture.ClearLog();
     server->LoadConfig("no-such-file.cfg");
     EXPECT_EQ(server->m_nMaxPlayers, 7);
     EXPECT_EQ(fixture.LogText(), "");
@@ -402,4 +395,20 @@ TEST(Settings, SettersBoundTheirValues) {
     EXPECT_STREQ(server->GetVersion(), "0123456789a");
     server->SetAdminPassword("");
     EXPECT_STREQ(server->m_szAdminPassword, "");
+}
+
+TEST(Settings, BindIpValueCutTo63Characters) {
+    ServerFixture fixture;
+    CServer* server = fixture.Construct({});
+    // Parsed on a server already constructed, so the network never binds the long address.
+    std::string longAddress(100, '1');
+    std::vector<std::string> args = {"zorv-server", "-bindip", longAddress};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(&arg[0]);
+    }
+    server->ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(std::string(server->m_szBindIp), std::string(63, '1'));
+    EXPECT_EQ(std::string(server->m_szBindHost), std::string(63, '1'));
+    EXPECT_EQ(server->m_bBindIpGiven, 1);
 }

@@ -25,6 +25,7 @@ protected:
         g_nFakeTick = tick;
         CServer* server = m_fixture.Construct(args);
         server->Process();
+        m_fixture.ClearLog();
         return server;
     }
 

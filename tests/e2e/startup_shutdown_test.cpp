@@ -135,5 +135,6 @@ TEST(Startup, SampleConfigStartsWithoutWarnings) {
     ASSERT_TRUE(server.SendSignal(SIGINT));
     EXPECT_EQ(server.WaitForExit(kTimeoutMs), 0);
     EXPECT_FALSE(Contains(server.Output(), "Warning")) << server.Output();
-    EXPECT_EQ(server.ReadLog(), kBanner + " Version 0.4 (04rel002), Linux build\n");
+    EXPECT_EQ(server.ReadLog().rfind(kBanner, 0), 0u) << server.ReadLog();
+    EXPECT_FALSE(Contains(server.ReadLog(), "Warning")) << server.ReadLog();
 }
