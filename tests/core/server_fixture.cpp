@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "server/core/print.h"
+#include "shared/server_file_list.h"
 
 int FindFreeUdpPort() {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -89,6 +90,10 @@ void ServerFixture::Destroy() {
         m_pServer.reset();
         g_pServer = nullptr;
     }
+    // The process keeps its content store to the end; a test that makes
+    // server after server frees each one's store with it.
+    delete g_pServerFileList;
+    g_pServerFileList = nullptr;
 }
 
 void ServerFixture::ClearLog() {
