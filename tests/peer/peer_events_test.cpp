@@ -1,0 +1,172 @@
+// What the application and attached plugins are told, and when: plugin
+// order, pings, the notice's place on the wire, and lengths that depend on
+// the width of time fields.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/peer/test_pair.h"
+#include "transport/plugin_interface.h"
+#include "transport/wire_bytes.h"
+
+using namespace RakNet;
+using peer_test::DecodeDataDatagram;
+using peer_test::TestPair;
+using peer_test::WireMessage;
+
+namespace {
+
+class RecordingPlugin : public PluginInterface2 {
+public:
+    void Update() override { events.push_back("update"); }
+    PluginReceiveResult OnReceive(Packet* packet) override {
+        events.push_back("receive " + std::to_string(packet->data[0]));
+        return packet->data[0] == ID_FILE_LIST_REFERENCE_PUSH ? RR_STOP_PROCESSING_AND_DEALLOCATE
+                                                              : RR_CONTINUE_PROCESSING;
+    }
+    void OnNewConnection(const SystemAddress&, RakNetGUID, bool isIncoming) override {
+        events.push_back(isIncoming ? "new incoming" : "new outgoing");
+    }
+    void OnClosedConnection(const SystemAddress&, RakNetGUID,
+                            PI2_LostConnectionReason reason) override {
+        events.push_back("closed " + std::to_string(reason));
+    }
+    std::vector<std::string> events;
+};
+
+std::vector<WireMessage> MessagesTo(const TestPair& pair, bool toServer, int id) {
+    std::vector<WireMessage> out;
+    for (const auto& e : pair.log) {
+        if (e.toServer != toServer) {
+            continue;
+        }
+        for (const WireMessage& m : DecodeDataDatagram(e.data)) {
+            if (!m.payload.empty() && m.payload[0] == id) {
+                out.push_back(m);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(PeerPlugins, UpdateRunsFirstAndConsumedPacketsNeverReachTheApplication) {
+    TestPair pair;
+    RecordingPlugin plugin;
+    pair.server.AttachPlugin(&plugin);
+    EXPECT_EQ(plugin.GetRakPeerInterface(), &pair.server);
+    ASSERT_TRUE(pair.Connect(nullptr, 0));
+    const char push[3] = {ID_FILE_LIST_REFERENCE_PUSH, 0, 0};
+    const char app[2] = {static_cast<char>(150), 0};
+    pair.client.Send(push, 3, HIGH_PRIORITY, RELIABLE_ORDERED, 1, pair.serverAddress, false);
+    pair.client.Send(app, 2, HIGH_PRIORITY, RELIABLE_ORDERED, 1, pair.serverAddress, false);
+    pair.serverPackets.clear();
+    plugin.events.clear();
+    pair.Run(5);
+    ASSERT_EQ(pair.serverPackets.size(), 1u);
+    EXPECT_EQ(pair.serverPackets[0][0], 150);
+    ASSERT_GE(plugin.events.size(), 3u);
+    EXPECT_EQ(plugin.events[0], "update");
+    EXPECT_NE(std::find(plugin.events.begin(), plugin.events.end(), "receive 75"),
+              plugin.events.end());
+    pair.server.DetachPlugin(&plugin);
+    EXPECT_EQ(plugin.GetRakPeerInterface(), nullptr);
+}
+
+TEST(PeerPlugins, ToldOfNewAndClosedConnections) {
+    TestPair pair;
+    RecordingPlugin serverPlugin, clientPlugin;
+    pair.server.AttachPlugin(&serverPlugin);
+    pair.client.AttachPlugin(&clientPlugin);
+    ASSERT_TRUE(pair.Connect(nullptr, 0));
+    auto has = [](const RecordingPlugin& p, const std::string& e) {
+        return std::find(p.events.begin(), p.events.end(), e) != p.events.end();
+    };
+    EXPECT_TRUE(has(serverPlugin, "new incoming"));
+    EXPECT_TRUE(has(clientPlugin, "new outgoing"));
+    pair.client.CloseConnection(pair.serverAddress, true, 0, LOW_PRIORITY);
+    pair.Run(20);
+    EXPECT_TRUE(has(serverPlugin, "closed " + std::to_string(LCR_DISCONNECTION_NOTIFICATION)));
+    EXPECT_TRUE(has(clientPlugin, "closed " + std::to_string(LCR_DISCONNECTION_NOTIFICATION)));
+}
+
+TEST(PeerPings, OccasionalPingEveryFiveSecondsOnlyWhenSwitchedOn) {
+    TestPair pair;
+    pair.server.SetOccasionalPing(true);
+    ASSERT_TRUE(pair.Connect(nullptr, 0));
+    size_t serverPings = MessagesTo(pair, false, ID_CONNECTED_PING).size();
+    size_t clientPings = MessagesTo(pair, true, ID_CONNECTED_PING).size();
+    pair.Run(1200);  // 12 virtual seconds
+    size_t unreliable = 0;
+    for (const WireMessage& m : MessagesTo(pair, false, ID_CONNECTED_PING)) {
+        unreliable += m.reliability == UNRELIABLE;
+    }
+    // The handshake ping, one right after connecting, then at 5 s and 10 s.
+    EXPECT_GE(unreliable, serverPings + 2);
+    EXPECT_LE(unreliable, serverPings + 4);
+    // The client has occasional pings off: only reliable keep-alives.
+    size_t clientUnreliable = 0;
+    for (const WireMessage& m : MessagesTo(pair, true, ID_CONNECTED_PING)) {
+        clientUnreliable += m.reliability == UNRELIABLE;
+    }
+    EXPECT_EQ(clientUnreliable, clientPings);
+    EXPECT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTED);
+    int average = pair.server.GetAveragePing(pair.clientAddress);
+    EXPECT_GE(average, 0);
+    EXPECT_LE(pair.server.GetLowestPing(pair.clientAddress), average);
+}
+
+TEST(PeerClose, NoticeIsOneOrderedByteBehindEarlierMessages) {
+    TestPair pair;
+    ASSERT_TRUE(pair.Connect(nullptr, 0));
+    const char app[2] = {static_cast<char>(150), 0};
+    pair.server.Send(app, 2, HIGH_PRIORITY, RELIABLE_ORDERED, 0, pair.clientAddress, false);
+    pair.server.CloseConnection(pair.clientAddress, true, 0, LOW_PRIORITY);
+    pair.Run(20);
+    auto notices = MessagesTo(pair, false, ID_DISCONNECTION_NOTIFICATION);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].reliability, RELIABLE_ORDERED);
+    EXPECT_EQ(notices[0].bits, 8u);
+    EXPECT_EQ(notices[0].channel, 0);
+    EXPECT_EQ(notices[0].orderingIndex, 2u);  // after ACCEPTED (0) and the message (1)
+    ASSERT_EQ(pair.clientPackets.back().size(), 1u);
+    EXPECT_EQ(pair.clientPackets.back()[0], ID_DISCONNECTION_NOTIFICATION);
+    EXPECT_EQ(pair.serverPackets.back()[0], ID_DISCONNECTION_NOTIFICATION);
+    EXPECT_EQ(pair.server.GetIndexFromSystemAddress(pair.clientAddress), 0);
+}
+
+TEST(PeerClose, SilentCloseLeavesThePeerToTimeOut) {
+    TestPair pair;
+    ASSERT_TRUE(pair.Connect(nullptr, 0));
+    pair.server.CloseConnection(pair.clientAddress, false, 0, LOW_PRIORITY);
+    EXPECT_EQ(TestPair::DrainIds(pair.server), std::vector<int>({ID_CONNECTION_LOST}));
+    pair.clientPackets.clear();
+    pair.serverPackets.clear();
+    pair.Run(900);
+    EXPECT_TRUE(pair.clientPackets.empty()) << "lost before the time-out";
+    pair.Run(300);
+    ASSERT_EQ(pair.clientPackets.size(), 1u);
+    EXPECT_EQ(pair.clientPackets[0][0], ID_CONNECTION_LOST);
+    EXPECT_TRUE(pair.serverPackets.empty()) << "the server was told twice";
+}
+
+TEST(PeerTimeWidth, HandshakeAndPingLengthsFollowTheTimeWidth) {
+    // Stock figures for 64-bit time; the 32-bit form is 4 bytes shorter per
+    // time field.
+    const size_t request = kTimeBytes == 4 ? 18 : 22;
+    const size_t accepted = kTimeBytes == 4 ? 88 : 96;
+    const size_t incoming = kTimeBytes == 4 ? 86 : 94;
+    const size_t ping = kTimeBytes == 4 ? 5 : 9;
+    const size_t pong = kTimeBytes == 4 ? 9 : 17;
+    TestPair pair;
+    const char password[4] = {'a', 'b', 'c', 0};
+    pair.server.SetIncomingPassword(password, 4);
+    ASSERT_TRUE(pair.Connect(password, 4));
+    ASSERT_FALSE(MessagesTo(pair, true, ID_CONNECTION_REQUEST).empty());
+    EXPECT_EQ(MessagesTo(pair, true, ID_CONNECTION_REQUEST)[0].payload.size(), request);
+    EXPECT_EQ(MessagesTo(pair, false, ID_CONNECTION_REQUEST_ACCEPTED)[0].payload.size(), accepted);
+    EXPECT_EQ(MessagesTo(pair, true, ID_NEW_INCOMING_CONNECTION)[0].payload.size(), incoming);
+    EXPECT_EQ(MessagesTo(pair, true, ID_CONNECTED_PING)[0].payload.size(), ping);
+    EXPECT_EQ(MessagesTo(pair, false, ID_CONNECTED_PONG)[0].payload.size(), pong);
+}
