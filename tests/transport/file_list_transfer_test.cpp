@@ -148,6 +148,7 @@ struct Link {
 class FileListTransferPush : public ::testing::TestWithParam<bool> {};
 
 TEST_P(FileListTransferPush, ThreeFilesArriveWholeInOrderWithOneCompletion) {
+    RecordingHandler handler;
     Link link(GetParam());
     const std::string big = Pattern(2500, 1), small = Pattern(10, 2), empty;
     FileList list;
@@ -158,7 +159,6 @@ TEST_P(FileListTransferPush, ThreeFilesArriveWholeInOrderWithOneCompletion) {
     list.AddFile("c.dat", WriteFile("c.dat", empty).c_str(), nullptr, 0, 0,
                  RakNet::FileListNodeContext(), true);
 
-    RecordingHandler handler;
     unsigned short setId = link.client.SetupReceive(&handler, false, link.serverPeer.Address());
     ASSERT_EQ(setId, 0);
     link.server.Send(&list, &link.serverPeer, link.clientPeer.Address(), setId,
@@ -208,8 +208,8 @@ TEST_P(FileListTransferPush, ThreeFilesArriveWholeInOrderWithOneCompletion) {
 }
 
 TEST_P(FileListTransferPush, EmptySetCompletesInsideSendAndTellsTheReceiver) {
+    RecordingHandler first, handler;  // outlive the transfer, which lets go of them
     Link link(GetParam());
-    RecordingHandler first, handler;
     ASSERT_EQ(link.client.SetupReceive(&first, false, link.serverPeer.Address()), 0);
     unsigned short setId = link.client.SetupReceive(&handler, false, link.serverPeer.Address());
     ASSERT_EQ(setId, 1);
@@ -231,6 +231,7 @@ TEST_P(FileListTransferPush, EmptySetCompletesInsideSendAndTellsTheReceiver) {
 // A file that cannot be read once its part is due used to be pushed as
 // empty parts forever, one round trip each, so the set never completed.
 TEST_P(FileListTransferPush, UnreadableFileEndsAndTheSetStillCompletes) {
+    RecordingHandler handler;
     Link link(GetParam());
     const std::string shrinking = Pattern(3000, 3), after = Pattern(20, 4);
     std::string shrinkPath = WriteFile("shrink.bin", shrinking);
@@ -244,7 +245,6 @@ TEST_P(FileListTransferPush, UnreadableFileEndsAndTheSetStillCompletes) {
     // The file loses its tail after the list was built.
     std::ofstream(shrinkPath, std::ios::binary | std::ios::trunc) << shrinking.substr(0, 1500);
 
-    RecordingHandler handler;
     unsigned short setId = link.client.SetupReceive(&handler, false, link.serverPeer.Address());
     link.server.Send(&list, &link.serverPeer, link.clientPeer.Address(), setId,
                      RakNet::HIGH_PRIORITY, 1, nullptr, 1000);
@@ -381,10 +381,10 @@ TEST(FileListTransferFlow, ShutdownStopsPushesAndDestructionNeedsNoPeer) {
 }
 
 TEST(FileListTransferReceive, SetIdsNeedAConnectionAndCountUp) {
+    RecordingHandler a, b, c;
     FakePeer peer("127.0.0.1", 50000);
     FileListTransfer transfer;
     peer.AttachPlugin(&transfer);
-    RecordingHandler a, b, c;
     SystemAddress server("127.0.0.1", 7777);
     peer.SetConnected(false);
     EXPECT_EQ(transfer.SetupReceive(&a, false, server), FileListTransfer::kInvalidSetId);
@@ -398,10 +398,10 @@ TEST(FileListTransferReceive, SetIdsNeedAConnectionAndCountUp) {
 }
 
 TEST(FileListTransferReceive, PartsFromOtherSendersOrMalformedAreAckedButIgnored) {
+    RecordingHandler handler;
     FakePeer peer("127.0.0.1", 50000);
     FileListTransfer transfer;
     peer.AttachPlugin(&transfer);
-    RecordingHandler handler;
     SystemAddress server("127.0.0.1", 7777);
     unsigned short setId = transfer.SetupReceive(&handler, false, server);
 
