@@ -12,6 +12,7 @@
 #include "server/plugins/plugin_manager.h"
 #include "server/streaming/streamer.h"
 #include "shared/server_file_list.h"
+#include "transport/rak_net_types.h"
 
 CServer* g_pServer = nullptr;
 
@@ -172,7 +173,9 @@ void CServer::RefreshTick() {
 }
 
 uint64_t CServer::GetTimeUS() {
-    return PlatformGetTimeUS();
+    // The network library's clock, so that profiling and the library's own
+    // timings share one time base.
+    return RakNet::GetTimeUS();
 }
 
 double CServer::GetFrameTime() {
