@@ -12,6 +12,13 @@
 #include "server/refcounter/ref_counter.h"
 
 constexpr int32_t kMaxPlugins = ZORV_MAX_PLUGINS;
+
+// Keeps a parameter out of template deduction, so that a plain nullptr can
+// stand for "no killer" or "no target".
+template <class T>
+struct SamePointer {
+    using type = T*;
+};
 // A listed name keeps at most this many characters; the plugin's record keeps
 // one fewer.
 constexpr int32_t kMaxPluginNameLength = 31;
@@ -87,7 +94,8 @@ public:
     }
     // A death without a killer passes 255 as killerId.
     template <class TPlayer>
-    void OnPlayerDeath(TPlayer* pPlayer, TPlayer* pKiller, int32_t reason, int32_t bodyPart) {
+    void OnPlayerDeath(TPlayer* pPlayer, typename SamePointer<TPlayer>::type pKiller,
+                       int32_t reason, int32_t bodyPart) {
         DispatchLocks locks;
         locks.pEntity = pPlayer;
         locks.pAround = pKiller;
@@ -200,7 +208,7 @@ public:
     }
     // A player that stops spectating passes -1 as targetId.
     template <class TPlayer>
-    void OnPlayerSpectate(TPlayer* pPlayer, TPlayer* pTarget) {
+    void OnPlayerSpectate(TPlayer* pPlayer, typename SamePointer<TPlayer>::type pTarget) {
         DispatchLocks locks;
         locks.pEntity = pPlayer;
         locks.pAround = pTarget;

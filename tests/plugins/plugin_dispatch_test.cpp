@@ -68,7 +68,7 @@ TEST_F(DispatchTest, EventsReachEveryPluginInLoadOrderWithTheirArguments) {
     int32_t id = m_Pool.New();
     ASSERT_EQ(id, 0);
     g_HookCalls.clear();
-    m_Folder.Manager().OnPlayerDeath(m_Pool.Get(id), static_cast<CTestEntity*>(nullptr), 43, 7);
+    m_Folder.Manager().OnPlayerDeath(m_Pool.Get(id), nullptr, 43, 7);
     EXPECT_EQ(Heard(11), (Names{"three", "one", "two"}));
     HookCall call = CallsOf(11)[0];
     EXPECT_EQ(call.a, id);
@@ -80,7 +80,7 @@ TEST_F(DispatchTest, EventsReachEveryPluginInLoadOrderWithTheirArguments) {
     int32_t bits = static_cast<int32_t>(CallsOf(3)[0].a);
     std::memcpy(&elapsed, &bits, sizeof(elapsed));
     EXPECT_EQ(elapsed, 0.25f);
-    m_Folder.Manager().OnPlayerSpectate(m_Pool.Get(id), static_cast<CTestEntity*>(nullptr));
+    m_Folder.Manager().OnPlayerSpectate(m_Pool.Get(id), nullptr);
     EXPECT_EQ(CallsOf(39)[0].b, -1);  // no target
 }
 
