@@ -55,8 +55,9 @@ static void CheckBeforeTheServerExists(void) {
     info.structSize = 8;
     CHECK(f->GetPluginInfo(id, &info) == 1);
     CHECK(info.structSize == sizeof(PluginInfo) && info.pluginId == id && info.name[0] == 0x55);
-    uint64_t now = 0;
-    CHECK(f->GetTime(&now) == 1 && now > 0);
+    /* The clock starts anywhere; it only never goes back. */
+    uint64_t now = 0, later = 0;
+    CHECK(f->GetTime(&now) == 1 && f->GetTime(&later) == 1 && later >= now);
     CHECK(f->GetTime(NULL) == 1);
     CHECK(f->LogMessage("slots entry %s", "%s%n%x") == 1);
     /* The server object does not exist yet: these answer their missing value. */
