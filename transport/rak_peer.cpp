@@ -254,10 +254,13 @@ void RakPeer::NetworkThreadMain() {
     std::vector<RNS2RecvStruct> batch(kReceiveBatch);
     while (!m_bStopThread.load()) {
         bool readable = m_Socket.Wait(m_nWakeHandle, ComputeWaitMs(GetTimeUS()));
-        if (m_bWakePending.exchange(false)) {
+        if (m_bWakePending.load()) {
+            // Drain first, clear second: a wake that finds the flag still
+            // set skips its write, and its command is taken below anyway.
             uint64_t count;
             ssize_t got = read(m_nWakeHandle, &count, sizeof(count));
             (void)got;
+            m_bWakePending.store(false);
         }
         for (int turn = 0; readable && turn < kMaxBatchesPerTurn; ++turn) {
             int n = m_Socket.ReceiveBatch(batch.data(), kReceiveBatch);
