@@ -31,7 +31,8 @@ void CheckCaps(const RakNet::ReliabilityLayer& layer) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    RakNet::ReliabilityLayer layer;
+    // One layer reused across inputs: Reset must leave nothing behind.
+    static RakNet::ReliabilityLayer layer;
     NullSink sink;
     RakNet::TimeUS now = 0;
     layer.Reset(now);
