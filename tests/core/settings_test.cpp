@@ -88,6 +88,31 @@ const std::vector<SettingsCase>& Cases() {
              EXPECT_EQ(s.m_bAnticheatOff, 0);
              EXPECT_EQ(s.m_bRunAsRootAllowed, 0);
              EXPECT_FALSE(s.HasPassword());
+             // World, clock, class and announcement fields.
+             EXPECT_EQ(s.m_WorldSettings.m_nWorldFlags, 0x2620u);
+             EXPECT_FLOAT_EQ(s.m_WorldSettings.m_fWorldFloat0, 0.008f);
+             EXPECT_FLOAT_EQ(s.m_WorldSettings.m_fWorldFloat3, 10000.0f);
+             EXPECT_EQ(s.m_Clock.m_nHour, 12);
+             EXPECT_EQ(s.m_Clock.m_nMinute, 0);
+             EXPECT_EQ(s.m_nTimeRate, 0u);
+             EXPECT_EQ(s.m_aExtraSettings.value0, 4096u);
+             EXPECT_EQ(s.m_aExtraSettings.colour, 0xC8C8C8u);
+             EXPECT_EQ(s.m_aExtraSettings.value6, 2000u);
+             EXPECT_FLOAT_EQ(s.m_fBounds[0], 1550.0f);
+             EXPECT_FLOAT_EQ(s.m_fBounds[3], -1950.0f);
+             EXPECT_FLOAT_EQ(s.m_fVehicleRespawnHeight, 200.0f);
+             EXPECT_EQ(s.m_bClassesEnabled, 1);
+             EXPECT_EQ(s.m_nClassCount, 0);
+             EXPECT_EQ(s.m_bDeathMessages, 1);
+             EXPECT_EQ(s.m_bConnectMessages, 1);
+             EXPECT_EQ(s.m_bDefaultPlayerFlag0100, 0);
+             EXPECT_FLOAT_EQ(s.m_vSpawnCameraPos.x, 477.508f);
+             EXPECT_FLOAT_EQ(s.m_vSpawnCameraLookAt.y, -1717.149f);
+             EXPECT_FLOAT_EQ(s.m_vSpawnPlayerPos.z, 63.102f);
+             for (int slot = 0; slot < kMaxConnectionSlots; slot++) {
+                 EXPECT_EQ(s.m_aJoinState[slot], 0);
+                 EXPECT_EQ(s.m_aJoinDeadline[slot], 0u);
+             }
          }},
         {"PortKeyIgnoresCase",
          {},
