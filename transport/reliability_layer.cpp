@@ -398,18 +398,6 @@ void ReliabilityLayer::ResendListPushBack(uint32_t index) {
     m_nResendTail = index;
 }
 
-void ReliabilityLayer::ResendListPushFront(uint32_t index) {
-    OutMessage& m = m_vPool[index];
-    m.prev = kNone;
-    m.next = m_nResendHead;
-    if (m_nResendHead != kNone) {
-        m_vPool[m_nResendHead].prev = index;
-    } else {
-        m_nResendTail = index;
-    }
-    m_nResendHead = index;
-}
-
 void ReliabilityLayer::BeginDatagram(TimeUS now) {
     m_nDatagramLength = 4;
     m_pCurrent = &m_vHistory[m_nNextDatagramNumber % kHistorySize];
@@ -835,12 +823,19 @@ void ReliabilityLayer::HandleData(const unsigned char* data, const unsigned char
         uint32_t splitCount = 0, splitIndex = 0;
         uint16_t splitId = 0;
         uint8_t channel = 0;
-        if (IsReliable(reliability))
-            reliableNumber = ReadU24(q), q += 3;
-        if (IsSequenced(reliability))
-            sequencingIndex = ReadU24(q), q += 3;
-        if (HasOrdering(reliability))
-            orderingIndex = ReadU24(q), channel = q[3], q += 4;
+        if (IsReliable(reliability)) {
+            reliableNumber = ReadU24(q);
+            q += 3;
+        }
+        if (IsSequenced(reliability)) {
+            sequencingIndex = ReadU24(q);
+            q += 3;
+        }
+        if (HasOrdering(reliability)) {
+            orderingIndex = ReadU24(q);
+            channel = q[3];
+            q += 4;
+        }
         if (split) {
             splitCount = ReadU32BE(q);
             splitId = static_cast<uint16_t>(ReadU16BE(q + 4));

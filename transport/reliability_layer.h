@@ -235,7 +235,6 @@ private:
     void FinishDatagram(DatagramSink& sink);
     void ResendListRemove(uint32_t index);
     void ResendListPushBack(uint32_t index);
-    void ResendListPushFront(uint32_t index);
     uint32_t HeaderBytes(const OutMessage& m) const;
 
     // Receiving.

@@ -170,3 +170,57 @@ TEST(SoakClean, CleanLinkDeliversWithoutResends) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RunResult {
+    uint64_t sent, lost, duplicated, resent;
+    bool operator==(const RunResult& o) const {
+        return sent == o.sent && lost == o.lost && duplicated == o.duplicated && resent == o.resent;
+    }
+};
+
+RunResult RunWithSeed(uint64_t seed) {
+    ReliabilityLayer a, b;
+    NetworkSimulator link(a, b, seed);
+    NetworkSimulator::Conditions c;
+    c.loss = 0.3;
+    c.duplication = 0.1;
+    c.reordering = 0.1;
+    c.delayUS = 1000;
+    link.SetConditions(c);
+    Bytes msg(100, 1);
+    for (TimeUS now = 0; now < 3000000; now += 1000) {
+        if (now < 200000)
+            a.Send(msg.data(), 800, HIGH_PRIORITY, RELIABLE, 0, now);
+        link.Step(now);
+        Drain(b);
+    }
+    return RunResult{link.GetDatagramsSent(), link.GetDatagramsLost(),
+                     link.GetDatagramsDuplicated(), a.GetStats().messagesResent};
+}
+
+TEST(NetworkSimulator, SameSeedRepeatsTheRunExactly) {
+    RunResult first = RunWithSeed(99);
+    EXPECT_TRUE(first == RunWithSeed(99));
+    EXPECT_FALSE(first == RunWithSeed(100));
+    EXPECT_GT(first.lost, 0u);
+}
+
+TEST(NetworkSimulator, DelayHoldsDatagramsUntilDue) {
+    ReliabilityLayer a, b;
+    NetworkSimulator link(a, b, 1);
+    NetworkSimulator::Conditions c;
+    c.delayUS = 5000;
+    link.SetConditions(c);
+    Bytes msg = Hex("42");
+    a.Send(msg.data(), 8, HIGH_PRIORITY, UNRELIABLE, 0, 0);
+    link.Step(0);
+    EXPECT_EQ(link.InFlight(), 1u);
+    link.Step(4999);
+    EXPECT_TRUE(Drain(b).empty());
+    link.Step(5000);
+    EXPECT_EQ(Drain(b).size(), 1u);
+}
+
+}  // namespace
