@@ -192,6 +192,7 @@ template <class T>
 void BitStream::Write(const T& value) {
     static_assert(std::is_trivially_copyable<T>::value, "only plain values can be written");
     static_assert(!std::is_pointer<T>::value, "write what the pointer points at");
+    static_assert(!std::is_array<T>::value, "write byte arrays with Write(data, length)");
     if ((m_bitsUsed & 7) == 0) {
         // Aligned fast path: the reversed image goes straight into place.
         AddBitsAndReallocate(sizeof(T) * 8);
@@ -208,6 +209,7 @@ template <class T>
 bool BitStream::Read(T& value) {
     static_assert(std::is_trivially_copyable<T>::value, "only plain values can be read");
     static_assert(!std::is_pointer<T>::value, "read into what the pointer points at");
+    static_assert(!std::is_array<T>::value, "read byte arrays with Read(data, length)");
     if (GetNumberOfUnreadBits() < sizeof(T) * 8) {
         return false;
     }

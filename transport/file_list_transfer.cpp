@@ -188,8 +188,9 @@ void FileListTransfer::RunStep(uint64_t serial) {
         if (it == m_aJobs.end() || it->files.empty()) {
             return;
         }
+        // The file stays queued (and counted as pending) until its last
+        // part is out; only one step of a job runs at a time.
         file = it->files.front();
-        it->files.pop_front();
         peer = it->peer;
         recipient = it->recipient;
         setId = it->setId;
@@ -235,9 +236,10 @@ void FileListTransfer::RunStep(uint64_t serial) {
                                [serial](const PushJob& j) { return j.serial == serial; });
         if (it != m_aJobs.end()) {
             alive = true;
-            if (!done) {
-                file.offset += got;
-                it->files.push_front(file);
+            if (done) {
+                it->files.pop_front();
+            } else {
+                it->files.front().offset = file.offset + got;
             }
             if (it->files.empty()) {
                 complete = true;
