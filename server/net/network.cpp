@@ -6,10 +6,7 @@
 #include "server/net/packet_drop_log.h"
 #include "server/net/query_responder.h"
 #include "transport/bit_stream.h"
-#if __has_include("transport/file_list_transfer.h")
 #include "transport/file_list_transfer.h"
-#define ZORV_HAVE_FILE_LIST_TRANSFER 1
-#endif
 #include "transport/rak_peer_interface.h"
 
 CNetwork* g_pNetwork = nullptr;
@@ -90,7 +87,6 @@ CNetwork::~CNetwork() {
         m_pPeer->SetIncomingDatagramEventHandler(nullptr);
         m_pPeer->Shutdown(SHUTDOWN_WAIT_MS, 0, RakNet::LOW_PRIORITY);
     }
-#ifdef ZORV_HAVE_FILE_LIST_TRANSFER
     if (m_pFileTransfer) {
         if (m_pPeer) {
             m_pPeer->DetachPlugin(m_pFileTransfer);
@@ -98,7 +94,6 @@ CNetwork::~CNetwork() {
         RakNet::FileListTransfer::DestroyInstance(m_pFileTransfer);
         m_pFileTransfer = nullptr;
     }
-#endif
     if (m_pPeer) {
         RakNet::RakPeerInterface::DestroyInstance(m_pPeer);
         m_pPeer = nullptr;
@@ -126,11 +121,9 @@ bool CNetwork::StartServer(int maxConnections, unsigned short port, const char* 
     SetMaxIncomingConnections(maxConnections < 0 ? 0 : static_cast<unsigned short>(maxConnections));
     m_pPeer->SetOccasionalPing(true);
     SetPassword(password);
-#ifdef ZORV_HAVE_FILE_LIST_TRANSFER
     m_pFileTransfer = RakNet::FileListTransfer::GetInstance();
     m_pPeer->AttachPlugin(m_pFileTransfer);
     m_pFileTransfer->StartIncrementalReadThreads(1);
-#endif
     return true;
 }
 
