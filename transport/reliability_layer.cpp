@@ -761,6 +761,11 @@ void ReliabilityLayer::HandleDatagram(const unsigned char* data, uint32_t length
         m_vDelivered.clear();
         m_vDeliveredBytes.clear();
         m_nDeliveredRead = 0;
+        // A large reassembled message should not pin its size per connection.
+        if (m_vDeliveredBytes.capacity() > kMaxKeptCapacity * 4) {
+            std::vector<unsigned char>().swap(m_vDeliveredBytes);
+            std::vector<unsigned char>().swap(m_vScratch);
+        }
     }
     ++m_Stats.datagramsReceived;
     m_Stats.bytesReceived += length;
