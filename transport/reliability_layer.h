@@ -13,8 +13,8 @@
 // Every call takes the current time in microseconds, so tests drive a
 // virtual clock; a time slightly older than one passed before (a send
 // stamped on another thread) is tolerated. The layer is not thread-safe:
-// the peer serialises all calls on one connection. No call throws or asserts; malformed input is
-// dropped and counted in the statistics.
+// the peer serialises all calls on one connection. No call throws or
+// asserts; malformed input is dropped and counted in the statistics.
 #pragma once
 
 #include <cstdint>
@@ -81,8 +81,9 @@ public:
     ReliabilityLayer(const ReliabilityLayer&) = delete;
     ReliabilityLayer& operator=(const ReliabilityLayer&) = delete;
 
-    // Forget all state (both directions) and start numbering from 0 again.
-    // `now` starts the loss timer as if a datagram had just arrived.
+    // Forget all traffic state (both directions) and start numbering from 0
+    // again; the MTU and time-out settings stay. `now` starts the loss timer
+    // as if a datagram had just arrived.
     void Reset(TimeUS now);
 
     // Test seam for the 24-bit wrap: continue as if `n` datagrams, reliable
@@ -101,8 +102,10 @@ public:
     void SetMaxReassemblyBytes(uint32_t bytes);
 
     // Queue a message of `bitLength` bits (payload bytes = ceil(bits/8)).
-    // Answers false for an empty message, a channel of 32 or more, or a
-    // message that cannot be numbered (more parts than a split id allows).
+    // Answers false for an empty message, a channel of 32 or more, an
+    // unknown priority or reliability, or a message of more than
+    // kMaxSplitCount parts (about 93 MB at MTU 1492), which a receiver would
+    // refuse.
     bool Send(const unsigned char* data, uint32_t bitLength, PacketPriority priority,
               PacketReliability reliability, uint8_t orderingChannel, TimeUS now);
 
