@@ -115,6 +115,26 @@ TEST_F(CapturedServer, LargeMessageSplitsIntoEqualPartsAsCaptured) {
               ToHex(Hex("84 07 00 00 | 60 00 08 | 06 00 00 | 02 00 00 | 00 | 15")));
 }
 
+TEST_F(CapturedServer, SplitDatagramsReassembleWhateverTheirArrivalOrder) {
+    ReliabilityLayer client;
+    client.SetMTU(1492);
+    for (const Bytes& d : sink.datagrams)
+        Feed(client, d, 3 * kMs);
+    Drain(client);
+    sink.datagrams.clear();
+    Bytes big = Pattern(3000, 0x30);
+    SendBytes(layer, big, RELIABLE_ORDERED, 0, 4 * kMs);
+    layer.Update(4 * kMs, sink);
+    ASSERT_EQ(sink.datagrams.size(), 3u);
+    Feed(client, sink.datagrams[2], 5 * kMs);
+    Feed(client, sink.datagrams[0], 5 * kMs);
+    EXPECT_TRUE(Drain(client).empty());
+    Feed(client, sink.datagrams[1], 5 * kMs);
+    std::vector<Bytes> got = Drain(client);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], big);
+}
+
 TEST(WireCapture, ClientDatagramsWithBitLengthsAsCaptured) {
     ReliabilityLayer client;
     client.SetMTU(1492);
