@@ -26,10 +26,11 @@ bool ReadContext(BitStream& in, FileListNodeContext& context) {
            in.Read(context.flnc_extraData2) && in.Read(context.flnc_extraData3);
 }
 
-// Buffers handed to the application are malloc'ed so that it can free them
-// without knowing this library; never 0 bytes, so null means failure.
+// Buffers handed to the application come from the C heap so that it can
+// free them without knowing this library; never 0 bytes, so null means
+// failure. Zeroed, so parts that never arrive read as zeros.
 char* AllocateFile(unsigned int length) {
-    return static_cast<char*>(std::malloc(length == 0 ? 1 : length));
+    return static_cast<char*>(std::calloc(length == 0 ? 1 : length, 1));
 }
 
 }  // namespace
@@ -692,7 +693,6 @@ void FileListTransfer::OnFilePart(Packet* packet) {
             receiver->partial.erase(header.index);
             return;
         }
-        std::memset(part.data, 0, header.length);
     } else if (part.length != header.length) {
         return;  // parts of one file must agree on its length
     }
