@@ -97,6 +97,60 @@ uint32_t MessageHeaderBytes(int reliability, bool split) {
     return n;
 }
 
+// One message header and payload as read from a data datagram.
+struct WireMessage {
+    const unsigned char* payload = nullptr;
+    uint32_t bits = 0;
+    uint32_t reliableNumber = 0;
+    uint32_t sequencingIndex = 0;
+    uint32_t orderingIndex = 0;
+    uint32_t splitCount = 0;
+    uint32_t splitIndex = 0;
+    uint16_t splitId = 0;
+    uint8_t channel = 0;
+    int reliability = 0;
+    bool split = false;
+};
+
+// Reads the message at p and moves p past it; false (p unchanged) when the
+// message is truncated or has a field no sender may write, which ends the
+// datagram.
+bool ParseMessage(const unsigned char*& p, const unsigned char* end, WireMessage& m) {
+    m = WireMessage();
+    m.reliability = WireReliability(p[0] >> 5);
+    m.split = (p[0] & 0x10) != 0;
+    m.bits = ReadU16BE(p + 1);
+    uint32_t header = MessageHeaderBytes(m.reliability, m.split);
+    uint32_t bytes = BytesOf(m.bits);
+    if (m.bits == 0 || uint32_t(end - p) < header + bytes)
+        return false;
+    const unsigned char* q = p + 3;
+    if (IsReliable(m.reliability)) {
+        m.reliableNumber = ReadU24(q);
+        q += 3;
+    }
+    if (IsSequenced(m.reliability)) {
+        m.sequencingIndex = ReadU24(q);
+        q += 3;
+    }
+    if (HasOrdering(m.reliability)) {
+        m.orderingIndex = ReadU24(q);
+        m.channel = q[3];
+        q += 4;
+    }
+    if (m.split) {
+        m.splitCount = ReadU32BE(q);
+        m.splitId = static_cast<uint16_t>(ReadU16BE(q + 4));
+        m.splitIndex = ReadU32BE(q + 6);
+        q += 10;
+    }
+    if (m.channel >= NUMBER_OF_ORDERED_STREAMS || (m.split && m.splitIndex >= m.splitCount))
+        return false;
+    m.payload = q;
+    p = q + bytes;
+    return true;
+}
+
 }  // namespace
 
 void ReliabilityLayer::IndexQueue::Push(uint32_t value) {
@@ -788,21 +842,17 @@ void ReliabilityLayer::HandleDatagram(const unsigned char* data, uint32_t length
     } else if (header & kHeaderNak) {
         HandleNak(data + 1, end, now);
     } else {
-        HandleData(data, end, now);
+        HandleData(data, end);
     }
 }
 
-void ReliabilityLayer::HandleData(const unsigned char* data, const unsigned char* end, TimeUS now) {
-    (void)now;
-    if (end - data < 4) {
-        ++m_Stats.malformedDatagrams;
-        return;
-    }
-    uint32_t number = ReadU24(data + 1);
+// Gap detection and acknowledgement of a data datagram's number; false when
+// the jump is too large to come from this peer (then it is not acknowledged).
+bool ReliabilityLayer::NoteDatagramNumber(uint32_t number) {
     uint32_t gap = (number - m_nExpectedDatagram) & kU24Mask;
     if (gap != 0 && gap < kU24Half) {
         if (gap > kMaxDatagramGap)
-            return;  // not acknowledged either
+            return false;
         uint32_t missing = std::min(gap, kMaxNaksPerGap);
         for (uint32_t k = missing; k > 0; --k) {
             AddToRanges(m_aNakRanges, (number - k) & kU24Mask, kMaxPendingRanges);
@@ -811,54 +861,32 @@ void ReliabilityLayer::HandleData(const unsigned char* data, const unsigned char
     if (gap < kU24Half)
         m_nExpectedDatagram = (number + 1) & kU24Mask;
     AddToRanges(m_aAckRanges, number, kMaxPendingRanges);
+    return true;
+}
 
+void ReliabilityLayer::HandleData(const unsigned char* data, const unsigned char* end) {
+    if (end - data < 4) {
+        ++m_Stats.malformedDatagrams;
+        return;
+    }
+    if (!NoteDatagramNumber(ReadU24(data + 1)))
+        return;
     const unsigned char* p = data + 4;
+    WireMessage m;
+    // Fewer than 4 bytes left cannot hold a message; they are ignored.
     while (end - p >= 4) {
-        int reliability = WireReliability(p[0] >> 5);
-        bool split = (p[0] & 0x10) != 0;
-        uint32_t bits = ReadU16BE(p + 1);
-        uint32_t header = MessageHeaderBytes(reliability, split);
-        uint32_t bytes = BytesOf(bits);
-        if (bits == 0 || uint32_t(end - p) < header + bytes) {
+        if (!ParseMessage(p, end, m)) {
             ++m_Stats.malformedDatagrams;
             return;
         }
-        const unsigned char* q = p + 3;
-        uint32_t reliableNumber = 0, sequencingIndex = 0, orderingIndex = 0;
-        uint32_t splitCount = 0, splitIndex = 0;
-        uint16_t splitId = 0;
-        uint8_t channel = 0;
-        if (IsReliable(reliability)) {
-            reliableNumber = ReadU24(q);
-            q += 3;
-        }
-        if (IsSequenced(reliability)) {
-            sequencingIndex = ReadU24(q);
-            q += 3;
-        }
-        if (HasOrdering(reliability)) {
-            orderingIndex = ReadU24(q);
-            channel = q[3];
-            q += 4;
-        }
-        if (split) {
-            splitCount = ReadU32BE(q);
-            splitId = static_cast<uint16_t>(ReadU16BE(q + 4));
-            splitIndex = ReadU32BE(q + 6);
-            q += 10;
-        }
-        p = q + bytes;
-        if (channel >= NUMBER_OF_ORDERED_STREAMS || (split && splitIndex >= splitCount)) {
-            ++m_Stats.malformedDatagrams;
-            return;
-        }
-        if (IsReliable(reliability) && !AcceptReliableNumber(reliableNumber))
+        if (IsReliable(m.reliability) && !AcceptReliableNumber(m.reliableNumber))
             continue;
-        if (split) {
-            HandleSplitPart(reliability, orderingIndex, sequencingIndex, channel, splitCount,
-                            splitId, splitIndex, q, bits);
+        if (m.split) {
+            HandleSplitPart(m.reliability, m.orderingIndex, m.sequencingIndex, m.channel,
+                            m.splitCount, m.splitId, m.splitIndex, m.payload, m.bits);
         } else {
-            HandleMessage(reliability, orderingIndex, sequencingIndex, channel, q, bits);
+            HandleMessage(m.reliability, m.orderingIndex, m.sequencingIndex, m.channel, m.payload,
+                          m.bits);
         }
     }
 }

@@ -243,7 +243,8 @@ private:
     // Receiving.
     void HandleAck(const unsigned char* p, const unsigned char* end, TimeUS now);
     void HandleNak(const unsigned char* p, const unsigned char* end, TimeUS now);
-    void HandleData(const unsigned char* p, const unsigned char* end, TimeUS now);
+    void HandleData(const unsigned char* data, const unsigned char* end);
+    bool NoteDatagramNumber(uint32_t number);
     template <typename F>
     bool ForEachRangeNumber(const unsigned char* p, const unsigned char* end, F&& visit);
     void AckDatagram(uint32_t number, TimeUS now);
