@@ -75,8 +75,9 @@ TEST(PeerPlugins, UpdateRunsFirstAndConsumedPacketsNeverReachTheApplication) {
 }
 
 TEST(PeerPlugins, ToldOfNewAndClosedConnections) {
-    TestPair pair;
+    // Plugins outlive the peers they are attached to.
     RecordingPlugin serverPlugin, clientPlugin;
+    TestPair pair;
     pair.server.AttachPlugin(&serverPlugin);
     pair.client.AttachPlugin(&clientPlugin);
     ASSERT_TRUE(pair.Connect(nullptr, 0));
