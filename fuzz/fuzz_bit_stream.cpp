@@ -1,13 +1,17 @@
 // Drives every kind of bit-stream read, and the file-name decoder, over
-// arbitrary bytes: the first byte picks a start offset, every following
-// byte picks the next read. No read may touch memory outside the buffer,
-// and a failed read must not move the read position.
+// arbitrary bytes: the first byte says how many reads follow, each read is
+// picked by two bytes, the rest is the stream. No read may touch memory
+// outside the buffer, and a failed read must not move the read position.
+// The same bytes also arrive as file-push messages at a transfer that
+// expects a set from their sender.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "tests/transport/fake_peer.h"
 #include "transport/bit_stream.h"
+#include "transport/file_list_transfer.h"
 #include "transport/string_compressor.h"
 
 namespace {
@@ -159,6 +163,50 @@ void ReadOne(RakNet::BitStream& bs, uint8_t op, uint8_t arg) {
     }
 }
 
+class KeepNothing : public RakNet::FileListTransferCBInterface {
+public:
+    bool OnFile(RakNet::OnFileStruct* ofs) override {
+        // Touch every byte, so a wrong length shows up under the sanitizer.
+        volatile char sink = 0;
+        for (RakNet::BitSize_t i = 0; i < ofs->byteLengthOfThisFile; ++i) {
+            sink = sink ^ ofs->fileData[i];
+        }
+        return true;
+    }
+    void OnFileProgress(RakNet::FileProgressStruct* fps) override {
+        volatile char sink = 0;
+        for (unsigned int i = 0; i < fps->dataChunkLength; ++i) {
+            sink = sink ^ fps->firstDataChunk[i];
+        }
+    }
+    bool OnDownloadComplete(RakNet::DownloadCompleteStruct*) override { return true; }
+};
+
+// Offers the bytes, with each file-push id in front, to a receiving transfer.
+void FeedTransfer(const uint8_t* data, size_t size) {
+    static const unsigned char kIds[] = {
+        RakNet::ID_FILE_LIST_TRANSFER_HEADER, RakNet::ID_FILE_LIST_TRANSFER_FILE,
+        RakNet::ID_FILE_LIST_REFERENCE_PUSH, RakNet::ID_FILE_LIST_REFERENCE_PUSH_ACK};
+    KeepNothing handler;
+    zorv_test::FakePeer peer("127.0.0.1", 50000);
+    RakNet::FileListTransfer transfer;
+    peer.AttachPlugin(&transfer);
+    RakNet::SystemAddress sender("127.0.0.1", 7777);
+    transfer.SetupReceive(&handler, false, sender);
+    std::vector<unsigned char> message(size + 1);
+    if (size > 0) {
+        std::memcpy(message.data() + 1, data, size);
+    }
+    for (unsigned char id : kIds) {
+        message[0] = id;
+        peer.Deliver(message.data(), message.size(), sender);
+    }
+    while (RakNet::Packet* p = peer.Receive()) {
+        peer.DeallocatePacket(p);
+    }
+    peer.DetachPlugin(&transfer);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -188,5 +236,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     copy.Write(true);
     copy.WriteCompressed(static_cast<uint32_t>(size));
     copy.Write(&view);
+    FeedTransfer(data + 1, size - 1);
     return 0;
 }

@@ -685,18 +685,18 @@ void FileListTransfer::OnFilePart(Packet* packet) {
         static_cast<uint64_t>(offset) + chunk > header.length) {
         return;
     }
+    const unsigned char* bytes = packet->data + in.GetReadOffset() / 8;
+    bool first = receiver->partial.find(header.index) == receiver->partial.end();
     PartialFile& part = receiver->partial[header.index];
-    if (part.data == nullptr) {
-        part.data = AllocateFile(header.length);
+    if (first) {
         part.length = header.length;
-        if (part.data == nullptr) {
-            receiver->partial.erase(header.index);
-            return;
-        }
-    } else if (part.length != header.length) {
-        return;  // parts of one file must agree on its length
     }
-    std::memcpy(part.data + offset, packet->data + in.GetReadOffset() / 8, chunk);
+    if (part.length != header.length || !StorePart(part, bytes, offset, chunk)) {
+        if (first) {
+            receiver->partial.erase(header.index);
+        }
+        return;
+    }
     receiver->bytesReceived += chunk;
 
     OnFileStruct ofs;
@@ -705,14 +705,14 @@ void FileListTransfer::OnFilePart(Packet* packet) {
     fps.partCount = chunk > 0 ? offset / chunk : 0;
     fps.partTotal = (chunk == header.length || chunk == 0) ? 1 : header.length / chunk + 1;
     fps.dataChunkLength = chunk;
-    fps.firstDataChunk = reinterpret_cast<char*>(packet->data + in.GetReadOffset() / 8);
+    fps.firstDataChunk = reinterpret_cast<char*>(const_cast<unsigned char*>(bytes));
     fps.iriWriteOffset = offset;
     fps.senderSystemAddress = packet->systemAddress;
     fps.senderGuid = packet->guid;
     ofs.fileIndex = header.index;
     std::memcpy(ofs.fileName, header.name, sizeof(ofs.fileName));
     ofs.byteLengthOfThisFile = header.length;
-    ofs.bytesDownloadedForThisFile = offset + chunk;
+    ofs.bytesDownloadedForThisFile = part.received;
     ofs.setID = header.setId;
     ofs.numberOfFilesInThisSet = receiver->filesInSet;
     ofs.byteLengthOfThisSet = receiver->bytesInSet;
@@ -725,9 +725,40 @@ void FileListTransfer::OnFilePart(Packet* packet) {
     if (!done || !StillRegistered(receiver)) {
         return;
     }
-    char* data = part.data;
+    // A file the sender had to end early is handed over with the bytes that
+    // came, so its length tells that it is short.
+    char* data = part.data != nullptr ? part.data : AllocateFile(0);
+    header.length = part.received;
     receiver->partial.erase(header.index);
-    FileArrived(receiver, header, data, packet);
+    if (data != nullptr) {
+        FileArrived(receiver, header, data, packet);
+    }
+}
+
+// Parts of a file come in order on one ordered channel; one that does not
+// continue where the last one ended is refused, which also keeps a forged
+// offset from making the buffer huge.
+bool FileListTransfer::StorePart(PartialFile& part, const unsigned char* bytes, unsigned int offset,
+                                 unsigned int chunk) {
+    if (offset != part.received) {
+        return false;
+    }
+    unsigned int needed = offset + chunk;  // checked against the file length
+    if (needed > part.capacity) {
+        uint64_t grown = std::max<uint64_t>(needed, static_cast<uint64_t>(part.capacity) * 2);
+        unsigned int capacity = static_cast<unsigned int>(std::min<uint64_t>(grown, part.length));
+        char* data = static_cast<char*>(std::realloc(part.data, capacity == 0 ? 1 : capacity));
+        if (data == nullptr) {
+            return false;
+        }
+        part.data = data;
+        part.capacity = capacity;
+    }
+    if (chunk > 0) {
+        std::memcpy(part.data + offset, bytes, chunk);
+    }
+    part.received = needed;
+    return true;
 }
 
 // Hands a complete file to the handler and counts it towards the set.

@@ -96,8 +96,12 @@ private:
         std::deque<PendingFile> files;
         bool awaitingAck = false;
     };
+    // A file arriving in parts. Its buffer grows with the bytes that came,
+    // not with the length the sender announced.
     struct PartialFile {
         char* data = nullptr;
+        unsigned int capacity = 0;
+        unsigned int received = 0;
         unsigned int length = 0;
     };
     struct Receiver {
@@ -147,6 +151,8 @@ private:
     void OnSetHeader(Packet* packet);
     void OnWholeFile(Packet* packet);
     void OnFilePart(Packet* packet);
+    static bool StorePart(PartialFile& part, const unsigned char* bytes, unsigned int offset,
+                          unsigned int chunk);
     void SendPushAck(SystemAddress sender, unsigned short setId);
     Receiver* FindReceiver(unsigned short setId, SystemAddress sender);
     bool StillRegistered(const Receiver* receiver) const;

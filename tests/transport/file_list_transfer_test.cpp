@@ -250,7 +250,10 @@ TEST_P(FileListTransferPush, UnreadableFileEndsAndTheSetStillCompletes) {
                      RakNet::HIGH_PRIORITY, 1, nullptr, 1000);
     ASSERT_TRUE(link.PumpUntil([&] { return handler.completeSet == setId; }));
     EXPECT_EQ(handler.files["after.bin"], after);
-    EXPECT_EQ(handler.files["shrink.bin"].substr(0, 1500), shrinking.substr(0, 1500));
+    // Files the sender had to end early arrive with the bytes it had.
+    EXPECT_EQ(handler.files["shrink.bin"], shrinking.substr(0, 1500));
+    ASSERT_EQ(handler.files.count("gone.bin"), 1u);
+    EXPECT_EQ(handler.files["gone.bin"], "");
     ASSERT_TRUE(link.PumpUntil([&] { return link.progress.Completions() == 1; }));
     // Header, one part of gone.bin, two parts and the end of shrink.bin, after.bin.
     EXPECT_EQ(link.serverPeer.Sent().size(), 6u);
@@ -397,53 +400,76 @@ TEST(FileListTransferReceive, SetIdsNeedAConnectionAndCountUp) {
     EXPECT_EQ(transfer.SetupReceive(&c, false, server), 2);
 }
 
-TEST(FileListTransferReceive, PartsFromOtherSendersOrMalformedAreAckedButIgnored) {
-    RecordingHandler handler;
-    FakePeer peer("127.0.0.1", 50000);
-    FileListTransfer transfer;
-    peer.AttachPlugin(&transfer);
-    SystemAddress server("127.0.0.1", 7777);
-    unsigned short setId = transfer.SetupReceive(&handler, false, server);
-
-    // A well-formed part from the wrong sender.
+std::vector<unsigned char> MakePart(unsigned short setId, unsigned int length, unsigned int offset,
+                                    const std::string& chunk, bool done) {
     RakNet::BitStream part;
     part.Write(static_cast<unsigned char>(0x4B));
     part.PadWithZeroToByteLength(14);
     part.Write(setId);
     RakNet::StringCompressor::Instance()->EncodeString("x", 512, &part);
     part.WriteCompressed(0u);
-    part.WriteCompressed(4u);
-    part.WriteCompressed(0u);
-    part.WriteCompressed(4u);
-    part.Write(true);
+    part.WriteCompressed(length);
+    part.WriteCompressed(offset);
+    part.WriteCompressed(static_cast<unsigned int>(chunk.size()));
+    part.Write(done);
     part.AlignWriteToByteBoundary();
-    part.Write("abcd", 4);
-    peer.Deliver(part.GetData(), part.GetNumberOfBytesUsed(), SystemAddress("127.0.0.1", 7778));
-    // The same part cut short, and one whose chunk lies beyond the file.
-    peer.Deliver(part.GetData(), part.GetNumberOfBytesUsed() - 2, server);
-    RakNet::BitStream beyond;
-    beyond.Write(static_cast<unsigned char>(0x4B));
-    beyond.PadWithZeroToByteLength(14);
-    beyond.Write(setId);
-    RakNet::StringCompressor::Instance()->EncodeString("x", 512, &beyond);
-    beyond.WriteCompressed(0u);
-    beyond.WriteCompressed(4u);
-    beyond.WriteCompressed(2u);
-    beyond.WriteCompressed(4u);
-    beyond.Write(true);
-    beyond.AlignWriteToByteBoundary();
-    beyond.Write("abcd", 4);
-    peer.Deliver(beyond.GetData(), beyond.GetNumberOfBytesUsed(), server);
-    while (RakNet::Packet* p = peer.Receive()) {
-        peer.DeallocatePacket(p);
-    }
-    EXPECT_TRUE(handler.events.empty());
-    EXPECT_EQ(peer.Sent().size(), 3u);  // every part was acknowledged
-    EXPECT_TRUE(transfer.IsHandlerActive(setId));
+    part.Write(chunk.data(), static_cast<unsigned int>(chunk.size()));
+    return std::vector<unsigned char>(part.GetData(), part.GetData() + part.GetNumberOfBytesUsed());
+}
 
-    // Other messages pass through to the application untouched.
+TEST(FileListTransferReceive, BadPartsAreAcknowledgedButChangeNothing) {
+    SystemAddress server("127.0.0.1", 7777);
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        SystemAddress from;
+    };
+    std::vector<unsigned char> good = MakePart(0, 4, 0, "abcd", true);
+    const std::vector<Case> cases = {
+        {"from another sender", good, SystemAddress("127.0.0.1", 7778)},
+        {"cut short", std::vector<unsigned char>(good.begin(), good.end() - 2), server},
+        {"chunk beyond the file", MakePart(0, 4, 2, "abcd", true), server},
+        {"first part not at offset 0", MakePart(0, 4, 2, "cd", true), server},
+    };
+    for (const Case& c : cases) {
+        RecordingHandler handler;
+        FakePeer peer("127.0.0.1", 50000);
+        FileListTransfer transfer;
+        peer.AttachPlugin(&transfer);
+        unsigned short setId = transfer.SetupReceive(&handler, false, server);
+        ASSERT_EQ(setId, 0);
+        peer.Deliver(c.bytes.data(), c.bytes.size(), c.from);
+        EXPECT_EQ(peer.Receive(), nullptr) << c.name;  // consumed
+        EXPECT_TRUE(handler.events.empty()) << c.name;
+        ASSERT_EQ(peer.Sent().size(), 1u) << c.name;
+        EXPECT_EQ(peer.Sent()[0].bytes, (std::vector<unsigned char>{0x24, 0x00, 0x00})) << c.name;
+        EXPECT_TRUE(transfer.IsHandlerActive(setId)) << c.name;
+        peer.DetachPlugin(&transfer);
+    }
+}
+
+TEST(FileListTransferReceive, HugeAnnouncedLengthCostsOnlyWhatArrives) {
+    SystemAddress server("127.0.0.1", 7777);
+    RecordingHandler handler;
+    FakePeer peer("127.0.0.1", 50000);
+    FileListTransfer transfer;
+    peer.AttachPlugin(&transfer);
+    transfer.SetupReceive(&handler, false, server);
+    std::vector<unsigned char> part = MakePart(0, 0xFFFFFFF0u, 0, "abcd", false);
+    peer.Deliver(part.data(), part.size(), server);
+    part = MakePart(0, 0xFFFFFFF0u, 4, "ef", true);
+    peer.Deliver(part.data(), part.size(), server);
+    EXPECT_EQ(peer.Receive(), nullptr);
+    EXPECT_EQ(handler.files["x"], "abcdef");
+    peer.DetachPlugin(&transfer);
+}
+
+TEST(FileListTransferReceive, OtherMessagesPassThroughUntouched) {
+    FakePeer peer("127.0.0.1", 50000);
+    FileListTransfer transfer;
+    peer.AttachPlugin(&transfer);
     unsigned char other[2] = {0x86, 0x00};
-    peer.Deliver(other, 2, server);
+    peer.Deliver(other, 2, SystemAddress("127.0.0.1", 7777));
     RakNet::Packet* p = peer.Receive();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->data[0], 0x86);
