@@ -18,6 +18,7 @@ const TimeUS kRtoSlackUS = 30000;
 const TimeUS kSweepPeriodUS = 500000;
 const uint32_t kMaxCwnd = 1u << 20;
 const uint32_t kMaxKeptCapacity = 64u << 10;  // a reused record keeps at most this much
+const uint32_t kMaxKeptDeliveryCapacity = 2u << 20;
 const uint32_t kMaxReassemblyLimit = 256u << 20;
 
 const unsigned char kHeaderValid = 0x80;
@@ -816,7 +817,7 @@ void ReliabilityLayer::HandleDatagram(const unsigned char* data, uint32_t length
         m_vDeliveredBytes.clear();
         m_nDeliveredRead = 0;
         // A large reassembled message should not pin its size per connection.
-        if (m_vDeliveredBytes.capacity() > kMaxKeptCapacity * 4) {
+        if (m_vDeliveredBytes.capacity() > kMaxKeptDeliveryCapacity) {
             std::vector<unsigned char>().swap(m_vDeliveredBytes);
             std::vector<unsigned char>().swap(m_vScratch);
         }
