@@ -67,7 +67,8 @@ std::string Pattern(size_t n, unsigned seed) {
 }
 
 std::string WriteFile(const std::string& leaf, const std::string& content) {
-    std::string path = std::string(::testing::TempDir()) + "zorv_flt_loop_" + leaf;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string path = std::string(::testing::TempDir()) + "zorv_flt_" + info->name() + "_" + leaf;
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }

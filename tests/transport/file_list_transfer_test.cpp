@@ -87,8 +87,17 @@ public:
     int dereferenced = 0;
 };
 
+// Named after the running test, so that tests running side by side in
+// separate processes never share a file.
 std::string TempPath(const std::string& leaf) {
-    return (std::string(::testing::TempDir()) + "zorv_flt_" + leaf);
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string test = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : test) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    return std::string(::testing::TempDir()) + "zorv_flt_" + test + "_" + leaf;
 }
 
 std::string WriteFile(const std::string& leaf, const std::string& content) {
