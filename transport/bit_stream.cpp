@@ -251,7 +251,7 @@ void BitStream::Write(BitStream* other, BitSize_t numberOfBits) {
     if (numberOfBits == 0) {
         return;
     }
-    if ((other->m_readOffset & 7) == 0) {
+    if ((other->m_readOffset & 7) == 0 && other != this) {
         WriteBits(other->m_data + (other->m_readOffset >> 3), numberOfBits, false);
         other->m_readOffset += numberOfBits;
         return;

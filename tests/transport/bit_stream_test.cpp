@@ -461,6 +461,20 @@ TEST(BitStreamLayout, CopyingAnotherStreamsUnreadBits) {
     EXPECT_EQ(src.GetNumberOfUnreadBits(), 0u);
 }
 
+// Appending a stream to itself used to copy from its old buffer after
+// growing had freed it.
+TEST(BitStreamLayout, SelfAppendReadsNoFreedBuffer) {
+    BitStream bs;
+    for (int i = 0; i < 1000; ++i) {
+        bs.Write(static_cast<uint8_t>(i));  // on the heap, so the append moves the buffer
+    }
+    bs.Write(&bs);
+    ASSERT_EQ(bs.GetNumberOfBitsUsed(), 2000u * 8u);
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_EQ(bs.GetData()[i], static_cast<unsigned char>(i % 1000));
+    }
+}
+
 TEST(BitStreamLayout, IgnoreAndAlignReadStopAtTheEnd) {
     unsigned char wire[2] = {0xFF, 0x01};
     BitStream bs(wire, 2, false);
