@@ -1,6 +1,8 @@
 #include "transport/bit_stream.h"
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace RakNet {
 
@@ -12,6 +14,13 @@ inline unsigned char HighMask(unsigned int keep) {
 }
 
 }  // namespace
+
+bool BitStream::WouldMoveSource(const unsigned char* input, BitSize_t numberOfBits) const {
+    const uint64_t needed = static_cast<uint64_t>(m_bitsUsed) + numberOfBits;
+    std::less<const unsigned char*> before;
+    return needed > m_bitsAllocated && !before(input, m_data) &&
+           before(input, m_data + BITS_TO_BYTES(m_bitsAllocated));
+}
 
 BitStream::BitStream()
     : m_data(m_stackData),
@@ -117,6 +126,12 @@ void BitStream::Write1() {
 void BitStream::WriteBits(const unsigned char* input, BitSize_t numberOfBits,
                           bool rightAlignedBits) {
     if (numberOfBits == 0) {
+        return;
+    }
+    if (WouldMoveSource(input, numberOfBits)) {
+        // The source lies in this stream's own buffer, which growing frees.
+        std::vector<unsigned char> copy(input, input + BITS_TO_BYTES(numberOfBits));
+        WriteBits(copy.data(), numberOfBits, rightAlignedBits);
         return;
     }
     AddBitsAndReallocate(numberOfBits);
@@ -289,6 +304,11 @@ void BitStream::AlignReadToByteBoundary() {
 void BitStream::WriteAlignedBytes(const unsigned char* input, unsigned int numberOfBytes) {
     AlignWriteToByteBoundary();
     if (input == nullptr || numberOfBytes == 0) {
+        return;
+    }
+    if (WouldMoveSource(input, BYTES_TO_BITS(numberOfBytes))) {
+        std::vector<unsigned char> copy(input, input + numberOfBytes);
+        WriteAlignedBytes(copy.data(), numberOfBytes);
         return;
     }
     AddBitsAndReallocate(BYTES_TO_BITS(numberOfBytes));

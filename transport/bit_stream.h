@@ -152,6 +152,9 @@ private:
     static void ReverseInto(unsigned char* out, const T& value);
     template <class T>
     static void ReverseFrom(T& value, const unsigned char* in);
+    // Whether writing numberOfBits from input must grow the buffer that
+    // input points into.
+    bool WouldMoveSource(const unsigned char* input, BitSize_t numberOfBits) const;
     void WriteBigEndian(const unsigned char* image, unsigned int size);
     bool ReadBigEndian(unsigned char* image, unsigned int size);
     void WriteCompressedBytes(const unsigned char* bigEndian, unsigned int size);

@@ -473,6 +473,13 @@ TEST(BitStreamLayout, SelfAppendReadsNoFreedBuffer) {
     for (int i = 0; i < 2000; ++i) {
         ASSERT_EQ(bs.GetData()[i], static_cast<unsigned char>(i % 1000));
     }
+    // The same through the byte-array writers.
+    bs.Write(reinterpret_cast<const char*>(bs.GetData()), 2000);
+    bs.WriteAlignedBytes(bs.GetData(), 4000);
+    ASSERT_EQ(bs.GetNumberOfBytesUsed(), 8000u);
+    for (int i = 0; i < 8000; ++i) {
+        ASSERT_EQ(bs.GetData()[i], static_cast<unsigned char>(i % 1000));
+    }
 }
 
 TEST(BitStreamLayout, IgnoreAndAlignReadStopAtTheEnd) {
