@@ -226,10 +226,12 @@ void ReliabilityLayer::Reset(TimeUS now) {
     m_nReassemblyBytes = 0;
     for (Channel& c : m_aChannels) {
         c.held.clear();
+        c.expectedUnwrapped = 0;
         c.expectedOrdering = 0;
         c.nextSequencing = 0;
     }
     m_nHeldBytes = 0;
+    m_bBroken = false;
     m_vDelivered.clear();
     m_vDeliveredBytes.clear();
     m_nDeliveredRead = 0;
@@ -638,6 +640,8 @@ void ReliabilityLayer::Update(TimeUS now, DatagramSink& sink) {
 }
 
 bool ReliabilityLayer::IsDeadConnection(TimeUS now) const {
+    if (m_bBroken)
+        return true;
     return m_nUnacked > 0 && now > m_nLastReceiveUS && now - m_nLastReceiveUS > m_nTimeoutUS;
 }
 
@@ -902,7 +906,7 @@ bool ReliabilityLayer::AcceptReliableNumber(uint32_t number) {
         return false;
     }
     if (d >= kReliableHoleWindow) {
-        ++m_Stats.capDrops;
+        CapDrop(RELIABLE);
         return false;
     }
     uint32_t bit = number % kReliableHoleWindow;
@@ -944,7 +948,7 @@ void ReliabilityLayer::HandleSplitPart(int reliability, uint32_t orderingIndex,
                                        uint32_t splitCount, uint16_t splitId, uint32_t splitIndex,
                                        const unsigned char* payload, uint32_t bitLength) {
     if (splitCount > kMaxSplitCount) {
-        ++m_Stats.capDrops;
+        CapDrop(reliability);
         return;
     }
     auto it = std::find_if(m_vSplits.begin(), m_vSplits.end(),
@@ -953,7 +957,7 @@ void ReliabilityLayer::HandleSplitPart(int reliability, uint32_t orderingIndex,
         uint32_t tableBytes = splitCount * 8;
         if (m_vSplits.size() >= kMaxSplitsInProgress ||
             m_nReassemblyBytes + uint64_t(tableBytes) > m_nMaxReassemblyBytes) {
-            ++m_Stats.capDrops;
+            CapDrop(reliability);
             return;
         }
         m_vSplits.emplace_back();
@@ -968,6 +972,8 @@ void ReliabilityLayer::HandleSplitPart(int reliability, uint32_t orderingIndex,
     SplitAssembly& a = *it;
     if (a.count != splitCount) {
         ++m_Stats.malformedDatagrams;
+        if (IsReliable(reliability))
+            m_bBroken = true;
         return;
     }
     if (a.partOffset[splitIndex] != kNone)
@@ -975,7 +981,7 @@ void ReliabilityLayer::HandleSplitPart(int reliability, uint32_t orderingIndex,
     uint32_t bytes = BytesOf(bitLength);
     if (m_nReassemblyBytes + uint64_t(bytes) > m_nMaxReassemblyBytes) {
         // This message can no longer complete; free what it holds.
-        ++m_Stats.capDrops;
+        CapDrop(reliability);
         m_nReassemblyBytes -= a.charged;
         *it = std::move(m_vSplits.back());
         m_vSplits.pop_back();
@@ -1006,6 +1012,18 @@ void ReliabilityLayer::HandleSplitPart(int reliability, uint32_t orderingIndex,
                   totalBits);
 }
 
+void ReliabilityLayer::CapDrop(int reliability) {
+    ++m_Stats.capDrops;
+    if (IsReliable(reliability))
+        m_bBroken = true;
+}
+
+void ReliabilityLayer::AdvanceOrdering(Channel& c) {
+    c.expectedOrdering = (c.expectedOrdering + 1) & kU24Mask;
+    ++c.expectedUnwrapped;
+    c.nextSequencing = 0;
+}
+
 void ReliabilityLayer::HandleOrdered(int reliability, uint32_t orderingIndex,
                                      uint32_t sequencingIndex, uint8_t channelIndex,
                                      const unsigned char* payload, uint32_t bitLength) {
@@ -1015,8 +1033,7 @@ void ReliabilityLayer::HandleOrdered(int reliability, uint32_t orderingIndex,
     if (lead == 0) {
         if (!sequenced) {
             Deliver(payload, bitLength);
-            c.expectedOrdering = (c.expectedOrdering + 1) & kU24Mask;
-            c.nextSequencing = 0;
+            AdvanceOrdering(c);
             ReleaseHeld(c);
         } else if (((sequencingIndex - c.nextSequencing) & kU24Mask) < kU24Half) {
             Deliver(payload, bitLength);
@@ -1029,50 +1046,40 @@ void ReliabilityLayer::HandleOrdered(int reliability, uint32_t orderingIndex,
     uint32_t bytes = BytesOf(bitLength);
     if (lead > kMaxOrderingLead || c.held.size() >= kMaxHeldPerChannel ||
         m_nHeldBytes + uint64_t(bytes) > kDefaultMaxHeldBytes) {
-        ++m_Stats.capDrops;
+        CapDrop(reliability);
         return;
     }
-    // Held in delivery order: by ordering index, and within one index the
-    // sequenced messages by sequencing index before the ordered message.
-    uint32_t expected = c.expectedOrdering;
-    auto key = [expected](const HeldMessage& h) {
-        return (uint64_t((h.orderingIndex - expected) & kU24Mask) << 25) |
-               (uint64_t(h.sequenced ? 0 : 1) << 24) | h.sequencingIndex;
-    };
-    HeldMessage held;
-    held.orderingIndex = orderingIndex;
-    held.sequencingIndex = sequenced ? sequencingIndex : 0;
+    uint64_t key = ((c.expectedUnwrapped + lead) << 25) | (uint64_t(sequenced ? 0 : 1) << 24) |
+                   (sequenced ? sequencingIndex : 0);
+    HeldMessage& held = c.held.emplace(key, HeldMessage())->second;
+    held.sequencingIndex = sequencingIndex;
     held.sequenced = sequenced;
     held.bitLength = bitLength;
-    uint64_t k = key(held);
-    auto at = std::upper_bound(c.held.begin(), c.held.end(), k,
-                               [&](uint64_t v, const HeldMessage& h) { return v < key(h); });
     held.payload.assign(payload, payload + bytes);
-    c.held.insert(at, std::move(held));
     m_nHeldBytes += bytes;
 }
 
 void ReliabilityLayer::ReleaseHeld(Channel& c) {
-    size_t n = 0;
-    while (n < c.held.size()) {
-        HeldMessage& h = c.held[n];
-        uint32_t lead = (h.orderingIndex - c.expectedOrdering) & kU24Mask;
-        if (lead != 0 && lead < kU24Half)
+    while (!c.held.empty()) {
+        auto it = c.held.begin();
+        uint64_t index = it->first >> 25;
+        if (index > c.expectedUnwrapped)
             break;
-        ++n;
-        m_nHeldBytes -= BytesOf(h.bitLength);
-        if (lead != 0)
-            continue;  // a second message with an index already delivered
-        if (!h.sequenced) {
-            Deliver(h.payload.data(), h.bitLength);
-            c.expectedOrdering = (c.expectedOrdering + 1) & kU24Mask;
-            c.nextSequencing = 0;
-        } else if (((h.sequencingIndex - c.nextSequencing) & kU24Mask) < kU24Half) {
-            Deliver(h.payload.data(), h.bitLength);
-            c.nextSequencing = (h.sequencingIndex + 1) & kU24Mask;
+        HeldMessage& h = it->second;
+        if (index == c.expectedUnwrapped) {
+            if (!h.sequenced) {
+                Deliver(h.payload.data(), h.bitLength);
+                AdvanceOrdering(c);
+            } else if (((h.sequencingIndex - c.nextSequencing) & kU24Mask) < kU24Half) {
+                Deliver(h.payload.data(), h.bitLength);
+                c.nextSequencing = (h.sequencingIndex + 1) & kU24Mask;
+            }
         }
+        // (An index below the expected one is a second message for an index
+        // already delivered: dropped.)
+        m_nHeldBytes -= BytesOf(h.bitLength);
+        c.held.erase(it);
     }
-    c.held.erase(c.held.begin(), c.held.begin() + n);
 }
 
 void ReliabilityLayer::Deliver(const unsigned char* payload, uint32_t bitLength) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "transport/rak_net_types.h"
@@ -67,8 +68,8 @@ public:
     static constexpr TimeUS kUnreliableTimeoutUS = 1000000;  // unsent unreliable messages
 
     // Receive-side caps against hostile peers (all per connection).
-    static constexpr uint32_t kMaxSplitCount = 65536;     // parts of one message
-    static constexpr uint32_t kMaxSplitsInProgress = 64;  // incomplete split messages
+    static constexpr uint32_t kMaxSplitCount = 65536;       // parts of one message
+    static constexpr uint32_t kMaxSplitsInProgress = 1024;  // incomplete split messages
     static constexpr uint32_t kDefaultMaxReassemblyBytes = 8u << 20;
     static constexpr uint32_t kMaxHeldPerChannel = 4096;  // out-of-order messages
     static constexpr uint32_t kMaxOrderingLead = 65536;   // how far ahead an index may be
@@ -119,8 +120,12 @@ public:
     void Update(TimeUS now, DatagramSink& sink);
 
     // True when reliable data is unacknowledged and nothing has arrived from
-    // the peer for longer than the time-out.
+    // the peer for longer than the time-out, or when the stream is broken.
     bool IsDeadConnection(TimeUS now) const;
+    // A reliable message from the peer had to be dropped by a receive cap.
+    // Its datagram was already acknowledged, so it will never come again and
+    // the stream cannot continue intact: the connection should be closed.
+    bool IsStreamBroken() const { return m_bBroken; }
     // True when nothing reliable was sent for more than half the time-out and
     // nothing awaits acknowledgement: the peer should send a reliable ping.
     bool NeedsKeepAlive(TimeUS now) const;
@@ -189,13 +194,15 @@ private:
     };
     struct HeldMessage {
         std::vector<unsigned char> payload;
-        uint32_t orderingIndex = 0;
         uint32_t sequencingIndex = 0;
         uint32_t bitLength = 0;
         bool sequenced = false;
     };
     struct Channel {
-        std::vector<HeldMessage> held;  // sorted: lead, then sequenced by index, then ordered
+        // Keyed by (unwrapped ordering index, ordered after sequenced,
+        // sequencing index): the order in which they may be delivered.
+        std::multimap<uint64_t, HeldMessage> held;
+        uint64_t expectedUnwrapped = 0;  // expectedOrdering without the 24-bit wrap
         uint32_t expectedOrdering = 0;
         uint32_t nextSequencing = 0;
     };
@@ -259,6 +266,8 @@ private:
     void HandleOrdered(int reliability, uint32_t orderingIndex, uint32_t sequencingIndex,
                        uint8_t channel, const unsigned char* payload, uint32_t bitLength);
     void ReleaseHeld(Channel& channel);
+    void AdvanceOrdering(Channel& channel);
+    void CapDrop(int reliability);
     void Deliver(const unsigned char* payload, uint32_t bitLength);
     static void AddToRanges(std::vector<Range>& ranges, uint32_t number, size_t cap);
 
@@ -323,6 +332,7 @@ private:
     uint32_t m_nReassemblyBytes;
     Channel m_aChannels[NUMBER_OF_ORDERED_STREAMS];
     uint32_t m_nHeldBytes;
+    bool m_bBroken;
 
     // Delivered messages waiting for Receive(): headers and one byte buffer.
     struct Delivered {

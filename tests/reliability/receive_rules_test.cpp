@@ -164,6 +164,7 @@ TEST(Reassembly, AbsurdSplitCountIsDroppedWithoutAllocating) {
     Feed(layer, DataDatagram(0, {Part(0, 0xFFFFFFFF, 0, Bytes(4, 1))}), 0);
     EXPECT_EQ(layer.GetSplitsInProgress(), 0u);
     EXPECT_EQ(layer.GetStats().capDrops, 1u);
+    EXPECT_TRUE(layer.IsStreamBroken());
     // Index not below count rejects the message.
     Feed(layer, DataDatagram(1, {Part(1, 3, 3, Bytes(4, 1))}), 0);
     EXPECT_EQ(layer.GetSplitsInProgress(), 0u);
@@ -195,6 +196,7 @@ TEST(ReceiveCaps, OrderingIndexFarAheadIsDropped) {
     Feed(layer, DataDatagram(0, {Ordered(0, 0x7FFFFF, "far")}), 0);
     EXPECT_EQ(layer.GetHeldMessageCount(), 0u);
     EXPECT_EQ(layer.GetStats().capDrops, 1u);
+    EXPECT_TRUE(layer.IsStreamBroken());
     Feed(layer, DataDatagram(1, {Ordered(1, 5, "near")}), 0);
     EXPECT_EQ(layer.GetHeldMessageCount(), 1u);
 }
@@ -207,18 +209,29 @@ TEST(ReceiveCaps, HeldMessagesPerChannelAreCapped) {
         Feed(layer, DataDatagram(i, {Sequenced(US, 0, 1, i, "x")}), 0);
     }
     EXPECT_EQ(layer.GetHeldMessageCount(), ReliabilityLayer::kMaxHeldPerChannel);
+    // Unreliable messages may be dropped without harm to the stream.
+    EXPECT_FALSE(layer.IsStreamBroken());
     Feed(layer, DataDatagram(6000, {Ordered(0, 0, "a")}), 0);
     EXPECT_EQ(layer.GetHeldMessageCount(), 0u);
     EXPECT_EQ(layer.GetHeldBytes(), 0u);
 }
 
-TEST(ReceiveCaps, ReliableNumberBeyondHoleWindowIsDropped) {
+// Regression: a reliable message dropped by a cap after its datagram was
+// acknowledged was once lost silently, leaving the ordered stream stuck
+// forever; now the connection reports itself dead so the peer closes it.
+TEST(ReceiveCaps, ReliableMessageDroppedByCapBreaksTheConnection) {
     ReliabilityLayer layer;
-    Feed(layer, DataDatagram(0, {Plain(RELIABLE, ReliabilityLayer::kReliableHoleWindow, "x")}), 0);
-    EXPECT_TRUE(Drain(layer).empty());
-    Feed(layer, DataDatagram(1, {Plain(RELIABLE, ReliabilityLayer::kReliableHoleWindow - 1, "y")}),
+    layer.Reset(0);
+    Feed(layer, DataDatagram(0, {Plain(RELIABLE, ReliabilityLayer::kReliableHoleWindow - 1, "y")}),
          0);
     EXPECT_EQ(Drain(layer).size(), 1u);
+    EXPECT_FALSE(layer.IsDeadConnection(1));
+    Feed(layer, DataDatagram(1, {Plain(RELIABLE, ReliabilityLayer::kReliableHoleWindow, "x")}), 0);
+    EXPECT_TRUE(Drain(layer).empty());
+    EXPECT_TRUE(layer.IsStreamBroken());
+    EXPECT_TRUE(layer.IsDeadConnection(1));
+    layer.Reset(2);
+    EXPECT_FALSE(layer.IsDeadConnection(3));
 }
 
 TEST(ReceiveCaps, HugeDatagramGapIsIgnoredAndNotAcknowledged) {
