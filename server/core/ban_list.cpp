@@ -8,6 +8,8 @@
 #include "server/core/server.h"
 #include "server/net/ban_address.h"
 #include "server/net/network.h"
+#include "server/players/player.h"
+#include "server/players/player_pool.h"
 
 namespace {
 
@@ -140,9 +142,14 @@ bool CServer::IsIPBanned(const char* ip) {
 }
 
 void CServer::BanPlayer(int slot) {
-    // A live player in the slot has its dotted address banned (BanIP), is
-    // sent the kick notice with value 1 and is removed with reason 2 here
-    // (players).
+    CPlayer* pPlayer = m_pPlayerPool != nullptr ? m_pPlayerPool->Get(slot) : nullptr;
+    if (pPlayer != nullptr && !pPlayer->IsMarkedForDeletion()) {
+        char szIp[20];
+        pPlayer->GetIPString(szIp, sizeof(szIp));
+        BanIP(szIp);
+        pPlayer->SendKickNotice(1);
+        m_pPlayerPool->Delete(slot, DISCONNECT_KICKED);
+    }
     if (g_pNetwork) {
         g_pNetwork->KickPlayer(slot, false);
     }

@@ -9,6 +9,9 @@
 #include "server/entities/custom_weapons.h"
 #include "server/net/message_catalogue.h"
 #include "server/net/network.h"
+#include "server/players/player.h"
+#include "server/players/player_pool.h"
+#include "server/players/player_stream_hooks.h"
 #include "server/plugins/plugin_manager.h"
 #include "server/streaming/streamer.h"
 #include "shared/server_file_list.h"
@@ -56,13 +59,15 @@ CServer::CServer(int argc, char** argv) {
     StartNetwork();
     LoadBanList();
     RegisterPacketHandlers(g_pNetwork);
-    // The pools are created here: players, vehicles, pickups, objects, channel table,
+    m_pPlayerPool = new CPlayerPool();
+    // The other pools are created here: vehicles, pickups, objects, channel table,
     // checkpoints, spheres (pools).
 
     PrintStartedBanner();
     ResetProfiling();
 
     m_pStreamer = new CStreamer(1000, 1000);
+    m_pStreamer->SetPlayerHooks(GetPlayerStreamHooks());
 
     m_bStarted = 1;
 }
@@ -70,9 +75,14 @@ CServer::CServer(int argc, char** argv) {
 CServer::~CServer() {
     ConsolePrint("** Shutting down server **\n");
     // The pickup, object, checkpoint and sphere pools are deleted here (pools).
-    // Every vehicle, then every player, is deleted here (pools).
-    // The vehicle pool, player pool, streamer and channel table are deleted here (pools,
-    // streamer).
+    // Every vehicle is deleted here (pools).
+    if (m_pPlayerPool != nullptr) {
+        m_pPlayerPool->DeleteAll();
+    }
+    // The vehicle pool is deleted here (pools).
+    delete m_pPlayerPool;
+    m_pPlayerPool = nullptr;
+    // The channel table is deleted here (channel table).
     // The streamer goes after the pools: their entities' destructors still call it.
     delete m_pStreamer;
     m_pStreamer = nullptr;
@@ -154,12 +164,14 @@ void CServer::ProcessJoinSweep() {
 }
 
 void CServer::ProcessWorld(float elapsed) {
-    // The player pool's process runs here, timed as PROFILE_PLAYERS (players).
+    uint64_t nPlayersStart = GetTimeUS();
+    m_pPlayerPool->Process();
+    AddProfileTime(PROFILE_PLAYERS, GetTimeUS() - nPlayersStart);
     // The vehicle pool's process runs here, timed as PROFILE_VEHICLES (vehicles).
     // The pickup pool's process runs here, timed as PROFILE_PICKUPS (pickups).
     // The object pool's process runs here, timed as PROFILE_OBJECTS (objects).
     m_pStreamer->Process();
-    // The game clock advances here (game clock).
+    UpdateClock();
     // Key-binding changes are sent here (key bindings).
     uint64_t nFrameEventStart = GetTimeUS();
     if (g_pPluginManager != nullptr) {
@@ -238,9 +250,13 @@ void CServer::SetJoinDeadline(int slot, uint32_t deadline) {
 }
 
 void CServer::KickPlayer(int slot, bool silent) {
-    (void)silent;
-    // A live player in the slot gets the kick notice unless silent and is removed with reason 2
-    // here (players).
+    CPlayer* pPlayer = m_pPlayerPool != nullptr ? m_pPlayerPool->Get(slot) : nullptr;
+    if (pPlayer != nullptr && !pPlayer->IsMarkedForDeletion()) {
+        if (!silent) {
+            pPlayer->SendKickNotice(0);
+        }
+        m_pPlayerPool->Delete(slot, DISCONNECT_KICKED);
+    }
     if (g_pNetwork != nullptr) {
         g_pNetwork->KickPlayer(slot, silent);
     }

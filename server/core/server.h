@@ -145,6 +145,86 @@ public:
     uint8_t GetConnectMessagesEnabled() const { return m_bConnectMessages; }
     void SetConnectMessagesEnabled(uint8_t on) { m_bConnectMessages = on; }
 
+    // World settings (message 170): sixteen flags, four floats and a byte.
+    bool TestWorldFlag(uint32_t mask) const { return (m_WorldSettings.m_nWorldFlags & mask) != 0; }
+    // Sends the block to all only when the bit changes.
+    void SetWorldFlag(uint32_t mask, uint8_t on);
+    bool GetWorldFlag0001() const { return TestWorldFlag(0x0001); }
+    void SetWorldFlag0001(uint8_t on) { SetWorldFlag(0x0001, on); }
+    bool GetWorldFlag0002() const { return TestWorldFlag(0x0002); }
+    void SetWorldFlag0002(uint8_t on) { SetWorldFlag(0x0002, on); }
+    bool GetWorldFlag0004() const { return TestWorldFlag(0x0004); }
+    void SetWorldFlag0004(uint8_t on) { SetWorldFlag(0x0004, on); }
+    bool GetWorldFlag0008() const { return TestWorldFlag(0x0008); }
+    void SetWorldFlag0008(uint8_t on) { SetWorldFlag(0x0008, on); }
+    bool GetWorldFlag0010() const { return TestWorldFlag(0x0010); }
+    void SetWorldFlag0010(uint8_t on) { SetWorldFlag(0x0010, on); }
+    bool GetWorldFlag0020() const { return TestWorldFlag(0x0020); }
+    void SetWorldFlag0020(uint8_t on) { SetWorldFlag(0x0020, on); }
+    bool GetWorldFlag0040() const { return TestWorldFlag(0x0040); }
+    void SetWorldFlag0040(uint8_t on) { SetWorldFlag(0x0040, on); }
+    bool GetWorldFlag0080() const { return TestWorldFlag(0x0080); }
+    void SetWorldFlag0080(uint8_t on) { SetWorldFlag(0x0080, on); }
+    bool GetWorldFlag0100() const { return TestWorldFlag(0x0100); }
+    void SetWorldFlag0100(uint8_t on) { SetWorldFlag(0x0100, on); }
+    bool GetWorldFlag0200() const { return TestWorldFlag(0x0200); }
+    void SetWorldFlag0200(uint8_t on) { SetWorldFlag(0x0200, on); }
+    bool GetWorldFlag0400() const { return TestWorldFlag(0x0400); }
+    void SetWorldFlag0400(uint8_t on) { SetWorldFlag(0x0400, on); }
+    bool GetWorldFlag0800() const { return TestWorldFlag(0x0800); }
+    void SetWorldFlag0800(uint8_t on) { SetWorldFlag(0x0800, on); }
+    bool GetWorldFlag1000() const { return TestWorldFlag(0x1000); }
+    void SetWorldFlag1000(uint8_t on) { SetWorldFlag(0x1000, on); }
+    bool GetWorldFlag2000() const { return TestWorldFlag(0x2000); }
+    void SetWorldFlag2000(uint8_t on) { SetWorldFlag(0x2000, on); }
+    bool GetWorldFlag4000() const { return TestWorldFlag(0x4000); }
+    void SetWorldFlag4000(uint8_t on) { SetWorldFlag(0x4000, on); }
+    bool GetWorldFlag8000() const { return TestWorldFlag(0x8000); }
+    void SetWorldFlag8000(uint8_t on) { SetWorldFlag(0x8000, on); }
+    float GetWorldFloat0() const { return m_WorldSettings.m_fWorldFloat0; }
+    float GetWorldFloat1() const { return m_WorldSettings.m_fWorldFloat1; }
+    float GetWorldFloat2() const { return m_WorldSettings.m_fWorldFloat2; }
+    float GetWorldFloat3() const { return m_WorldSettings.m_fWorldFloat3; }
+    uint8_t GetWorldSettingsByte() const { return m_WorldSettings.m_nWorldSettingsByte; }
+    // Each stores and sends the block to all, changed or not.
+    void SetWorldFloat0(float value);
+    void SetWorldFloat1(float value);
+    void SetWorldFloat2(float value);
+    void SetWorldFloat3(float value);
+    void SetWorldSettingsByte(uint8_t value);
+    // Null: every connection, joined or not.
+    void SendWorldSettings(CPlayer* player);
+
+    // The game clock (message 171).
+    uint8_t GetHour() const { return m_Clock.m_nHour; }
+    uint8_t GetMinute() const { return m_Clock.m_nMinute; }
+    uint8_t GetClockByte0() const { return m_Clock.m_nClockByte0; }
+    uint32_t GetTimeRate() const { return m_nTimeRate; }
+    void SetHour(uint8_t hour);
+    void SetMinute(uint8_t minute);
+    void SetClockByte0(uint8_t value);
+    void SetTimeRate(uint32_t ms);
+    void UpdateClock();
+    void SendClock(CPlayer* player);
+
+    // The seven extra values (message 172), the world bounds of the welcome
+    // and the vehicle respawn height.
+    void GetExtraSettings(ExtraSettings* out) const;
+    void SetExtraSettings(const ExtraSettings* in);
+    void SendExtraSettings(CPlayer* player);
+    const float* GetWorldBounds() const { return m_fBounds; }
+    void SetWorldBounds(float maxX, float minX, float maxY, float minY);
+    float GetVehicleRespawnHeight() const { return m_fVehicleRespawnHeight; }
+    void SetVehicleRespawnHeight(float height) { m_fVehicleRespawnHeight = height; }
+
+    // Message 174 to a new player; marks it downloading when the store lists files.
+    void SendWelcome(CPlayer* player);
+    // Message 173 to every connection.
+    void SendServerName();
+    // Messages 202 and 203 to the player, or to every connection for null.
+    static void SendClientMessagePacket(CPlayer* player, uint32_t colour, const char* text);
+    static void SendGameMessagePacket(CPlayer* player, uint32_t type, const char* text);
+
     // Fields, in their order. Other parts of the server read several of them
     // directly, as plain data.
     int32_t m_nMaxPlayers = 50;

@@ -332,7 +332,7 @@ void CServer::GetBindHost(char* buf, int size) const {
 void CServer::SetServerName(const char* text) {
     StrCopyN(m_szServerName, text, sizeof(m_szServerName));
     ApplyAppendName();
-    // The server-name message goes to every connection here (world settings).
+    SendServerName();
 }
 
 void CServer::SetPassword(const char* text) {

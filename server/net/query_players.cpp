@@ -1,6 +1,22 @@
+#include "server/core/server.h"
+#include "server/core/str_copy_n.h"
 #include "server/net/query_info_snapshot.h"
+#include "server/players/player.h"
+#include "server/players/player_pool.h"
 
-// The player pool fills this in: for each slot 0 to 99 that holds a player,
-// its presence flag and name, and the pool's count. Until the pool exists
-// there are no players to report, and the cleared fields say so.
-void FillQueryPlayers(QueryInfoSnapshot* /*pSnapshot*/) {}
+// The player pool's part of the snapshot: for each slot 0 to 99 that holds a
+// player, its presence flag and name, and the pool's count. Runs on the main
+// thread, under the snapshot's mutex.
+void FillQueryPlayers(QueryInfoSnapshot* pSnapshot) {
+    CPlayerPool* pPool = g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
+    if (pSnapshot == nullptr || pPool == nullptr) {
+        return;
+    }
+    for (int32_t i = 0; i < QueryInfoSnapshot::MAX_PLAYERS && i < kMaxPlayers; i++) {
+        CPlayer* pPlayer = pPool->Get(i);
+        pSnapshot->abPlayerPresent[i] = pPlayer != nullptr ? 1 : 0;
+        StrCopyN(pSnapshot->aszPlayerNames[i], pPlayer != nullptr ? pPlayer->GetName() : "",
+                 QueryInfoSnapshot::PLAYER_NAME_SIZE);
+    }
+    pSnapshot->nPlayerCount = static_cast<uint16_t>(pPool->GetCount());
+}

@@ -13,8 +13,10 @@
 #include "server/core/print.h"
 #include "server/core/server.h"
 #include "server/core/str_copy_n.h"
+#include "server/players/player_pool.h"
 #include "server/plugins/plugin_manager.h"
 #include "server/plugins/plugin_slots.h"
+#include "server/plugins/slot_lookup.h"
 
 namespace {
 
@@ -37,10 +39,17 @@ bool IsAllPlayers(int32_t playerId) {
     return playerId == -1 || playerId == 255;
 }
 
-// The player pool does not exist yet: no id names a player.
+CPlayer* FindPlayer(int32_t playerId) {
+    return FindInPool(PoolOf(&CServer::GetPlayerPool), playerId);
+}
+
 bool PlayerExists(int32_t playerId) {
-    (void)playerId;
-    return false;
+    return FindPlayer(playerId) != nullptr;
+}
+
+// Null, meaning every connection, for -1 and 255.
+CPlayer* TargetOf(int32_t playerId) {
+    return IsAllPlayers(playerId) ? nullptr : FindPlayer(playerId);
 }
 
 uint32_t ZORV_CDECL GetServerVersion() {
@@ -128,10 +137,7 @@ int32_t ZORV_CDECL SendClientMessage(int32_t playerId, uint32_t colour, const ch
     va_start(args, format);
     const char* text = FormatInto(format, args);
     va_end(args);
-    // Chat lines to every connection go out once the server's packet writer
-    // for them exists; no player can be named until the player pool exists.
-    (void)colour;
-    (void)text;
+    CServer::SendClientMessagePacket(TargetOf(playerId), colour, text);
     return 1;
 }
 
@@ -143,8 +149,7 @@ int32_t ZORV_CDECL SendGameMessage(int32_t playerId, int32_t type, const char* f
     va_start(args, format);
     const char* text = FormatInto(format, args);
     va_end(args);
-    (void)type;
-    (void)text;
+    CServer::SendGameMessagePacket(TargetOf(playerId), static_cast<uint32_t>(type), text);
     return 1;
 }
 

@@ -64,13 +64,14 @@ TEST_F(TimersTest, FrameTickIsReadOncePerFrame) {
 TEST_F(TimersTest, ReportWindowKeeps30SecondsAcrossTheWrap) {
     CServer* server = StartAt(kNearWrap);
     uint32_t windowStart = server->m_nReportWindowStart;
-    server->AddProfileTime(PROFILE_PLAYERS, 5);
+    // Sections 8 and 9 are never timed by the frame itself.
+    server->AddProfileTime(8, 5);
     server->AddProfileTime(9, 7);
     server->AddProfileTime(10, 100);  // no such section: ignored
     RunFor(server, 30000, 10);
     // Exactly 30000 ms is not more than the period.
     EXPECT_EQ(server->m_nReportWindowStart, windowStart);
-    EXPECT_EQ(server->m_aProfileTotals[PROFILE_PLAYERS], 5u);
+    EXPECT_EQ(server->m_aProfileTotals[8], 5u);
     EXPECT_EQ(server->m_aProfileTotals[9], 7u);
     RunFor(server, 1, 1);
     EXPECT_EQ(server->m_nReportWindowStart, windowStart + 30001u);

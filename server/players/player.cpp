@@ -1,0 +1,313 @@
+// The player's construction with the welcome sequence, its destruction, its
+// rename, and the messages about it.
+#include "server/players/player.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "server/core/server.h"
+#include "server/core/str_copy_n.h"
+#include "server/entities/weapon_rules.h"
+#include "server/net/network.h"
+#include "server/net/wire.h"
+#include "server/players/player_pool.h"
+#include "server/plugins/plugin_manager.h"
+#include "server/streaming/streamer.h"
+#include "transport/bit_stream.h"
+
+namespace {
+
+constexpr uint32_t kNoSpectateKey = 0xFFFFFFFF;
+constexpr uint16_t FLAG_DEFAULT_FROM_SERVER = 0x0100;
+constexpr uint8_t NO_PASSENGER_SEAT = 255;
+
+CStreamer* Streamer() {
+    return g_pServer != nullptr ? g_pServer->GetStreamer() : nullptr;
+}
+
+void SendToPlayer(const CPlayer* player, RakNet::BitStream* bs, int id) {
+    if (g_pNetwork != nullptr) {
+        g_pNetwork->SendMessage(player->GetId(), bs, id);
+    }
+}
+
+bool SendToViewer(CPlayer* viewer, CPlayer* /*player*/, void* context) {
+    SendToPlayer(viewer, static_cast<RakNet::BitStream*>(context), MSG_PLAYER_FLAGS_HIGH);
+    return true;
+}
+
+}  // namespace
+
+CPlayer::CPlayer(CPlayerPool* pPool, uint32_t key, const char* name, const char* uniqueId1,
+                 const char* uniqueId2)
+    : m_pPool(pPool), m_nId(static_cast<uint8_t>(key & 0xFF)), m_nKey(key) {
+    if (m_pPool != nullptr) {
+        m_pPool->Link(this, &m_PoolLink);
+    }
+    // The player enters a grid cell at its first position store, not here.
+    if (CStreamer* streamer = Streamer()) {
+        m_pGrid = streamer->GetPlayerGrid();
+    }
+    StrCopyN(m_szName, name != nullptr ? name : "", sizeof(m_szName));
+    StrCopyN(m_szUniqueId1, uniqueId1 != nullptr ? uniqueId1 : "", sizeof(m_szUniqueId1));
+    StrCopyN(m_szUniqueId2, uniqueId2 != nullptr ? uniqueId2 : "", sizeof(m_szUniqueId2));
+    SendWelcomeSequence();
+}
+
+void CPlayer::SendWelcomeSequence() {
+    if (g_pServer == nullptr) {
+        return;
+    }
+    g_pServer->SendWelcome(this);
+    m_nFlags = INITIAL_PLAYER_FLAGS;
+    SetFlag(FLAG_DEFAULT_FROM_SERVER, g_pServer->m_bDefaultPlayerFlag0100 != 0);
+    SendFlags(false);
+    g_pServer->SendWorldSettings(this);
+    g_pServer->SendClock(this);
+    g_pServer->SendExtraSettings(this);
+    if (CStreamer* streamer = Streamer()) {
+        streamer->SendKeySetTo(this);
+    }
+    if (m_pPool != nullptr) {
+        m_pPool->SendAllInfoTo(this);
+    }
+    SendWeaponRulesTo(m_nId);
+    // The vehicle model rules (220) go here once the vehicle rules exist.
+    // The map markers this player can see (223) go here once map markers exist.
+    // The bound key bindings (221) go here once key bindings exist.
+    // The set channel entries (225) go here once the channel table exists.
+    SendInfoToOthers();
+    g_pServer->SendConnectMessage(this);
+}
+
+CPlayer::~CPlayer() {
+    ReleaseSpectators();
+    if (g_pServer != nullptr) {
+        g_pServer->SendDisconnectMessage(this, m_nDisconnectReason);
+    }
+    // The player leaves its vehicle seat here (LeaveVehicle with notice) once
+    // vehicle entry exists; until then no player can hold a seat.
+    if (m_pGrid != nullptr) {
+        m_pGrid->Remove(&m_GridLink);
+    }
+    if (CStreamer* streamer = Streamer()) {
+        streamer->StreamOutAllFor(this);
+    }
+    SendLeftToOthers();
+    if (m_pPool != nullptr) {
+        m_pPool->Unlink(&m_PoolLink);
+    }
+    if (g_pPluginManager != nullptr) {
+        g_pPluginManager->OnPlayerDisconnect(this, m_nDisconnectReason);
+    }
+    if (m_pPool != nullptr) {
+        m_pPool->Remove(m_nId);
+    }
+}
+
+void CPlayer::ReleaseSpectators() {
+    if (m_pPool == nullptr) {
+        return;
+    }
+    // The spectate event of one spectator may let a plugin delete any other
+    // player, so the spectators are taken as (slot, key) first and each is
+    // looked up again before it is released.
+    struct Spectator {
+        int32_t slot;
+        uint32_t key;
+    };
+    Spectator spectators[kMaxPlayers];
+    int32_t count = 0;
+    for (int32_t slot = 0; slot < kMaxPlayers; slot++) {
+        CPlayer* other = m_pPool->Get(slot);
+        if (other != nullptr && other != this && other->m_nSpectateTarget == m_nId) {
+            spectators[count++] = {slot, other->GetKey()};
+        }
+    }
+    for (int32_t i = 0; i < count; i++) {
+        CPlayer* other = m_pPool->Get(spectators[i].slot);
+        if (other != nullptr && other->GetKey() == spectators[i].key &&
+            other->m_nSpectateTarget == m_nId) {
+            other->Spectate(nullptr);
+        }
+    }
+}
+
+void CPlayer::SendLeftToOthers() {
+    if (g_pNetwork == nullptr) {
+        return;
+    }
+    RakNet::BitStream bs;
+    CNetwork::WriteMessageId(&bs, MSG_PLAYER_LEFT);
+    bs.Write(m_nKey);
+    bs.Write(m_nDisconnectReason);
+    g_pNetwork->SendMessageToAllExcept(m_nId, &bs, MSG_PLAYER_LEFT);
+}
+
+void CPlayer::GetIPString(char* buffer, int32_t size) const {
+    if (buffer == nullptr || size <= 0) {
+        return;
+    }
+    uint32_t ip = g_pNetwork != nullptr ? g_pNetwork->GetPlayerIP(m_nId) : 0;
+    char text[20];
+    std::snprintf(text, sizeof(text), "%u.%u.%u.%u", ip & 0xFF, (ip >> 8) & 0xFF, (ip >> 16) & 0xFF,
+                  (ip >> 24) & 0xFF);
+    StrCopyN(buffer, text, static_cast<uint32_t>(size));
+}
+
+bool CPlayer::CanSeeWorld(int32_t world) const {
+    // The whole 32-bit value is compared: a world above 65535 is nobody's.
+    return world == 0 || world == static_cast<int32_t>(m_nWorld) ||
+           world == static_cast<int32_t>(m_nSecondaryWorld) ||
+           world == static_cast<int32_t>(GetPrivateWorld());
+}
+
+void CPlayer::SetState(uint8_t state) {
+    uint8_t old = m_nState;
+    if (g_pPluginManager != nullptr) {
+        g_pPluginManager->OnPlayerStateChange(this, old, state);
+    }
+    m_nState = state;
+}
+
+void CPlayer::SetFlag(uint16_t mask, bool on) {
+    if (TestFlag(mask) == on) {
+        return;
+    }
+    if (on) {
+        m_nFlags = static_cast<uint16_t>(m_nFlags | mask);
+    } else {
+        m_nFlags = static_cast<uint16_t>(m_nFlags & ~mask);
+    }
+    SendFlags((mask & VIEWER_FLAG_MASK) != 0);
+}
+
+void CPlayer::SendFlags(bool toViewers) {
+    RakNet::BitStream bs;
+    CNetwork::WriteMessageId(&bs, MSG_PLAYER_FLAGS);
+    bs.Write(m_nFlags);
+    bs.Write(m_nExtraFlags);
+    SendToPlayer(this, &bs, MSG_PLAYER_FLAGS);
+    CStreamer* streamer = Streamer();
+    if (!toViewers || streamer == nullptr) {
+        return;
+    }
+    RakNet::BitStream high;
+    CNetwork::WriteMessageId(&high, MSG_PLAYER_FLAGS_HIGH);
+    high.Write(m_nId);
+    high.Write(static_cast<uint16_t>(m_nFlags & VIEWER_FLAG_MASK));
+    streamer->ForEachViewerOfPlayer(this, &SendToViewer, &high);
+}
+
+void CPlayer::Spectate(CPlayer* target) {
+    bool fit = target != nullptr && target != this && target->m_nWorld == m_nWorld;
+    if (!fit) {
+        target = nullptr;
+    }
+    uint8_t newTarget = fit ? target->GetId() : NO_SPECTATE_TARGET;
+    if (newTarget == m_nSpectateTarget) {
+        return;
+    }
+    m_nSpectateTarget = newTarget;
+    if (CStreamer* streamer = Streamer()) {
+        streamer->RefreshPlayer(this);
+    }
+    // The event may delete the target; its key is taken first.
+    uint32_t targetKey = target != nullptr ? target->GetKey() : kNoSpectateKey;
+    if (g_pPluginManager != nullptr) {
+        g_pPluginManager->OnPlayerSpectate(this, target);
+    }
+    RakNet::BitStream bs;
+    CNetwork::WriteMessageId(&bs, MSG_SPECTATE_TARGET);
+    bs.Write(targetKey);
+    SendToPlayer(this, &bs, MSG_SPECTATE_TARGET);
+}
+
+void CPlayer::SendKickNotice(uint8_t value) {
+    RakNet::BitStream bs;
+    CNetwork::WriteMessageId(&bs, MSG_KICK_NOTICE);
+    bs.Write(value);
+    SendToPlayer(this, &bs, MSG_KICK_NOTICE);
+}
+
+bool CPlayer::SetName(const char* name) {
+    char newName[kMaxPlayerNameLength + 1];
+    StrCopyN(newName, name != nullptr ? name : "", sizeof(newName));
+    if (!IsValidPlayerName(newName) || m_pPool == nullptr || !m_pPool->IsNameFree(newName)) {
+        return false;
+    }
+    char oldName[kMaxPlayerNameLength + 1];
+    StrCopyN(oldName, m_szName, sizeof(oldName));
+    StrCopyN(m_szName, newName, sizeof(m_szName));
+    if (g_pNetwork != nullptr) {
+        RakNet::BitStream bs;
+        CNetwork::WriteMessageId(&bs, MSG_PLAYER_NAME_CHANGE);
+        bs.Write(m_nKey);
+        WriteText8(&bs, m_szName);
+        g_pNetwork->BroadcastMessage(&bs, MSG_PLAYER_NAME_CHANGE);
+    }
+    if (g_pPluginManager != nullptr) {
+        g_pPluginManager->OnPlayerNameChange(this, oldName, newName);
+    }
+    return true;
+}
+
+void CPlayer::SendInfoTo(CPlayer* recipient) {
+    if (recipient == nullptr) {
+        return;
+    }
+    RakNet::BitStream bs;
+    CNetwork::WriteMessageId(&bs, MSG_PLAYER_INFO);
+    bs.Write(m_nKey);
+    bs.Write(m_nColour);
+    bs.Write(m_nFlags);
+    WriteText8(&bs, m_szName);
+    SendToPlayer(recipient, &bs, MSG_PLAYER_INFO);
+}
+
+void CPlayer::SendInfoToOthers() {
+    if (g_pNetwork == nullptr) {
+        return;
+    }
+    RakNet::BitStream bs;
+    CNetwork::WriteMessageId(&bs, MSG_PLAYER_INFO);
+    bs.Write(m_nKey);
+    bs.Write(m_nColour);
+    bs.Write(m_nFlags);
+    WriteText8(&bs, m_szName);
+    g_pNetwork->SendMessageToAllExcept(m_nId, &bs, MSG_PLAYER_INFO);
+}
+
+void CPlayer::SendStreamInTo(CPlayer* viewer) {
+    if (viewer == nullptr) {
+        return;
+    }
+    RakNet::BitStream bs;
+    CNetwork::WriteMessageId(&bs, MSG_PLAYER_STREAM_IN);
+    bs.Write(m_nKey);
+    bs.Write(m_nClassByte0);
+    bs.Write(m_nClassByte1);
+    bs.Write(m_nAlpha);
+    WriteBlock(&bs, m_vPosition);
+    bs.Write(m_fHeading);
+    bs.Write(m_nSeatedVehicleId);
+    bs.Write(
+        static_cast<uint8_t>(m_nPassengerSeat == NO_PASSENGER_SEAT ? 0 : m_nPassengerSeat + 1));
+    bs.Write(static_cast<uint16_t>(m_nFlags & VIEWER_FLAG_MASK));
+    SendToPlayer(viewer, &bs, MSG_PLAYER_STREAM_IN);
+}
+
+void CPlayer::SendStreamOutTo(CPlayer* viewer) {
+    if (viewer == nullptr) {
+        return;
+    }
+    RakNet::BitStream bs;
+    CNetwork::WriteMessageId(&bs, MSG_PLAYER_STREAM_OUT);
+    bs.Write(m_nKey);
+    SendToPlayer(viewer, &bs, MSG_PLAYER_STREAM_OUT);
+}
+
+void CPlayer::Process() {
+    // The entry deadlines and grant expiry, the pending sync relay, the far
+    // positions and the away state run here once sync and vehicle entry exist.
+}

@@ -1,0 +1,197 @@
+// One joined player: its identity, the game state the server keeps of it, and
+// its links into the player pool and the streamer's player grid. Its
+// constructor sends the new player the whole state of the server and tells
+// the others; its destructor takes it out of every stream and list and tells
+// the others and the plugins.
+#pragma once
+
+#include <cstdint>
+
+#include "server/core/vector.h"
+#include "server/refcounter/entity_pool.h"
+#include "server/refcounter/ref_counter.h"
+#include "server/streaming/sector_grid.h"
+
+class CPlayerPool;
+
+// PlayerState values.
+constexpr uint8_t PLAYER_STATE_ON_FOOT = 1;
+constexpr uint8_t PLAYER_STATE_AIMING = 2;
+constexpr uint8_t PLAYER_STATE_DRIVER = 3;
+constexpr uint8_t PLAYER_STATE_PASSENGER = 4;
+constexpr uint8_t PLAYER_STATE_NOT_SPAWNED = 8;
+
+// Disconnect reasons, as the plugins and the disconnect line report them.
+constexpr uint8_t DISCONNECT_TIMEOUT = 0;
+constexpr uint8_t DISCONNECT_QUIT = 1;
+constexpr uint8_t DISCONNECT_KICKED = 2;
+
+constexpr uint8_t PENDING_ACTION_NONE = 0;
+constexpr uint8_t PENDING_ACTION_KICK = 1;
+
+constexpr uint8_t NO_SPECTATE_TARGET = 255;
+constexpr uint16_t INITIAL_PLAYER_FLAGS = 0x1063;
+// The high bits of the flag word that viewers see.
+constexpr uint16_t VIEWER_FLAG_MASK = 0xFC00;
+
+// Buffer sizes: a name of 2 to 23 characters; unique ids of up to 41
+// characters, as the join request reads them.
+constexpr uint32_t kPlayerNameSize = 25;
+constexpr uint32_t kMaxPlayerNameLength = 23;
+constexpr uint32_t kUniqueIdSize = 42;
+
+// Server messages about players written here.
+constexpr int MSG_PLAYER_INFO = 152;
+constexpr int MSG_PLAYER_LEFT = 153;
+constexpr int MSG_PLAYER_NAME_CHANGE = 154;
+constexpr int MSG_PLAYER_STREAM_IN = 156;
+constexpr int MSG_PLAYER_STREAM_OUT = 157;
+constexpr int MSG_PLAYER_FLAGS_HIGH = 166;
+constexpr int MSG_SPECTATE_TARGET = 176;
+constexpr int MSG_KICK_NOTICE = 178;
+constexpr int MSG_PLAYER_FLAGS = 193;
+
+class CPlayer : public IRefCounter {
+public:
+    // Only the pool constructs players, with the key it formed for the slot.
+    CPlayer(CPlayerPool* pPool, uint32_t key, const char* name, const char* uniqueId1,
+            const char* uniqueId2);
+    ~CPlayer() override;
+
+    uint8_t GetId() const { return m_nId; }
+    uint32_t GetKey() const { return m_nKey; }
+    const char* GetName() const { return m_szName; }
+    const char* GetUniqueId1() const { return m_szUniqueId1; }
+    const char* GetUniqueId2() const { return m_szUniqueId2; }
+    uint32_t GetColour() const { return m_nColour; }
+    uint8_t GetState() const { return m_nState; }
+    bool IsSpawned() const { return m_bSpawned != 0; }
+    uint16_t GetWorld() const { return m_nWorld; }
+    uint16_t GetSecondaryWorld() const { return m_nSecondaryWorld; }
+    uint32_t GetPrivateWorld() const { return m_nId + 10000u; }
+    const CVector* GetPosition() const { return &m_vPosition; }
+    CVector GetPositionCopy() const { return m_vPosition; }
+    CVector GetAverageSpeed() const { return m_vAverageSpeed; }
+    uint16_t GetVehicleId() const { return m_nVehicleId; }
+    uint8_t GetSpectateTarget() const { return m_nSpectateTarget; }
+    uint16_t GetFlags() const { return m_nFlags; }
+    uint8_t GetExtraFlags() const { return m_nExtraFlags; }
+    uint8_t IsDownloading() const { return m_nDownloading; }
+    void SetDownloading(uint8_t on) { m_nDownloading = on; }
+    uint8_t GetPendingAction() const { return m_nPendingAction; }
+    void SetPendingAction(uint8_t action) { m_nPendingAction = action; }
+    uint8_t GetDisconnectReason() const { return m_nDisconnectReason; }
+    void SetDisconnectReason(uint8_t reason) { m_nDisconnectReason = reason; }
+    SectorLink* GetGridLink() { return &m_GridLink; }
+    PoolListLink<CPlayer>* GetPoolLink() { return &m_PoolLink; }
+
+    // The connection's IPv4 address as "%d.%d.%d.%d", cut to size - 1.
+    void GetIPString(char* buffer, int32_t size) const;
+
+    // True for world 0, the own and the secondary world, and the private world.
+    bool CanSeeWorld(int32_t world) const;
+    // Raises the state-change event on every call, then stores the state.
+    void SetState(uint8_t state);
+
+    bool TestFlag(uint16_t mask) const { return (m_nFlags & mask) != 0; }
+    // Sends the flags only when the word changes.
+    void SetFlag(uint16_t mask, bool on);
+    void SendFlags(bool toViewers);
+    // Null or an unfit target stops spectating.
+    void Spectate(CPlayer* target);
+    void SendKickNotice(uint8_t value);
+
+    // Renames the player when the cleaned name is valid and free.
+    bool SetName(const char* name);
+
+    void SendInfoTo(CPlayer* recipient);
+    void SendInfoToOthers();
+    void SendStreamInTo(CPlayer* viewer);
+    void SendStreamOutTo(CPlayer* viewer);
+
+    // The per-frame work of one player.
+    void Process();
+
+private:
+    void SendWelcomeSequence();
+    void ReleaseSpectators();
+    void SendLeftToOthers();
+
+    CPlayerPool* m_pPool;
+
+public:
+    // Fields, in their order; later parts of the player read them directly.
+    uint8_t m_nId;
+    uint32_t m_nKey;
+    CSectorGrid* m_pGrid = nullptr;
+    SectorLink m_GridLink;
+    PoolListLink<CPlayer> m_PoolLink;
+    uint32_t m_nLastSyncTick = 0;
+    uint32_t m_nNextSequence = 1;
+    uint32_t m_nAckedSequence = 0;
+    uint32_t m_anSetSequence[3] = {};
+    uint32_t m_anSetTick[3] = {};
+    uint32_t m_nLastShotRelayTick = 0;
+    uint16_t m_nHitSerial = 1;
+    uint8_t m_anHitWeapon[4] = {};
+    uint16_t m_anHitSerial[4] = {};
+    uint32_t m_anHitExpiry[4] = {};
+    uint32_t m_nLastFarPositionsTick = 0;
+    uint8_t m_nPendingSync = 0;
+    uint8_t m_nState = PLAYER_STATE_NOT_SPAWNED;
+    uint8_t m_bSpawned = 0;
+    uint8_t m_bAway = 0;
+    uint8_t m_bClientFlag = 0;
+    uint8_t m_nSpectateTarget = NO_SPECTATE_TARGET;
+    uint8_t m_nPendingAction = PENDING_ACTION_NONE;
+    uint16_t m_nWorld = 1;
+    uint16_t m_nSecondaryWorld = 0;
+    uint16_t m_nSeatedVehicleId = 0;
+    uint16_t m_nKeys = 0;
+    CVector m_vPosition;
+    CVector m_vSpeed;
+    float m_fHeading = 0.0f;
+    CVector m_avSpeedHistory[5];
+    CVector m_vAverageSpeed;
+    uint8_t m_bCameraSet = 1;
+    CVector m_vAimDirection;
+    CVector m_vAimPoint;
+    uint8_t m_nAlpha = 255;
+    uint8_t m_nHealth = 100;
+    uint8_t m_nArmour = 0;
+    uint8_t m_nExtraFlags = 0;
+    uint8_t m_nFootExtra = 0;
+    uint8_t m_nStatusBits = 0;
+    uint8_t m_nAction = 0;
+    uint8_t m_nLevel = 0;
+    uint8_t m_nWeapon = 0;
+    uint16_t m_nAmmo = 0;
+    uint8_t m_nWeaponSlot = 0;
+    uint8_t m_anWeapons[10] = {};
+    uint16_t m_anAmmo[10] = {};
+    uint8_t m_nClassByte1 = 0;
+    uint8_t m_nClassByte0 = 0;
+    uint8_t m_nClassIndex = 0;
+    uint32_t m_nColour = 0xFFFFFFFF;
+    int32_t m_nMoney = 0;
+    int32_t m_nScore = 0;
+    CVector m_vStandOffset;
+    uint16_t m_nStandingOn = 0;
+    uint8_t m_nVehicleState = 0;
+    uint16_t m_nVehicleId = 0;
+    uint32_t m_nEntryDeadline = 0;
+    uint8_t m_nEntryClaim = 255;
+    uint8_t m_nPassengerSeat = 255;
+    uint8_t m_bEntryGranted = 0;
+    uint32_t m_nGrantDeadline = 0;
+    uint8_t m_nDisconnectReason = 0;
+    uint8_t m_bAdmin = 0;
+    uint16_t m_nFlags = INITIAL_PLAYER_FLAGS;
+    uint8_t m_bForceFarPositions = 0;
+    uint8_t m_nDownloading = 0;
+    char m_szName[kPlayerNameSize] = {};
+    char m_szUniqueId1[kUniqueIdSize] = {};
+    char m_szUniqueId2[kUniqueIdSize] = {};
+    double m_dClientStat = 0.0;
+    uint8_t m_bSpawnGranted = 0;
+};

@@ -1,0 +1,70 @@
+#include "server/players/player_stream_hooks.h"
+
+#include "server/core/server.h"
+#include "server/players/player.h"
+#include "server/players/player_pool.h"
+
+namespace {
+
+CPlayer* GetPlayer(uint32_t id) {
+    CPlayerPool* pool = g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
+    return pool != nullptr && id < static_cast<uint32_t>(kMaxPlayers)
+               ? pool->Get(static_cast<int32_t>(id))
+               : nullptr;
+}
+
+uint8_t GetId(CPlayer* player) {
+    return player->GetId();
+}
+
+bool IsSpawned(CPlayer* player) {
+    return player->IsSpawned();
+}
+
+uint16_t GetWorld(CPlayer* player) {
+    return player->GetWorld();
+}
+
+bool CanSeeWorld(CPlayer* player, int32_t world) {
+    return player->CanSeeWorld(world);
+}
+
+CVector GetPosition(CPlayer* player) {
+    return player->GetPositionCopy();
+}
+
+CVector GetAverageSpeed(CPlayer* player) {
+    return player->GetAverageSpeed();
+}
+
+uint8_t GetSpectateTarget(CPlayer* player) {
+    return player->GetSpectateTarget();
+}
+
+uint16_t GetVehicleId(CPlayer* player) {
+    return player->GetVehicleId();
+}
+
+void SendStreamInTo(CPlayer* player, CPlayer* viewer) {
+    player->SendStreamInTo(viewer);
+}
+
+void SendStreamOutTo(CPlayer* player, CPlayer* viewer) {
+    player->SendStreamOutTo(viewer);
+}
+
+void LeaveVehicle(CPlayer* /*player*/) {
+    // Vehicle entry does not exist yet, so no player holds a seat to leave.
+}
+
+const StreamPlayerHooks g_PlayerStreamHooks = {
+    &GetPlayer,    &GetId,          &IsSpawned,       &GetWorld,
+    &CanSeeWorld,  &GetPosition,    &GetAverageSpeed, &GetSpectateTarget,
+    &GetVehicleId, &SendStreamInTo, &SendStreamOutTo, &LeaveVehicle,
+};
+
+}  // namespace
+
+const StreamPlayerHooks* GetPlayerStreamHooks() {
+    return &g_PlayerStreamHooks;
+}

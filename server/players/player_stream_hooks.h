@@ -1,0 +1,7 @@
+// The player kind of the streamer: how it reads a player and has one send
+// its stream messages.
+#pragma once
+
+#include "server/streaming/stream_hooks.h"
+
+const StreamPlayerHooks* GetPlayerStreamHooks();
