@@ -859,8 +859,16 @@ bool ReliabilityLayer::NoteDatagramNumber(uint32_t number) {
         if (gap > kMaxDatagramGap)
             return false;
         uint32_t missing = std::min(gap, kMaxNaksPerGap);
-        for (uint32_t k = missing; k > 0; --k) {
-            AddToRanges(m_aNakRanges, (number - k) & kU24Mask, kMaxPendingRanges);
+        uint32_t first = (number - missing) & kU24Mask;
+        bool beyondLast = m_aNakRanges.empty() || first > uint64_t(m_aNakRanges.back().max) + 1;
+        if (first < number && beyondLast) {
+            // The usual case, one new block after the last: add it whole.
+            if (m_aNakRanges.size() < kMaxPendingRanges)
+                m_aNakRanges.push_back(Range{first, number - 1});
+        } else {
+            for (uint32_t k = missing; k > 0; --k) {
+                AddToRanges(m_aNakRanges, (number - k) & kU24Mask, kMaxPendingRanges);
+            }
         }
     }
     if (gap < kU24Half)
