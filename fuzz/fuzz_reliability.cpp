@@ -1,13 +1,21 @@
-// Feeds arbitrary datagrams to one reliability layer, interleaved with
-// sends, updates and receives, and checks that its memory stays within its
-// caps. The input is a list of records: an operation byte, then its data.
+// Two ways of driving the reliability layer from arbitrary input, chosen by
+// the first byte:
+//  - single: the bytes become datagrams fed to one layer, interleaved with
+//    sends, updates and receives; its memory must stay within its caps;
+//  - pair: two layers exchange reliable ordered messages over a link whose
+//    losses, duplicates and reorderings the bytes decide; once the link
+//    turns clean, every message must arrive exactly once, in order, intact.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "transport/reliability_layer.h"
 
 namespace {
+
+using RakNet::ReliabilityLayer;
+using RakNet::TimeUS;
 
 class NullSink : public RakNet::DatagramSink {
 public:
@@ -17,24 +25,22 @@ public:
     }
 };
 
-void CheckCaps(const RakNet::ReliabilityLayer& layer) {
-    if (layer.GetReassemblyBytes() > RakNet::ReliabilityLayer::kDefaultMaxReassemblyBytes)
+void CheckCaps(const ReliabilityLayer& layer) {
+    if (layer.GetReassemblyBytes() > ReliabilityLayer::kDefaultMaxReassemblyBytes)
         abort();
-    if (layer.GetHeldBytes() > RakNet::ReliabilityLayer::kDefaultMaxHeldBytes)
+    if (layer.GetHeldBytes() > ReliabilityLayer::kDefaultMaxHeldBytes)
         abort();
-    if (layer.GetSplitsInProgress() > RakNet::ReliabilityLayer::kMaxSplitsInProgress)
+    if (layer.GetSplitsInProgress() > ReliabilityLayer::kMaxSplitsInProgress)
         abort();
-    if (layer.GetUnackedCount() > RakNet::ReliabilityLayer::kResendWindow)
+    if (layer.GetUnackedCount() > ReliabilityLayer::kResendWindow)
         abort();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void RunSingle(const uint8_t* data, size_t size) {
     // One layer reused across inputs: Reset must leave nothing behind.
-    static RakNet::ReliabilityLayer layer;
+    static ReliabilityLayer layer;
     NullSink sink;
-    RakNet::TimeUS now = 0;
+    TimeUS now = 0;
     layer.Reset(now);
     size_t p = 0;
     while (p < size) {
@@ -49,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 1:  // time passes, then an update
-                now += RakNet::TimeUS(op >> 2) * 997;
+                now += TimeUS(op >> 2) * 997;
                 layer.Update(now, sink);
                 break;
             case 2: {  // a message of our own
@@ -74,5 +80,108 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     layer.Update(now + 3000000, sink);
     CheckCaps(layer);
+}
+
+// The link of pair mode: datagrams wait in a list per direction; the input
+// decides for each one whether it is lost, doubled or put out of order.
+class FuzzLink : public RakNet::DatagramSink {
+public:
+    FuzzLink(const uint8_t* data, size_t size) : m_pData(data), m_nSize(size) {}
+    void SendDatagram(const unsigned char* data, uint32_t length) override {
+        std::vector<unsigned char> d(data, data + length);
+        uint8_t fate = Next();
+        if (fate < 40)
+            return;  // lost
+        size_t at = m_vQueue.size();
+        if (fate > 230 && at > 0)
+            at = Next() % at;  // overtaken by those behind it
+        m_vQueue.insert(m_vQueue.begin() + at, d);
+        if (fate > 245)
+            m_vQueue.push_back(d);
+    }
+    void DeliverTo(ReliabilityLayer& layer, TimeUS now) {
+        std::vector<std::vector<unsigned char>> due;
+        due.swap(m_vQueue);
+        for (const auto& d : due)
+            layer.HandleDatagram(d.data(), uint32_t(d.size()), now);
+    }
+    uint8_t Next() { return m_nPos < m_nSize ? m_pData[m_nPos++] : 128; }
+    bool Exhausted() const { return m_nPos >= m_nSize; }
+
+private:
+    const uint8_t* m_pData;
+    size_t m_nSize;
+    size_t m_nPos = 0;
+    std::vector<std::vector<unsigned char>> m_vQueue;
+};
+
+std::vector<unsigned char> PairMessage(uint32_t seq, size_t size) {
+    std::vector<unsigned char> m(size);
+    for (size_t i = 0; i < size; ++i)
+        m[i] = static_cast<unsigned char>(seq * 31 + i);
+    return m;
+}
+
+void CheckPairDelivery(ReliabilityLayer& to, const std::vector<size_t>& sizes, uint32_t& next) {
+    RakNet::ReliabilityMessage m;
+    while (to.Receive(m)) {
+        if (next >= sizes.size() || m.byteLength != sizes[next])
+            abort();
+        std::vector<unsigned char> want = PairMessage(next, sizes[next]);
+        for (size_t i = 0; i < want.size(); ++i) {
+            if (m.data[i] != want[i])
+                abort();
+        }
+        ++next;
+    }
+}
+
+void RunPair(const uint8_t* data, size_t size) {
+    ReliabilityLayer a, b;
+    a.SetMTU(576);
+    b.SetMTU(576);
+    FuzzLink toB(data, size), toA(data + size / 2, size - size / 2);
+    std::vector<size_t> sizes;
+    uint32_t received = 0;
+    TimeUS now = 0;
+    // Messages while the link misbehaves; the sizes come from the input too.
+    while (!toB.Exhausted() && sizes.size() < 400) {
+        size_t n = 1 + size_t(toB.Next()) * 7;
+        a.Send(PairMessage(uint32_t(sizes.size()), n).data(), uint32_t(n * 8),
+               RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, now);
+        sizes.push_back(n);
+        for (int step = 0; step < 3; ++step) {
+            now += 5000;
+            a.Update(now, toB);
+            toB.DeliverTo(b, now);
+            CheckPairDelivery(b, sizes, received);
+            b.Update(now, toA);
+            toA.DeliverTo(a, now);
+        }
+    }
+    // Then a clean link: everything must get through.
+    FuzzLink cleanB(nullptr, 0), cleanA(nullptr, 0);
+    for (int step = 0; step < 20000 && received < sizes.size(); ++step) {
+        now += 10000;
+        a.Update(now, cleanB);
+        cleanB.DeliverTo(b, now);
+        CheckPairDelivery(b, sizes, received);
+        b.Update(now, cleanA);
+        cleanA.DeliverTo(a, now);
+    }
+    if (received != sizes.size() || b.IsStreamBroken())
+        abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    if (data[0] & 0x80) {
+        RunPair(data + 1, size - 1);
+    } else {
+        RunSingle(data + 1, size - 1);
+    }
     return 0;
 }
