@@ -106,30 +106,8 @@ CPlayer::~CPlayer() {
 }
 
 void CPlayer::ReleaseSpectators() {
-    if (m_pPool == nullptr) {
-        return;
-    }
-    // The spectate event of one spectator may let a plugin delete any other
-    // player, so the spectators are taken as (slot, key) first and each is
-    // looked up again before it is released.
-    struct Spectator {
-        int32_t slot;
-        uint32_t key;
-    };
-    Spectator spectators[kMaxPlayers];
-    int32_t count = 0;
-    for (int32_t slot = 0; slot < kMaxPlayers; slot++) {
-        CPlayer* other = m_pPool->Get(slot);
-        if (other != nullptr && other != this && other->m_nSpectateTarget == m_nId) {
-            spectators[count++] = {slot, other->GetKey()};
-        }
-    }
-    for (int32_t i = 0; i < count; i++) {
-        CPlayer* other = m_pPool->Get(spectators[i].slot);
-        if (other != nullptr && other->GetKey() == spectators[i].key &&
-            other->m_nSpectateTarget == m_nId) {
-            other->Spectate(nullptr);
-        }
+    if (m_pPool != nullptr) {
+        m_pPool->StopSpectatorsOf(this, false);
     }
 }
 

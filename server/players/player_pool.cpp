@@ -191,3 +191,29 @@ void CPlayerPool::Process() {
         link = prev;
     }
 }
+
+void CPlayerPool::StopSpectatorsOf(CPlayer* target, bool onlyOtherWorlds) {
+    struct Spectator {
+        int32_t slot;
+        uint32_t key;
+    };
+    Spectator spectators[kMaxPlayers];
+    int32_t count = 0;
+    for (Link_t* link = m_ListHead.pPrev; link != &m_ListHead && count < kMaxPlayers;
+         link = link->pPrev) {
+        CPlayer* other = link->pOwner;
+        if (other != nullptr && other != target) {
+            spectators[count++] = {other->GetId(), other->GetKey()};
+        }
+    }
+    for (int32_t i = 0; i < count; i++) {
+        CPlayer* other = Get(spectators[i].slot);
+        bool stillThere = other != nullptr && other->GetKey() == spectators[i].key;
+        if (!stillThere || other->GetSpectateTarget() != target->GetId()) {
+            continue;
+        }
+        if (!onlyOtherWorlds || other->GetWorld() != target->GetWorld()) {
+            other->Spectate(nullptr);
+        }
+    }
+}

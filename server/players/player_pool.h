@@ -52,6 +52,11 @@ public:
     bool IsNameFree(const char* name) const;
     // The frame pass: pending kicks, else each player's own process.
     void Process();
+    // Every other player that spectates target stops spectating, newest
+    // first; with onlyOtherWorlds, only those not in target's world (a world
+    // change). A spectate event may delete any player: the spectators are
+    // taken as (slot, key) first and each is looked up again.
+    void StopSpectatorsOf(CPlayer* target, bool onlyOtherWorlds);
 
 private:
     static bool IsValidSlot(int32_t slot) { return slot >= 0 && slot < kMaxPlayers; }

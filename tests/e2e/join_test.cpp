@@ -11,10 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -87,8 +87,39 @@ std::vector<int> Ids(const Bot& bot) {
     return ids;
 }
 
+// Whether text at pos matches pattern, in which '#' stands for one or more
+// digits and every other character for itself.
+bool MatchesAt(const std::string& text, size_t pos, const std::string& pattern) {
+    for (size_t i = 0; i < pattern.size(); i++) {
+        if (pattern[i] != '#') {
+            if (pos >= text.size() || text[pos] != pattern[i]) {
+                return false;
+            }
+            pos++;
+            continue;
+        }
+        if (pos < text.size() && text[pos] == '-') {
+            pos++;
+        }
+        size_t digits = 0;
+        while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+            pos++;
+            digits++;
+        }
+        if (digits == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool HasLine(const std::string& output, const std::string& pattern) {
-    return std::regex_search(output, std::regex(pattern));
+    for (size_t pos = 0; pos < output.size(); pos++) {
+        if (MatchesAt(output, pos, pattern)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The real binary in a temporary folder on a test-chosen port.
@@ -107,8 +138,9 @@ public:
         m_bStarted = m_Server.WaitForOutput(" Port: " + std::to_string(m_nPort) + "\n", kTimeoutMs);
     }
     ~JoinServer() {
+        // A clean shutdown, also of a sanitizer build, ends with code 0.
         m_Server.SendSignal(SIGINT);
-        m_Server.WaitForExit(kTimeoutMs);
+        EXPECT_EQ(m_Server.WaitForExit(kTimeoutMs), 0) << m_Server.Output();
     }
 
     bool Started() const { return m_bStarted; }
@@ -157,39 +189,38 @@ JoinOptions With(void (*change)(JoinOptions*)) {
 std::vector<RejectCase> RejectCases() {
     return {
         {"wrong magic", "Player", With([](JoinOptions* o) { o->magic = 1234; }), false, 1,
-         "wrong magic code\\."},
+         "wrong magic code."},
         {"older version", "Player", With([](JoinOptions* o) { o->version = 66209; }), false, 2,
-         "version is 66209 \\(current 66215\\), using older version\\."},
+         "version is 66209 (current 66215), using older version."},
         {"newer version", "Player", With([](JoinOptions* o) { o->version = 66220; }), false, 3,
-         "version is 66220 \\(current 66215\\), using newer version\\."},
+         "version is 66220 (current 66215), using newer version."},
         // The version is checked before the magic.
         {"wrong magic, newer version", "Player", With([](JoinOptions* o) {
              o->magic = 1;
              o->version = 70000;
          }),
-         false, 3, "version is 70000 \\(current 66215\\), using newer version\\."},
+         false, 3, "version is 70000 (current 66215), using newer version."},
         {"wrong magic, older version", "Player", With([](JoinOptions* o) {
              o->magic = 1;
              o->version = 100;
          }),
-         false, 2, "version is 100 \\(current 66215\\), using older version\\."},
+         false, 2, "version is 100 (current 66215), using older version."},
         {"empty payload", "", JoinOptions(), true, 2,
-         "version is 0 \\(current 66215\\), using older version\\."},
-        {"name length 24", std::string(24, 'a'), JoinOptions(), false, 4, "nickname too long\\."},
-        {"name length 1", "a", JoinOptions(), false, 4, "invalid nickname\\."},
+         "version is 0 (current 66215), using older version."},
+        {"name length 24", std::string(24, 'a'), JoinOptions(), false, 4, "nickname too long."},
+        {"name length 1", "a", JoinOptions(), false, 4, "invalid nickname."},
         // The name is checked before the unique ids.
         {"short name without ids", "a", With([](JoinOptions* o) { o->hasUniqueId1 = false; }),
-         false, 4, "invalid nickname\\."},
-        {"taken name in other case", "HOLDER_one", JoinOptions(), false, 5,
-         "name already in use\\."},
+         false, 4, "invalid nickname."},
+        {"taken name in other case", "HOLDER_one", JoinOptions(), false, 5, "name already in use."},
         {"no first unique id", "Player", With([](JoinOptions* o) { o->hasUniqueId1 = false; }),
-         false, 8, "no unique id \\(v1\\)\\."},
+         false, 8, "no unique id (v1)."},
         {"empty first unique id", "Player", With([](JoinOptions* o) { o->uniqueId1 = ""; }), false,
-         8, "no unique id \\(v1\\)\\."},
+         8, "no unique id (v1)."},
         {"no second unique id", "Player", With([](JoinOptions* o) { o->hasUniqueId2 = false; }),
-         false, 8, "no unique id \\(v2\\)\\."},
+         false, 8, "no unique id (v2)."},
         {"refused by a plugin", "Refused_Player", JoinOptions(), false, 7,
-         "user 'Refused_Player' login failed\\."},
+         "user 'Refused_Player' login failed."},
     };
 }
 
@@ -220,8 +251,8 @@ TEST(JoinE2eTest, EachRejectionHasItsCodeLogLineAndCloses) {
         std::optional<BotMessage> reply = bot.WaitFor(kJoinRejected, kTimeoutMs);
         ASSERT_TRUE(reply.has_value());
         EXPECT_EQ(reply->payload, Bytes{c.code});
-        EXPECT_TRUE(server.WaitForLine(std::string("Kicking connecting player at ID [0-9]+, ") +
-                                       c.line + "\n"))
+        EXPECT_TRUE(
+            server.WaitForLine(std::string("Kicking connecting player at ID #, ") + c.line + "\n"))
             << server.Process().Output();
         // The connection closes with a notice after the code, and no player
         // was made: no welcome came and the holder heard of nobody.
@@ -244,8 +275,8 @@ TEST(JoinE2eTest, ConnectionThatNeverJoinsIsDroppedSilentlyAfterTheDeadline) {
     ASSERT_TRUE(bot.Connect(server.Port()));
     bot.SetTimeout(1000);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(server.WaitForLine(
-        "Disconnecting client at ID [0-9]+ - hasn't told us who he is\\.\n", kTimeoutMs));
+    EXPECT_TRUE(server.WaitForLine("Disconnecting client at ID # - hasn't told us who he is.\n",
+                                   kTimeoutMs));
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(2400));
     // Silently: no notice reaches the client, which finds the connection lost.
@@ -262,7 +293,7 @@ TEST(JoinE2eTest, MessageBeforeJoiningIsDroppedAndClosesSilently) {
     bot.SetTimeout(1000);
     bot.Send(kQuit, Bytes{1});
     EXPECT_TRUE(server.WaitForLine(
-        "Kicking player ID [0-9]+, tried to send a non-join packet when not yet joined\\.\n"));
+        "Kicking player ID #, tried to send a non-join packet when not yet joined.\n"));
     EXPECT_TRUE(bot.WaitForClose(kTimeoutMs));
     EXPECT_EQ(bot.GetCloseReason(), 22);
     EXPECT_EQ(bot.Count(kJoinRejected), 0);
@@ -283,8 +314,8 @@ TEST(JoinE2eTest, SecondJoinRequestKicksThePlayerSilently) {
 
     second.Join("Second");
     EXPECT_TRUE(server.WaitForLine(
-        "Kicking player ID [0-9]+, tried to send join packet when already joined\\.\n"));
-    EXPECT_TRUE(server.WaitForLine("Player 'Second' ID [0-9]+ disconnected \\(kicked\\)\\.\n"));
+        "Kicking player ID #, tried to send join packet when already joined.\n"));
+    EXPECT_TRUE(server.WaitForLine("Player 'Second' ID # disconnected (kicked).\n"));
     EXPECT_TRUE(second.WaitForClose(kTimeoutMs));
     EXPECT_EQ(second.GetCloseReason(), 22);
     EXPECT_EQ(second.Count(kKickNotice), 0);
@@ -370,7 +401,7 @@ TEST(JoinE2eTest, WelcomeSequenceInOrderWithExactSettings) {
     first.Collect(300);
     ASSERT_EQ(Ids(first), (std::vector<int>{kPlayerInfo, kClientMessage}));
     EXPECT_EQ(first.Messages()[0].payload, PlayerInfo(key, "Second_Player"));
-    EXPECT_TRUE(server.WaitForLine("Player 'Second_Player' ID [0-9]+ connected\\.\n"));
+    EXPECT_TRUE(server.WaitForLine("Player 'Second_Player' ID # connected.\n"));
 }
 
 TEST(JoinE2eTest, LeavingPlayersAreAnnouncedWithTheirReason) {
@@ -402,17 +433,16 @@ TEST(JoinE2eTest, LeavingPlayersAreAnnouncedWithTheirReason) {
         if (c.quitReason >= 0) {
             leaver.Send(kQuit, Bytes{static_cast<uint8_t>(c.quitReason)});
             EXPECT_TRUE(server.WaitForLine(std::string("Disconnecting player '") + c.name +
-                                           "' at ID [0-9]+, sent quit packet with reason " +
-                                           std::to_string(c.quitReason) + "\\.\n"));
+                                           "' at ID #, sent quit packet with reason " +
+                                           std::to_string(c.quitReason) + ".\n"));
             // The quit closes the connection with a notice.
             EXPECT_TRUE(leaver.WaitForClose(kTimeoutMs));
             EXPECT_EQ(leaver.GetCloseReason(), 21);
         } else {
             leaver.Disconnect();
         }
-        std::string suffix = std::regex_replace(c.suffix, std::regex("[()]"), "\\$&");
-        EXPECT_TRUE(server.WaitForLine(std::string("Player '") + c.name +
-                                       "' ID [0-9]+ disconnected" + suffix + "\\.\n"));
+        EXPECT_TRUE(server.WaitForLine(std::string("Player '") + c.name + "' ID # disconnected" +
+                                       c.suffix + ".\n"));
         std::optional<BotMessage> left = stayer.WaitFor(kPlayerLeft, kTimeoutMs);
         ASSERT_TRUE(left.has_value());
         Bytes expected;
@@ -438,7 +468,7 @@ TEST(JoinE2eTest, ReusedSlotGetsTheNextKey) {
         key = PayloadReader(welcome->payload).U32();
         bot.Send(kQuit, Bytes{1});
         ASSERT_TRUE(bot.WaitForClose(kTimeoutMs));
-        ASSERT_TRUE(server.WaitForLine("Player 'Reuser' ID 0 disconnected\\.\n"));
+        ASSERT_TRUE(server.WaitForLine("Player 'Reuser' ID 0 disconnected.\n"));
     }
     EXPECT_EQ(keys[0], 0x100u);
     EXPECT_EQ(keys[1], 0x200u);

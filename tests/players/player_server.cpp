@@ -1,0 +1,56 @@
+#include "tests/players/player_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "shared/server_file_list.h"
+
+namespace {
+
+int FreeUdpPort() {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+}  // namespace
+
+PlayerServer::PlayerServer() {
+    m_Folder.Install(ZORV_HOOK_PLUGIN, "hook");
+    m_Folder.WriteFile("server.cfg", "plugins hook\n");
+    std::string port = std::to_string(FreeUdpPort());
+    std::vector<std::string> args = {"zorv-server", "-port", port};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(&arg[0]);
+    }
+    g_pServer = new CServer(static_cast<int>(argv.size()), argv.data());
+    g_HookCalls.clear();
+    g_HookHandler = nullptr;
+}
+
+PlayerServer::~PlayerServer() {
+    g_HookHandler = nullptr;
+    delete g_pServer;
+    g_pServer = nullptr;
+    // The store lives for the whole run of a real server; each test's own.
+    delete g_pServerFileList;
+    g_pServerFileList = nullptr;
+}
+
+CPlayer* PlayerServer::Add(int32_t slot, const char* name) {
+    char buffer[64];
+    snprintf(buffer, sizeof(buffer), "%s", name);
+    if (!Pool()->New(slot, buffer, "id-one", "id-two")) {
+        return nullptr;
+    }
+    return Pool()->Get(slot);
+}
