@@ -71,6 +71,9 @@ static void CheckBeforeTheServerExists(void) {
     CHECK(f->GetPlayerName(0, buf, sizeof(buf)) == 0 && buf[0] == '\0');
     CHECK(f->CreateVehicle(130, 1, 0, 0, 0, 0, 1, 1) == 0);
     CHECK(f->GetPlayerColour(0) == 0xFFFFFFFFu);
+    CHECK(f->GetHour() == 0 && f->SetHour(5) == 0);
+    CHECK(f->GetWorldFloat3() == 0.0f && f->GetVehicleRespawnHeight() == 0.0f);
+    CHECK(f->GetWorldBounds(NULL, NULL, NULL, NULL) == 0);
     Write("entry done");
 }
 
@@ -123,6 +126,43 @@ static void CheckMessages(void) {
     CHECK(strcmp(g_szCommand, "42 command 7") == 0);
 }
 
+static void CheckWorld(void) {
+    PluginFunctionTable* f = g_pFuncs;
+    float maxX = 0, minX = 0, maxY = 0, minY = 0;
+    CHECK(f->GetWorldBounds(&maxX, &minX, &maxY, &minY) == 1);
+    CHECK(maxX == 1550.0f && minX == -2350.0f && maxY == 1950.0f && minY == -1950.0f);
+    CHECK(f->SetWorldBounds(10.0f, -10.0f, 20.0f, -20.0f) == 1);
+    CHECK(f->GetWorldBounds(&maxX, NULL, NULL, &minY) == 1 && maxX == 10.0f && minY == -20.0f);
+
+    uint32_t v1 = 0, v2 = 0, colour = 0, v6 = 0, v7 = 0;
+    float v3 = 0, v4 = 0;
+    CHECK(f->GetExtraSettings(&v1, &v2, &v3, &v4, &colour, &v6, &v7) == 1);
+    CHECK(v1 == 4096 && v2 == 2048 && v3 == 2.0f && v4 == 3.0f && colour == 0xC8C8C8 &&
+          v6 == 4000 && v7 == 2000);
+    CHECK(f->SetExtraSettings(1, 2, 3.5f, 4.5f, 0xABCDEF, 6, 7) == 1);
+    CHECK(f->GetExtraSettings(&v1, NULL, &v3, NULL, &colour, NULL, &v7) == 1);
+    CHECK(v1 == 1 && v3 == 3.5f && colour == 0xABCDEF && v7 == 7);
+
+    CHECK(f->GetTimeRate() == 0);
+    CHECK(f->SetTimeRate(1000) == 1 && f->GetTimeRate() == 1000);
+    CHECK(f->GetHour() == 12 && f->GetMinute() == 0 && f->GetClockByte0() == 0);
+    CHECK(f->SetHour(25) == 1 && f->GetHour() == 25);
+    CHECK(f->SetHour(256) == 1 && f->GetHour() == 0);
+    CHECK(f->SetMinute(-1) == 1 && f->GetMinute() == 255);
+    CHECK(f->SetClockByte0(0x1FF) == 1 && f->GetClockByte0() == 0xFF);
+
+    CHECK(f->GetWorldFloat0() == 0.008f && f->GetWorldFloat1() == 1.0f);
+    CHECK(f->GetWorldFloat2() == 6.0f && f->GetWorldFloat3() == 10000.0f);
+    CHECK(f->SetWorldFloat0(0.5f) == 1 && f->GetWorldFloat0() == 0.5f);
+    CHECK(f->SetWorldFloat1(1.5f) == 1 && f->GetWorldFloat1() == 1.5f);
+    CHECK(f->SetWorldFloat2(2.5f) == 1 && f->GetWorldFloat2() == 2.5f);
+    CHECK(f->SetWorldFloat3(3.5f) == 1 && f->GetWorldFloat3() == 3.5f);
+    CHECK(f->GetWorldSettingsByte() == 0);
+    CHECK(f->SetWorldSettingsByte(300) == 1 && f->GetWorldSettingsByte() == 44);
+    CHECK(f->GetVehicleRespawnHeight() == 200.0f);
+    CHECK(f->SetVehicleRespawnHeight(-5.0f) == 1 && f->GetVehicleRespawnHeight() == -5.0f);
+}
+
 static int32_t ZORV_CDECL OnServerInitialise(void) {
     CheckTexts();
     /* CheckTexts renamed the server; the settings record shows the name as
@@ -130,6 +170,7 @@ static int32_t ZORV_CDECL OnServerInitialise(void) {
     g_pFuncs->SetServerName("Slot Test");
     CheckSettings();
     CheckMessages();
+    CheckWorld();
     Write("init done");
     CHECK(g_pFuncs->ShutdownServer() == 1);
     return 1;
