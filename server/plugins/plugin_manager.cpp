@@ -49,7 +49,6 @@ void RaiseEntityPoolChange(int32_t nKind, int32_t nId, int32_t bDeleted) {
 
 CPluginManager::CPluginManager() {
     FillPluginFunctionTable(&m_FunctionTable);
-    FillWorldPluginSlots(&m_FunctionTable);
 }
 
 void CPluginManager::LoadPlugins(const char* list) {

@@ -247,10 +247,3 @@ void FillServerPluginSlots(PluginFunctionTable* pTable) {
     pTable->GetGameModeText = GetGameModeText;
     pTable->ShutdownServer = ShutdownServer;
 }
-
-void FillPluginFunctionTable(PluginFunctionTable* pTable) {
-    std::memset(pTable, 0, sizeof(*pTable));
-    pTable->structSize = sizeof(PluginFunctionTable);
-    FillMissingPluginSlots(pTable);
-    FillServerPluginSlots(pTable);
-}

@@ -82,10 +82,14 @@ int32_t ZORV_CDECL SetTimeRate(uint32_t msPerGameMinute) {
     return 1;
 }
 
-uint32_t ZORV_CDECL GetTimeRate() { return g_pServer != nullptr ? g_pServer->GetTimeRate() : 0; }
+uint32_t ZORV_CDECL GetTimeRate() {
+    return g_pServer != nullptr ? g_pServer->GetTimeRate() : 0;
+}
 
 // The clock and settings bytes keep the low 8 bits of what the plugin gives.
-uint8_t LowByte(int32_t value) { return static_cast<uint8_t>(value & 0xFF); }
+uint8_t LowByte(int32_t value) {
+    return static_cast<uint8_t>(value & 0xFF);
+}
 
 int32_t ZORV_CDECL SetHour(int32_t hour) {
     if (g_pServer == nullptr) {
@@ -95,7 +99,9 @@ int32_t ZORV_CDECL SetHour(int32_t hour) {
     return 1;
 }
 
-int32_t ZORV_CDECL GetHour() { return g_pServer != nullptr ? g_pServer->GetHour() : 0; }
+int32_t ZORV_CDECL GetHour() {
+    return g_pServer != nullptr ? g_pServer->GetHour() : 0;
+}
 
 int32_t ZORV_CDECL SetMinute(int32_t minute) {
     if (g_pServer == nullptr) {
@@ -105,7 +111,9 @@ int32_t ZORV_CDECL SetMinute(int32_t minute) {
     return 1;
 }
 
-int32_t ZORV_CDECL GetMinute() { return g_pServer != nullptr ? g_pServer->GetMinute() : 0; }
+int32_t ZORV_CDECL GetMinute() {
+    return g_pServer != nullptr ? g_pServer->GetMinute() : 0;
+}
 
 int32_t ZORV_CDECL SetClockByte0(int32_t value) {
     if (g_pServer == nullptr) {

@@ -1,7 +1,8 @@
-// Until the family of a slot is built, its slot answers what the slot answers
-// for a missing entity, so that no slot pointer is ever null and a plugin
-// compiled against the full table runs unchanged.
+// The function table's slots. Until the family of a slot is built, its slot
+// answers what the slot answers for a missing entity, so that no slot pointer
+// is ever null and a plugin compiled against the full table runs unchanged.
 #include <cstddef>
+#include <cstring>
 
 #include "server/plugins/plugin_slots.h"
 
@@ -61,4 +62,14 @@ void FillMissingPluginSlots(PluginFunctionTable* pTable) {
 #define ZORV_SET_MISSING_SLOT(index, result, name, params, missing) pTable->name = Missing_##name;
     ZORV_PLUGIN_FUNCTIONS(ZORV_SET_MISSING_SLOT)
 #undef ZORV_SET_MISSING_SLOT
+}
+
+void FillPluginFunctionTable(PluginFunctionTable* pTable) {
+    std::memset(pTable, 0, sizeof(*pTable));
+    pTable->structSize = sizeof(PluginFunctionTable);
+    // Every slot first answers its missing value; the built families then
+    // take their slots over.
+    FillMissingPluginSlots(pTable);
+    FillServerPluginSlots(pTable);
+    FillWorldPluginSlots(pTable);
 }
