@@ -48,6 +48,11 @@ CPlayer::CPlayer(CPlayerPool* pPool, uint32_t key, const char* name, const char*
     if (CStreamer* streamer = Streamer()) {
         m_pGrid = streamer->GetPlayerGrid();
     }
+    // Counted from the join, so that a new player is not reported away
+    // before its first sync can arrive.
+    if (g_pServer != nullptr) {
+        m_nLastSyncTick = g_pServer->GetTickTime();
+    }
     StrCopyN(m_szName, name != nullptr ? name : "", sizeof(m_szName));
     StrCopyN(m_szUniqueId1, uniqueId1 != nullptr ? uniqueId1 : "", sizeof(m_szUniqueId1));
     StrCopyN(m_szUniqueId2, uniqueId2 != nullptr ? uniqueId2 : "", sizeof(m_szUniqueId2));

@@ -207,3 +207,39 @@ TEST_F(JoinRequestTest, BanOfAPlayerBansItsAddressAndRemovesItAsKicked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Any bytes a client can send as a join request: no crash, and every
+// request either joins or leaves the slot without a connection state.
+TEST_F(JoinRequestTest, RandomJoinRequestsNeverBreakTheHandler) {
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    Bytes valid = Bot::MakeJoinPayload("Fuzzed", JoinOptions());
+    for (int round = 0; round < 3000; round++) {
+        Bytes payload;
+        if (round % 2 == 0) {
+            // A valid request with some bytes changed and its end cut.
+            payload = valid;
+            for (int i = 0; i < 3; i++) {
+                payload[next() % payload.size()] = next();
+            }
+            payload.resize(next() % (payload.size() + 1));
+        } else {
+            payload.resize(next() % 96);
+            for (uint8_t& byte : payload) {
+                byte = next();
+            }
+        }
+        Join(payload);
+        uint8_t state = g_pServer->GetJoinState(kSlot);
+        EXPECT_TRUE(state == JOIN_STATE_NONE ||
+                    (state == JOIN_STATE_JOINED && m_Server.Pool()->Get(kSlot) != nullptr));
+        m_Server.Pool()->Delete(kSlot, DISCONNECT_QUIT);
+    }
+}
+
+}  // namespace
