@@ -514,7 +514,7 @@ bool ReliabilityLayer::AppendToDatagram(uint32_t index, DatagramSink& sink, Time
 
 void ReliabilityLayer::SendResends(TimeUS now, DatagramSink& sink) {
     TimeUS rto = GetRetransmissionTimeoutUS();
-    bool resent = false;
+    bool freshLoss = false;
     // Messages a NAK reported lost go first, in the order reported.
     while (!m_NakQueue.Empty()) {
         uint32_t index = m_NakQueue.Front();
@@ -526,9 +526,10 @@ void ReliabilityLayer::SendResends(TimeUS now, DatagramSink& sink) {
         ResendListRemove(index);
         ResendListPushBack(index);
         m.nextResendUS = now + rto;
+        freshLoss |= m.lastSendUS > m_nLastCutUS;
+        m.lastSendUS = now;
         AppendToDatagram(index, sink, now);
         ++m_Stats.messagesResent;
-        resent = true;
     }
     // Then those whose time-out passed, oldest transmission first.
     for (uint32_t n = m_nUnacked; n > 0 && m_nResendHead != kNone; --n) {
@@ -539,14 +540,16 @@ void ReliabilityLayer::SendResends(TimeUS now, DatagramSink& sink) {
         ResendListRemove(index);
         ResendListPushBack(index);
         m.nextResendUS = now + rto;
+        freshLoss |= m.lastSendUS > m_nLastCutUS;
+        m.lastSendUS = now;
         AppendToDatagram(index, sink, now);
         ++m_Stats.messagesResent;
-        resent = true;
     }
-    // A loss shrinks the window, at most once per round trip.
-    if (resent && now - m_nLastCutUS > TimeUS(m_fSrttUS)) {
+    // A loss shrinks the window once per window of data: losses of messages
+    // sent before the last cut belong to the loss event already answered.
+    if (freshLoss) {
         uint32_t floor = 4 * (m_nMTU - kIpUdpOverhead);
-        m_nSsthresh = std::max(m_nCwnd / 2, floor);
+        m_nSsthresh = std::max(uint32_t(uint64_t(m_nCwnd) * 7 / 10), floor);
         m_nCwnd = m_nSsthresh;
         m_nLastCutUS = now;
     }
@@ -590,6 +593,7 @@ void ReliabilityLayer::SendNewData(TimeUS now, DatagramSink& sink) {
         ++m_nUnacked;
         m_nUnackedBytes += size;
         m.nextResendUS = now + rto;
+        m.lastSendUS = now;
         ResendListPushBack(index);
         m_nLastReliableSendUS = now;
         AppendToDatagram(index, sink, now);
@@ -776,12 +780,15 @@ void ReliabilityLayer::AckDatagram(uint32_t number, TimeUS now) {
         FreeMessage(index);
     }
     // The window grows only while it holds data back; an idle link keeps a
-    // small window instead of earning a large burst.
+    // small window instead of earning a large burst. Past slow start it
+    // grows by about two datagrams per round trip: random loss on a real
+    // link (not only congestion) cuts it, and it must win that back.
     if (ackedBytes == 0 || !(m_bBacklogged || m_nQueuedMessages > 0))
         return;
-    uint32_t grow = m_nCwnd < m_nSsthresh
-                        ? ackedBytes
-                        : std::max<uint32_t>(1, uint32_t(uint64_t(m_nMTU) * ackedBytes / m_nCwnd));
+    uint32_t grow =
+        m_nCwnd < m_nSsthresh
+            ? ackedBytes
+            : std::max<uint32_t>(1, uint32_t(2 * uint64_t(m_nMTU) * ackedBytes / m_nCwnd));
     m_nCwnd = std::min(kMaxCwnd, m_nCwnd + grow);
 }
 

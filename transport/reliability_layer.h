@@ -160,6 +160,7 @@ private:
         std::vector<unsigned char> payload;
         TimeUS queuedUS = 0;
         TimeUS nextResendUS = 0;
+        TimeUS lastSendUS = 0;
         uint64_t weight = 0;
         uint32_t bitLength = 0;
         uint32_t reliableNumber = 0;

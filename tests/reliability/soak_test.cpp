@@ -224,3 +224,48 @@ TEST(NetworkSimulator, DelayHoldsDatagramsUntilDue) {
 }
 
 }  // namespace
+
+namespace {
+
+// File pushes travel as ordered messages of up to a megabyte: hundreds of
+// parts each, so a lossy link leaves several partly assembled at once.
+TEST(SoakLarge, MegabyteMessagesSurviveLossWithinTheReceiveCaps) {
+    for (uint32_t mtu : {576u, 1492u}) {
+        ReliabilityLayer a, b;
+        a.SetMTU(mtu);
+        b.SetMTU(mtu);
+        NetworkSimulator link(a, b, 777 + mtu);
+        NetworkSimulator::Conditions c;
+        c.loss = 0.2;
+        c.duplication = 0.05;
+        c.reordering = 0.05;
+        c.delayUS = 20 * kMs;
+        c.jitterUS = 5 * kMs;
+        c.reorderDelayUS = 10 * kMs;
+        link.SetConditions(c);
+        const int kCount = 4;
+        for (int i = 0; i < kCount; ++i) {
+            Bytes m = MakeMessage(0, 1000 + i);
+            m.resize(1 << 20, static_cast<unsigned char>(i));
+            ASSERT_TRUE(
+                a.Send(m.data(), uint32_t(m.size() * 8), HIGH_PRIORITY, RELIABLE_ORDERED, 1, 0));
+        }
+        int got = 0;
+        TimeUS now = 0;
+        for (; got < kCount && now < 1000000 * kMs; now += kMs) {
+            link.Step(now);
+            ReliabilityMessage r;
+            while (b.Receive(r)) {
+                Bytes want = MakeMessage(0, 1000 + got);
+                want.resize(1 << 20, static_cast<unsigned char>(got));
+                ASSERT_EQ(r.byteLength, want.size());
+                ASSERT_TRUE(std::equal(want.begin(), want.end(), r.data)) << got;
+                ++got;
+            }
+            ASSERT_FALSE(b.IsStreamBroken());
+        }
+        EXPECT_EQ(got, kCount) << mtu;
+    }
+}
+
+}  // namespace
