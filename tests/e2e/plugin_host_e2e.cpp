@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/bot/bot.h"
 #include "tests/e2e/server_process.h"
 
 namespace {
@@ -190,6 +191,39 @@ TEST(PluginHostE2E, ServerSlotsAnswerAsSpecifiedBeforeAndAfterTheServerExists) {
     std::string log = server.m_server.ReadLog();
     EXPECT_TRUE(Contains(log, "slots entry %s%n%x\n")) << log;
     EXPECT_TRUE(Contains(log, "slots init 100%\n")) << log;
+}
+
+// The shutdown event comes first; the server's destruction then removes the
+// players, whose disconnect events follow it.
+TEST(PluginHostE2E, ShutdownEventComesBeforeThePlayersAreRemoved) {
+    PluginServer server({Recorder("rec")});
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.WaitStarted()) << server.m_server.Output();
+    Bot bot;
+    ASSERT_TRUE(bot.Connect(server.m_port));
+    bot.Join("%s%n%x");
+    ASSERT_TRUE(server.WaitForEvents("rec 4 0\n")) << server.Events();
+    EXPECT_EQ(server.Stop(), 0);
+
+    std::vector<std::string> events = Lines(server.Events());
+    auto at = [&events](const std::string& line) {
+        for (size_t i = 0; i < events.size(); i++) {
+            if (events[i].rfind(line, 0) == 0) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    int incoming = at("rec 34 ");
+    int connect = at("rec 4 0");
+    int shutdown = at("rec 2");
+    int disconnect = at("rec 5 0 ");
+    ASSERT_GE(incoming, 0) << server.Events();
+    EXPECT_LT(incoming, connect);
+    EXPECT_LT(connect, shutdown);
+    EXPECT_LT(shutdown, disconnect) << server.Events();
+    // The name reached the plugin as text, never as a format.
+    EXPECT_NE(events[incoming].find("_s_n_x"), std::string::npos) << events[incoming];
 }
 
 }  // namespace
