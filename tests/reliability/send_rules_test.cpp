@@ -280,6 +280,29 @@ TEST(SendRules, DuplicateDatagramIsAcknowledgedAgainButNotRedelivered) {
     EXPECT_EQ(layer.GetStats().duplicatesDropped, 1u);
 }
 
+TEST(SendRules, AckRangesMergeWhateverTheArrivalOrder) {
+    struct Case {
+        std::vector<uint32_t> arrivals;
+        const char* ack;
+    };
+    const Case cases[] = {
+        {{0, 1, 2}, "C0 00 01 00 00 00 00 02 00 00"},
+        {{2, 0, 1}, "C0 00 01 00 00 00 00 02 00 00"},
+        {{4, 0, 2, 3}, "C0 00 02 01 00 00 00 00 02 00 00 04 00 00"},
+        {{1, 3, 2, 0}, "C0 00 01 00 00 00 00 03 00 00"},
+        {{5, 5, 5}, "C0 00 01 01 05 00 00"},
+    };
+    for (const Case& c : cases) {
+        ReliabilityLayer layer;
+        RecordingSink sink;
+        for (uint32_t n : c.arrivals)
+            Feed(layer, DataDatagram(n, {}), 0);
+        layer.Update(0, sink);
+        ASSERT_FALSE(sink.datagrams.empty());
+        EXPECT_EQ(ToHex(sink.datagrams[0]), c.ack);
+    }
+}
+
 TEST(SendRules, ManySmallMessagesShareDatagrams) {
     ReliabilityLayer layer;
     layer.SetMTU(1492);
