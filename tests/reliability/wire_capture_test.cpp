@@ -1,5 +1,5 @@
-// The layer's datagrams against bytes captured between two peers of the
-// network library this transport must interoperate with.
+// The layer's datagrams against reference bytes recorded from a connection
+// between two compatible peers: clients speak exactly this form.
 #include <gtest/gtest.h>
 
 #include "tests/reliability/reliability_test_util.h"
