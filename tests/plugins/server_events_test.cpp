@@ -13,6 +13,7 @@
 #include "platform/ticks.h"
 #include "server/core/plugin_calls.h"
 #include "server/core/server.h"
+#include "shared/server_file_list.h"
 #include "tests/plugins/plugin_folder.h"
 
 namespace {
@@ -45,6 +46,9 @@ protected:
     void TearDown() override {
         delete g_pServer;
         g_pServer = nullptr;
+        // The server never frees its content store; each test's own goes here.
+        delete g_pServerFileList;
+        g_pServerFileList = nullptr;
         PlatformSetTickSourceForTest(nullptr);
     }
     void Construct() {
