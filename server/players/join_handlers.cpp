@@ -56,7 +56,7 @@ void RejectJoin(int slot, uint8_t code, const char* format, A... args) {
         RakNet::BitStream bs;
         CNetwork::WriteMessageId(&bs, MSG_JOIN_REJECTED);
         bs.Write(code);
-        g_pNetwork->SendToPlayer(slot, &bs, RakNet::HIGH_PRIORITY, RakNet::RELIABLE, 0);
+        g_pNetwork->SendMessage(slot, &bs, MSG_JOIN_REJECTED);
     }
     CallLogMessage(format, args...);
     KickSlot(slot, false);
