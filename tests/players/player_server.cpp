@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "shared/server_file_list.h"
@@ -23,7 +24,10 @@ int FreeUdpPort() {
 
 }  // namespace
 
-PlayerServer::PlayerServer() {
+PlayerServer::PlayerServer(const std::string& storeFile) {
+    if (!storeFile.empty() && mkdir("store", 0755) == 0) {
+        m_Folder.WriteFile("store/a.txt", storeFile);
+    }
     m_Folder.Install(ZORV_HOOK_PLUGIN, "hook");
     m_Folder.WriteFile("server.cfg", "plugins hook\n");
     std::string port = std::to_string(FreeUdpPort());

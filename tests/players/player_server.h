@@ -19,7 +19,8 @@ constexpr int32_t kEventSpectate = 39;
 
 class PlayerServer {
 public:
-    PlayerServer();
+    // storeFile: the text of one file "store/a.txt" when not empty.
+    explicit PlayerServer(const std::string& storeFile = "");
     ~PlayerServer();
 
     CServer* Server() { return g_pServer; }

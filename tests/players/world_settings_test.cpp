@@ -94,3 +94,20 @@ TEST_F(ClockTest, WorldFlagsChangeOnlyTheirBit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WelcomeTest, PlayerDownloadsOnlyWhenTheStoreListsFiles) {
+    {
+        PlayerServer empty;
+        CPlayer* player = empty.Add(0, "Nothing");
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->IsDownloading(), 0);
+    }
+    PlayerServer stocked("hello");
+    CPlayer* player = stocked.Add(0, "Fetcher");
+    ASSERT_NE(player, nullptr);
+    EXPECT_NE(player->IsDownloading(), 0);
+}
+
+}  // namespace
