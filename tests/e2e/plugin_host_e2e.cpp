@@ -193,6 +193,23 @@ TEST(PluginHostE2E, ServerSlotsAnswerAsSpecifiedBeforeAndAfterTheServerExists) {
     EXPECT_TRUE(Contains(log, "slots init 100%\n")) << log;
 }
 
+// A refusal by one plugin refuses the join, and every plugin is still asked.
+TEST(PluginHostE2E, OneRefusalAmongThreePluginsRefusesTheJoin) {
+    PluginServer server({Recorder("first"), Recorder("deny"), Recorder("second")});
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.WaitStarted()) << server.m_server.Output();
+    Bot bot;
+    ASSERT_TRUE(bot.Connect(server.m_port));
+    bot.Join("Refused");
+    EXPECT_TRUE(bot.WaitFor(175, kTimeoutMs).has_value()) << "join rejection";
+    ASSERT_TRUE(server.WaitForEvents("second 34 ")) << server.Events();
+    EXPECT_EQ(server.Stop(), 0);
+    std::string events = server.Events();
+    EXPECT_TRUE(Contains(events, "first 34 Refused ")) << events;
+    EXPECT_TRUE(Contains(events, "deny 34 Refused ")) << events;
+    EXPECT_FALSE(Contains(events, " 4 0\n")) << "no connect event for a refused join";
+}
+
 // The shutdown event comes first; the server's destruction then removes the
 // players, whose disconnect events follow it.
 TEST(PluginHostE2E, ShutdownEventComesBeforeThePlayersAreRemoved) {

@@ -1,8 +1,9 @@
 /* A plugin that records every event it receives, one line each, to
  * "events.txt" in the server's working folder: "<plugin name> <entry number>"
  * followed by the event's arguments. The entry point writes "entry" with the
- * plugin's id. Every decision is allowed. Each line is flushed at once, so the
- * file is complete whatever way the server ends. */
+ * plugin's id. A copy whose name begins with "deny" refuses every allow/deny
+ * event; the others allow them. Each line is flushed at once, so the file is
+ * complete whatever way the server ends. */
 #include <inttypes.h>
 #include <stdio.h>
 #include <string.h>
@@ -11,6 +12,10 @@
 
 static char g_szName[32];
 static FILE* g_pEvents;
+
+static int32_t Answer(void) {
+    return strncmp(g_szName, "deny", 4) == 0 ? 0 : 1;
+}
 
 static void Record(const char* text) {
     if (g_pEvents == NULL) {
@@ -69,14 +74,14 @@ static int32_t ZORV_CDECL CbOnPlayerRequestClass(int32_t playerId, int32_t class
     char line[1024];
     snprintf(line, sizeof(line), "8 %" PRId32 " %" PRId32 "", playerId, classIndex);
     Record(line);
-    return 1;
+    return Answer();
 }
 
 static int32_t ZORV_CDECL CbOnPlayerRequestSpawn(int32_t playerId) {
     char line[1024];
     snprintf(line, sizeof(line), "9 %" PRId32 "", playerId);
     Record(line);
-    return 1;
+    return Answer();
 }
 
 static void ZORV_CDECL CbOnPlayerSpawn(int32_t playerId) {
@@ -105,7 +110,7 @@ static int32_t ZORV_CDECL CbOnPlayerRequestEnterVehicle(int32_t playerId, int32_
     snprintf(line, sizeof(line), "13 %" PRId32 " %" PRId32 " %" PRId32 "", playerId, vehicleId,
              seat);
     Record(line);
-    return 1;
+    return Answer();
 }
 
 static void ZORV_CDECL CbOnPlayerEnterVehicle(int32_t playerId, int32_t vehicleId, int32_t seat) {
@@ -166,7 +171,7 @@ static int32_t ZORV_CDECL CbOnPickupPickAttempt(int32_t pickupId, int32_t player
     char line[1024];
     snprintf(line, sizeof(line), "22 %" PRId32 " %" PRId32 "", pickupId, playerId);
     Record(line);
-    return 1;
+    return Answer();
 }
 
 static void ZORV_CDECL CbOnPickupPicked(int32_t pickupId, int32_t playerId) {
@@ -216,14 +221,14 @@ static int32_t ZORV_CDECL CbOnPlayerChat(int32_t playerId, const char* text) {
     char line[1024];
     snprintf(line, sizeof(line), "30 %" PRId32 " %s", playerId, text);
     Record(line);
-    return 1;
+    return Answer();
 }
 
 static int32_t ZORV_CDECL CbOnPlayerCommand(int32_t playerId, const char* text) {
     char line[1024];
     snprintf(line, sizeof(line), "31 %" PRId32 " %s", playerId, text);
     Record(line);
-    return 1;
+    return Answer();
 }
 
 static int32_t ZORV_CDECL CbOnPlayerPrivateMessage(int32_t playerId, int32_t targetId,
@@ -231,7 +236,7 @@ static int32_t ZORV_CDECL CbOnPlayerPrivateMessage(int32_t playerId, int32_t tar
     char line[1024];
     snprintf(line, sizeof(line), "32 %" PRId32 " %" PRId32 " %s", playerId, targetId, text);
     Record(line);
-    return 1;
+    return Answer();
 }
 
 static void ZORV_CDECL CbOnPluginCommand(uint32_t commandId, const char* text) {
@@ -245,7 +250,7 @@ static int32_t ZORV_CDECL CbOnIncomingConnection(const char* name, const char* p
     char line[1024];
     snprintf(line, sizeof(line), "34 %s %s %s", name, password, address);
     Record(line);
-    return 1;
+    return Answer();
 }
 
 static void ZORV_CDECL CbOnEntityPoolChange(int32_t entityType, int32_t id, int32_t deleted) {
