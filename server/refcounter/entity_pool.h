@@ -134,10 +134,12 @@ public:
     // plugin that looks the id up during the event still finds the entity.
     void NotifyDeleted(int32_t nId) { RaiseEntityPoolChange(Kind, nId, 1); }
 
-    // Calls f(entity) for every live entity that is not marked for deletion,
-    // oldest first (ForEach) or newest first (ForEachNewestFirst). Each entity
-    // is locked while f runs, and the next one is locked before the current one
-    // is released, so f may delete any entity, the current one included.
+    // Calls f(entity) for every live entity, oldest first (ForEach) or newest
+    // first (ForEachNewestFirst); an entity marked for deletion but still held
+    // elsewhere is live too, and its own operations ignore what f asks. Each
+    // entity is locked while f runs, and the next one is locked before the
+    // current one is released, so f may delete any entity, the current one
+    // included.
     template <class F>
     void ForEach(F&& f) {
         Walk(true, f);
@@ -215,9 +217,7 @@ private:
             pEntity->Lock();
         }
         while (pEntity != nullptr) {
-            if (!pEntity->IsMarkedForDeletion()) {
-                f(pEntity);
-            }
+            f(pEntity);
             Link_t* pNextLink = Step(pLink, bForward);
             TEntity* pNext = pNextLink == &m_Sentinel ? nullptr : pNextLink->pOwner;
             if (pNext != nullptr) {
