@@ -483,6 +483,47 @@ TEST_F(StreamerTest, DeletedEntityGoesOutOnlyForThePlayersThatHadIt) {
     EXPECT_EQ(world.m_Sent, std::vector<SentMessage>{(SentMessage{266, 3, 0})});
 }
 
+TEST_F(StreamerTest, PlayerPassStreamsOutObjectsPickupsViewersCheckpointsSpheresInThatOrder) {
+    world.AddPlayer(0, 0.0f, 0.0f);
+    world.AddPlayer(1, 10.0f, 0.0f);
+    world.AddEntity(FAKE_OBJECT, 1, 5.0f, 0.0f);
+    world.AddEntity(FAKE_PICKUP, 2, 5.0f, 0.0f);
+    world.AddEntity(FAKE_CHECKPOINT, 3, 5.0f, 0.0f);
+    world.AddEntity(FAKE_SPHERE, 4, 5.0f, 0.0f);
+    world.AddVehicle(5, 5.0f, 0.0f);
+    Pass(0);
+    ASSERT_TRUE(Streamer()->IsPlayerStreamed(1, 0));
+    world.MovePlayer(0, 1500.0f, 0.0f);
+    world.m_Sent.clear();
+    Pass(0);
+    // The vehicle stays: the player pass never streams one out.
+    const std::vector<SentMessage> want = {
+        {207, 1, 0}, {215, 2, 0}, {157, 0, 1}, {261, 3, 0}, {266, 4, 0}};
+    EXPECT_EQ(world.m_Sent, want);
+}
+
+TEST_F(StreamerTest, DepartureStreamsOutSeenPlayersThenViewersThenEachKindInOrder) {
+    world.AddPlayer(0, 0.0f, 0.0f);
+    world.AddPlayer(1, 10.0f, 0.0f);
+    world.AddPlayer(2, 20.0f, 0.0f);
+    world.AddVehicle(5, 5.0f, 0.0f);
+    world.AddEntity(FAKE_OBJECT, 1, 5.0f, 0.0f);
+    world.AddEntity(FAKE_PICKUP, 2, 5.0f, 0.0f);
+    world.AddEntity(FAKE_CHECKPOINT, 3, 5.0f, 0.0f);
+    world.AddEntity(FAKE_SPHERE, 4, 5.0f, 0.0f);
+    world.AddEntity(FAKE_SPHERE, 6, 6.0f, 0.0f);
+    Pass(0);
+    world.m_Sent.clear();
+    world.RemovePlayer(0);
+    // Seen players by ascending id; viewers newest first (the pass met
+    // player 2 first in the cell, so player 1 became a viewer last); each
+    // kind's list newest first.
+    const std::vector<SentMessage> want = {{157, 1, 0}, {157, 2, 0}, {157, 0, 1}, {157, 0, 2},
+                                           {239, 5, 0}, {207, 1, 0}, {215, 2, 0}, {261, 3, 0},
+                                           {266, 6, 0}, {266, 4, 0}};
+    EXPECT_EQ(world.m_Sent, want);
+}
+
 TEST(StreamNodePool, GrowsByBlocksAndReusesGivenBackNodes) {
     CStreamNodePool pool;
     std::vector<StreamListNode*> nodes;
