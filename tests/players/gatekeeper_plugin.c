@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "server/plugins/zorv_plugin_api.h"
+#include "tests/plugins/test_plugin.h"
 
 static int32_t ZORV_CDECL OnIncomingConnection(const char* name, const char* password,
                                                const char* address) {
@@ -16,8 +16,7 @@ static int32_t ZORV_CDECL OnIncomingConnection(const char* name, const char* pas
     return strncmp(name, "Refused", 7) == 0 ? 0 : 1;
 }
 
-__attribute__((visibility("default"))) uint32_t ZORV_CDECL
-ZorvPluginInit(PluginFunctionTable* functions, PluginCallbackTable* callbacks, PluginInfo* info) {
+ZORV_TEST_PLUGIN_ENTRY {
     (void)functions;
     (void)info;
     callbacks->OnIncomingConnection = OnIncomingConnection;

@@ -1,12 +1,11 @@
 /* A plugin that loads but refuses the initialise event. */
-#include "server/plugins/zorv_plugin_api.h"
+#include "tests/plugins/test_plugin.h"
 
 static int32_t ZORV_CDECL OnServerInitialise(void) {
     return 0;
 }
 
-__attribute__((visibility("default"))) uint32_t ZORV_CDECL
-ZorvPluginInit(PluginFunctionTable* functions, PluginCallbackTable* callbacks, PluginInfo* info) {
+ZORV_TEST_PLUGIN_ENTRY {
     (void)functions;
     (void)info;
     callbacks->OnServerInitialise = OnServerInitialise;

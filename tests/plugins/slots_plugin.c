@@ -8,7 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "server/plugins/zorv_plugin_api.h"
+#include "tests/plugins/test_plugin.h"
 
 static PluginFunctionTable* g_pFuncs;
 static PluginInfo* g_pInfo;
@@ -184,8 +184,7 @@ static void ZORV_CDECL OnServerShutdown(void) {
     Write("shutdown");
 }
 
-__attribute__((visibility("default"))) uint32_t ZORV_CDECL
-ZorvPluginInit(PluginFunctionTable* functions, PluginCallbackTable* callbacks, PluginInfo* info) {
+ZORV_TEST_PLUGIN_ENTRY {
     g_pFuncs = functions;
     g_pInfo = info;
     CHECK(functions->structSize == sizeof(PluginFunctionTable));

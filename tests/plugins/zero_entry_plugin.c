@@ -1,8 +1,7 @@
 /* A plugin whose entry point refuses to run. */
-#include "server/plugins/zorv_plugin_api.h"
+#include "tests/plugins/test_plugin.h"
 
-__attribute__((visibility("default"))) uint32_t ZORV_CDECL
-ZorvPluginInit(PluginFunctionTable* functions, PluginCallbackTable* callbacks, PluginInfo* info) {
+ZORV_TEST_PLUGIN_ENTRY {
     (void)functions;
     (void)callbacks;
     (void)info;
