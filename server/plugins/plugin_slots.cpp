@@ -22,32 +22,19 @@
     }                                \
     return 0;
 #define ZORV_MISSING_ZERO_OUT3(x, y, z) \
-    if (x != nullptr) {                 \
-        *x = 0.0f;                      \
-    }                                   \
-    if (y != nullptr) {                 \
-        *y = 0.0f;                      \
-    }                                   \
-    if (z != nullptr) {                 \
-        *z = 0.0f;                      \
-    }                                   \
+    ZeroEach(x, y, z);                  \
     return 0;
 #define ZORV_MISSING_ZERO_OUT4(a, b, c, d) \
-    if (a != nullptr) {                    \
-        *a = 0;                            \
-    }                                      \
-    if (b != nullptr) {                    \
-        *b = 0;                            \
-    }                                      \
-    if (c != nullptr) {                    \
-        *c = 0;                            \
-    }                                      \
-    if (d != nullptr) {                    \
-        *d = 0;                            \
-    }                                      \
+    ZeroEach(a, b, c, d);                  \
     return 0;
 
 namespace {
+
+// Writes zero through every out-pointer that is not null.
+template <class... T>
+void ZeroEach(T*... pOut) {
+    ((pOut != nullptr ? static_cast<void>(*pOut = T()) : static_cast<void>(0)), ...);
+}
 
 #define ZORV_DEFINE_MISSING_SLOT(index, result, name, params, missing) \
     result ZORV_CDECL Missing_##name params {                          \

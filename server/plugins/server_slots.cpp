@@ -16,6 +16,7 @@
 #include "server/players/player_pool.h"
 #include "server/plugins/plugin_manager.h"
 #include "server/plugins/plugin_slots.h"
+#include "server/plugins/server_value_slots.h"
 #include "server/plugins/slot_lookup.h"
 
 namespace {
@@ -153,70 +154,6 @@ int32_t ZORV_CDECL SendGameMessage(int32_t playerId, int32_t type, const char* f
     return 1;
 }
 
-int32_t ZORV_CDECL SetServerName(const char* name) {
-    if (g_pServer == nullptr) {
-        return 0;
-    }
-    g_pServer->SetServerName(name != nullptr ? name : "");
-    return 1;
-}
-
-int32_t ZORV_CDECL GetServerName(char* buf, int32_t size) {
-    if (g_pServer == nullptr) {
-        return 0;
-    }
-    if (buf != nullptr && size > 0) {
-        buf[0] = '\0';
-        buf[size - 1] = '\0';
-        g_pServer->GetServerName(buf, size);
-    }
-    return 1;
-}
-
-int32_t ZORV_CDECL SetMaxPlayers(int32_t n) {
-    if (g_pServer == nullptr) {
-        return 0;
-    }
-    g_pServer->SetMaxPlayers(n);
-    return 1;
-}
-
-int32_t ZORV_CDECL GetMaxPlayers() {
-    return g_pServer != nullptr ? g_pServer->GetMaxPlayers() : 0;
-}
-
-int32_t ZORV_CDECL SetServerPassword(const char* password) {
-    if (g_pServer == nullptr) {
-        return 0;
-    }
-    g_pServer->SetPassword(password != nullptr ? password : "");
-    return 1;
-}
-
-int32_t ZORV_CDECL GetServerPassword(char* buf, int32_t size) {
-    if (g_pServer == nullptr) {
-        return 0;
-    }
-    g_pServer->GetPassword(buf, size);
-    return 1;
-}
-
-int32_t ZORV_CDECL SetGameModeText(const char* text) {
-    if (g_pServer == nullptr) {
-        return 0;
-    }
-    g_pServer->SetGameMode(text != nullptr ? text : "");
-    return 1;
-}
-
-int32_t ZORV_CDECL GetGameModeText(char* buf, int32_t size) {
-    if (g_pServer == nullptr) {
-        return 0;
-    }
-    g_pServer->GetGameMode(buf, size);
-    return 1;
-}
-
 int32_t ZORV_CDECL ShutdownServer() {
     g_bQuit = 1;
     return 1;
@@ -237,13 +174,13 @@ void FillServerPluginSlots(PluginFunctionTable* pTable) {
     pTable->SendPluginCommand = SendPluginCommand;
     pTable->SendClientMessage = SendClientMessage;
     pTable->SendGameMessage = SendGameMessage;
-    pTable->SetServerName = SetServerName;
-    pTable->GetServerName = GetServerName;
-    pTable->SetMaxPlayers = SetMaxPlayers;
-    pTable->GetMaxPlayers = GetMaxPlayers;
-    pTable->SetServerPassword = SetServerPassword;
-    pTable->GetServerPassword = GetServerPassword;
-    pTable->SetGameModeText = SetGameModeText;
-    pTable->GetGameModeText = GetGameModeText;
+    pTable->SetServerName = SetServerText<&CServer::SetServerName>;
+    pTable->GetServerName = GetServerText<&CServer::GetServerName>;
+    pTable->SetMaxPlayers = SetOnServer<int32_t, int, &CServer::SetMaxPlayers>;
+    pTable->GetMaxPlayers = GetFromServer<int32_t, int32_t, &CServer::GetMaxPlayers>;
+    pTable->SetServerPassword = SetServerText<&CServer::SetPassword>;
+    pTable->GetServerPassword = GetServerText<&CServer::GetPassword>;
+    pTable->SetGameModeText = SetServerText<&CServer::SetGameMode>;
+    pTable->GetGameModeText = GetServerText<&CServer::GetGameMode>;
     pTable->ShutdownServer = ShutdownServer;
 }

@@ -4,6 +4,7 @@
 // not exist yet (a plugin's entry point).
 #include "server/core/server.h"
 #include "server/plugins/plugin_slots.h"
+#include "server/plugins/server_value_slots.h"
 
 namespace {
 
@@ -74,98 +75,6 @@ int32_t ZORV_CDECL GetExtraSettings(uint32_t* value1, uint32_t* value2, float* v
     return 1;
 }
 
-int32_t ZORV_CDECL SetTimeRate(uint32_t msPerGameMinute) {
-    if (g_pServer == nullptr) {
-        return 0;
-    }
-    g_pServer->SetTimeRate(msPerGameMinute);
-    return 1;
-}
-
-uint32_t ZORV_CDECL GetTimeRate() {
-    return g_pServer != nullptr ? g_pServer->GetTimeRate() : 0;
-}
-
-// The clock and settings bytes keep the low 8 bits of what the plugin gives.
-uint8_t LowByte(int32_t value) {
-    return static_cast<uint8_t>(value & 0xFF);
-}
-
-int32_t ZORV_CDECL SetHour(int32_t hour) {
-    if (g_pServer == nullptr) {
-        return 0;
-    }
-    g_pServer->SetHour(LowByte(hour));
-    return 1;
-}
-
-int32_t ZORV_CDECL GetHour() {
-    return g_pServer != nullptr ? g_pServer->GetHour() : 0;
-}
-
-int32_t ZORV_CDECL SetMinute(int32_t minute) {
-    if (g_pServer == nullptr) {
-        return 0;
-    }
-    g_pServer->SetMinute(LowByte(minute));
-    return 1;
-}
-
-int32_t ZORV_CDECL GetMinute() {
-    return g_pServer != nullptr ? g_pServer->GetMinute() : 0;
-}
-
-int32_t ZORV_CDECL SetClockByte0(int32_t value) {
-    if (g_pServer == nullptr) {
-        return 0;
-    }
-    g_pServer->SetClockByte0(LowByte(value));
-    return 1;
-}
-
-int32_t ZORV_CDECL GetClockByte0() {
-    return g_pServer != nullptr ? g_pServer->GetClockByte0() : 0;
-}
-
-// The four world floats share one shape: store, send the world block to all.
-template <void (CServer::*Set)(float)>
-int32_t ZORV_CDECL SetWorldFloat(float value) {
-    if (g_pServer == nullptr) {
-        return 0;
-    }
-    (g_pServer->*Set)(value);
-    return 1;
-}
-
-template <float (CServer::*Get)() const>
-float ZORV_CDECL GetWorldFloat() {
-    return g_pServer != nullptr ? (g_pServer->*Get)() : 0.0f;
-}
-
-int32_t ZORV_CDECL SetWorldSettingsByte(int32_t value) {
-    if (g_pServer == nullptr) {
-        return 0;
-    }
-    g_pServer->SetWorldSettingsByte(LowByte(value));
-    return 1;
-}
-
-int32_t ZORV_CDECL GetWorldSettingsByte() {
-    return g_pServer != nullptr ? g_pServer->GetWorldSettingsByte() : 0;
-}
-
-int32_t ZORV_CDECL SetVehicleRespawnHeight(float height) {
-    if (g_pServer == nullptr) {
-        return 0;
-    }
-    g_pServer->SetVehicleRespawnHeight(height);
-    return 1;
-}
-
-float ZORV_CDECL GetVehicleRespawnHeight() {
-    return g_pServer != nullptr ? g_pServer->GetVehicleRespawnHeight() : 0.0f;
-}
-
 }  // namespace
 
 void FillWorldPluginSlots(PluginFunctionTable* pTable) {
@@ -173,24 +82,26 @@ void FillWorldPluginSlots(PluginFunctionTable* pTable) {
     pTable->GetWorldBounds = GetWorldBounds;
     pTable->SetExtraSettings = SetExtraSettings;
     pTable->GetExtraSettings = GetExtraSettings;
-    pTable->SetTimeRate = SetTimeRate;
-    pTable->GetTimeRate = GetTimeRate;
-    pTable->SetHour = SetHour;
-    pTable->GetHour = GetHour;
-    pTable->SetMinute = SetMinute;
-    pTable->GetMinute = GetMinute;
-    pTable->SetClockByte0 = SetClockByte0;
-    pTable->GetClockByte0 = GetClockByte0;
-    pTable->SetWorldFloat0 = SetWorldFloat<&CServer::SetWorldFloat0>;
-    pTable->GetWorldFloat0 = GetWorldFloat<&CServer::GetWorldFloat0>;
-    pTable->SetWorldFloat1 = SetWorldFloat<&CServer::SetWorldFloat1>;
-    pTable->GetWorldFloat1 = GetWorldFloat<&CServer::GetWorldFloat1>;
-    pTable->SetWorldFloat2 = SetWorldFloat<&CServer::SetWorldFloat2>;
-    pTable->GetWorldFloat2 = GetWorldFloat<&CServer::GetWorldFloat2>;
-    pTable->SetWorldFloat3 = SetWorldFloat<&CServer::SetWorldFloat3>;
-    pTable->GetWorldFloat3 = GetWorldFloat<&CServer::GetWorldFloat3>;
-    pTable->SetWorldSettingsByte = SetWorldSettingsByte;
-    pTable->GetWorldSettingsByte = GetWorldSettingsByte;
-    pTable->SetVehicleRespawnHeight = SetVehicleRespawnHeight;
-    pTable->GetVehicleRespawnHeight = GetVehicleRespawnHeight;
+    // The clock and settings bytes keep the low 8 bits of the plugin's value.
+    pTable->SetTimeRate = SetOnServer<uint32_t, uint32_t, &CServer::SetTimeRate>;
+    pTable->GetTimeRate = GetFromServer<uint32_t, uint32_t, &CServer::GetTimeRate>;
+    pTable->SetHour = SetOnServer<int32_t, uint8_t, &CServer::SetHour>;
+    pTable->GetHour = GetFromServer<int32_t, uint8_t, &CServer::GetHour>;
+    pTable->SetMinute = SetOnServer<int32_t, uint8_t, &CServer::SetMinute>;
+    pTable->GetMinute = GetFromServer<int32_t, uint8_t, &CServer::GetMinute>;
+    pTable->SetClockByte0 = SetOnServer<int32_t, uint8_t, &CServer::SetClockByte0>;
+    pTable->GetClockByte0 = GetFromServer<int32_t, uint8_t, &CServer::GetClockByte0>;
+    pTable->SetWorldFloat0 = SetOnServer<float, float, &CServer::SetWorldFloat0>;
+    pTable->GetWorldFloat0 = GetFromServer<float, float, &CServer::GetWorldFloat0>;
+    pTable->SetWorldFloat1 = SetOnServer<float, float, &CServer::SetWorldFloat1>;
+    pTable->GetWorldFloat1 = GetFromServer<float, float, &CServer::GetWorldFloat1>;
+    pTable->SetWorldFloat2 = SetOnServer<float, float, &CServer::SetWorldFloat2>;
+    pTable->GetWorldFloat2 = GetFromServer<float, float, &CServer::GetWorldFloat2>;
+    pTable->SetWorldFloat3 = SetOnServer<float, float, &CServer::SetWorldFloat3>;
+    pTable->GetWorldFloat3 = GetFromServer<float, float, &CServer::GetWorldFloat3>;
+    pTable->SetWorldSettingsByte = SetOnServer<int32_t, uint8_t, &CServer::SetWorldSettingsByte>;
+    pTable->GetWorldSettingsByte = GetFromServer<int32_t, uint8_t, &CServer::GetWorldSettingsByte>;
+    pTable->SetVehicleRespawnHeight = SetOnServer<float, float, &CServer::SetVehicleRespawnHeight>;
+    pTable->GetVehicleRespawnHeight =
+        GetFromServer<float, float, &CServer::GetVehicleRespawnHeight>;
 }
