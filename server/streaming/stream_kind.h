@@ -18,63 +18,55 @@ const int32_t STREAM_MAX_PLAYERS = 100;
 
 // The facts of one streamed entity kind. Each kind is one instance of
 // CStreamKind over its traits, so the five entity kinds share one mechanism.
-struct VehicleStreamTraits {
+// The rules most kinds share are given here once; a kind's traits state its
+// ids and radii and override only the rules in which it differs.
+struct EntityStreamRules {
+    static constexpr int32_t kFirstId = 0;
+    // False: every world the player can see counts. True: the player's own
+    // world must equal the entity's.
+    static constexpr bool kSameWorld = false;
+    // An owned entity is considered only for its owner.
+    static constexpr bool kOwnerRule = false;
+    // The entity stays while the player sees one of its occupants.
+    static constexpr bool kOccupantRule = false;
+};
+
+struct VehicleStreamTraits : EntityStreamRules {
     typedef CVehicle Entity;
     static constexpr int32_t kFirstId = 1;
     static constexpr int32_t kLastId = 1000;
     static constexpr float kInRadius = 280.0f;
     static constexpr float kOutRadius = 300.0f;
-    // The player's own world must equal the entity's; otherwise every world
-    // the player can see counts.
     static constexpr bool kSameWorld = true;
-    static constexpr bool kOwnerRule = false;
-    // A vehicle stays while the player sees one of its occupants.
     static constexpr bool kOccupantRule = true;
 };
 
-struct PickupStreamTraits {
+struct PickupStreamTraits : EntityStreamRules {
     typedef CPickup Entity;
-    static constexpr int32_t kFirstId = 0;
     static constexpr int32_t kLastId = 1999;
     static constexpr float kInRadius = 150.0f;
     static constexpr float kOutRadius = 170.0f;
-    static constexpr bool kSameWorld = false;
-    static constexpr bool kOwnerRule = false;
-    static constexpr bool kOccupantRule = false;
 };
 
-struct ObjectStreamTraits {
+struct ObjectStreamTraits : EntityStreamRules {
     typedef CObject Entity;
-    static constexpr int32_t kFirstId = 0;
     static constexpr int32_t kLastId = 2999;
     static constexpr float kInRadius = 240.0f;
     static constexpr float kOutRadius = 260.0f;
-    static constexpr bool kSameWorld = false;
-    static constexpr bool kOwnerRule = false;
-    static constexpr bool kOccupantRule = false;
 };
 
-struct CheckpointStreamTraits {
-    typedef CCheckpoint Entity;
-    static constexpr int32_t kFirstId = 0;
+// Checkpoints and spheres follow the same rules.
+template <class TEntity>
+struct OwnedZoneStreamTraits : EntityStreamRules {
+    typedef TEntity Entity;
     static constexpr int32_t kLastId = 1999;
     static constexpr float kInRadius = 280.0f;
     static constexpr float kOutRadius = 300.0f;
-    static constexpr bool kSameWorld = false;
     static constexpr bool kOwnerRule = true;
-    static constexpr bool kOccupantRule = false;
 };
 
-struct SphereStreamTraits {
-    typedef CSphere Entity;
-    static constexpr int32_t kFirstId = 0;
-    static constexpr int32_t kLastId = 1999;
-    static constexpr float kInRadius = 280.0f;
-    static constexpr float kOutRadius = 300.0f;
-    static constexpr bool kSameWorld = false;
-    static constexpr bool kOwnerRule = true;
-    static constexpr bool kOccupantRule = false;
-};
+typedef OwnedZoneStreamTraits<CCheckpoint> CheckpointStreamTraits;
+typedef OwnedZoneStreamTraits<CSphere> SphereStreamTraits;
 
 // Per player, which entities of one kind are streamed in (a bit each), and
 // the list of ids the player has had streamed in, newest first, with a bit
@@ -141,9 +133,10 @@ private:
     bool PassesWorldRule(CPlayer* pPlayer, Entity* pEntity) const;
     bool PassesOwnerRule(Entity* pEntity, CPlayer* pPlayer) const;
     bool IsStreamedFor(CPlayer* pPlayer, Entity* pEntity) const;
-    // The ids of the player's list, newest first, copied so that what runs
-    // for each may change the list.
-    int32_t CopyList(uint32_t nPlayerId, int32_t* pIds) const;
+    // Every entity in the player's list that still exists and is streamed
+    // in goes out for the player, unless isKept(entity) answers true.
+    template <class TKeep>
+    void StreamOutListedUnless(CPlayer* pPlayer, uint32_t nPlayerId, TKeep isKept);
 
     CStreamer* m_pStreamer = nullptr;
     const Hooks* m_pHooks;

@@ -96,20 +96,17 @@ void CStreamKind<TTraits>::Sweep(CPlayer* pPlayer) {
     if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS)) {
         return;
     }
-    StreamListNode* pHead = &m_aLists[nPlayerId];
-    StreamListNode* pNode = pHead->pPrevious;
-    while (pNode != pHead) {
-        StreamListNode* pNextToVisit = pNode->pPrevious;
-        int32_t nId = pNode->nId;
-        if (m_pHooks->pfnGet(static_cast<uint32_t>(nId)) == nullptr ||
-            !m_aStreamed[nPlayerId].Test(nId)) {
-            StreamListUnlink(pNode);
-            m_pStreamer->FreeNode(pNode);
-            m_aStreamed[nPlayerId].Reset(nId);
-            m_aListed[nPlayerId].Reset(nId);
-        }
-        pNode = pNextToVisit;
-    }
+    CStreamBitSet<kIdCount>& streamed = m_aStreamed[nPlayerId];
+    CStreamBitSet<kIdCount>& listed = m_aListed[nPlayerId];
+    m_pStreamer->GetNodePool()->Sweep(
+        &m_aLists[nPlayerId],
+        [&](int32_t nId) {
+            return m_pHooks->pfnGet(static_cast<uint32_t>(nId)) != nullptr && streamed.Test(nId);
+        },
+        [&](int32_t nId) {
+            streamed.Reset(nId);
+            listed.Reset(nId);
+        });
 }
 
 template <class TTraits>
@@ -191,13 +188,17 @@ void CStreamKind<TTraits>::SearchAround(CPlayer* pPlayer, const CVector& vCentre
 }
 
 template <class TTraits>
-int32_t CStreamKind<TTraits>::CopyList(uint32_t nPlayerId, int32_t* pIds) const {
-    int32_t nCount = 0;
-    const StreamListNode* pHead = &m_aLists[nPlayerId];
-    for (const StreamListNode* pNode = pHead->pPrevious; pNode != pHead; pNode = pNode->pPrevious) {
-        pIds[nCount++] = pNode->nId;
+template <class TKeep>
+void CStreamKind<TTraits>::StreamOutListedUnless(CPlayer* pPlayer, uint32_t nPlayerId,
+                                                 TKeep isKept) {
+    int32_t anIds[kIdCount];
+    int32_t nCount = StreamListCopyIds(&m_aLists[nPlayerId], anIds);
+    for (int32_t i = 0; i < nCount; i++) {
+        Entity* pEntity = m_pHooks->pfnGet(static_cast<uint32_t>(anIds[i]));
+        if (pEntity != nullptr && m_aStreamed[nPlayerId].Test(anIds[i]) && !isKept(pEntity)) {
+            StreamOutFor(pPlayer, pEntity);
+        }
     }
-    return nCount;
 }
 
 template <class TTraits>
@@ -207,19 +208,11 @@ void CStreamKind<TTraits>::StreamOutDistant(CPlayer* pPlayer) {
     if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS)) {
         return;
     }
-    int32_t anIds[kIdCount];
-    int32_t nCount = CopyList(nPlayerId, anIds);
-    for (int32_t i = 0; i < nCount; i++) {
-        Entity* pEntity = m_pHooks->pfnGet(static_cast<uint32_t>(anIds[i]));
-        if (pEntity == nullptr || !m_aStreamed[nPlayerId].Test(anIds[i])) {
-            continue;
-        }
-        if (!m_pStreamer->IsInRange(pPlayer, m_pHooks->pfnGetPosition(pEntity),
-                                    TTraits::kOutRadius) ||
-            !PassesWorldRule(pPlayer, pEntity)) {
-            StreamOutFor(pPlayer, pEntity);
-        }
-    }
+    StreamOutListedUnless(pPlayer, nPlayerId, [&](Entity* pEntity) {
+        return m_pStreamer->IsInRange(pPlayer, m_pHooks->pfnGetPosition(pEntity),
+                                      TTraits::kOutRadius) &&
+               PassesWorldRule(pPlayer, pEntity);
+    });
 }
 
 template <class TTraits>
@@ -268,21 +261,9 @@ void CStreamKind<TTraits>::ReleaseAllFor(CPlayer* pPlayer) {
     if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS)) {
         return;
     }
-    int32_t anIds[kIdCount];
-    int32_t nCount = CopyList(nPlayerId, anIds);
-    StreamListNode* pHead = &m_aLists[nPlayerId];
-    while (!StreamListIsEmpty(pHead)) {
-        StreamListNode* pNode = pHead->pPrevious;
-        StreamListUnlink(pNode);
-        m_pStreamer->FreeNode(pNode);
-    }
+    StreamOutListedUnless(pPlayer, nPlayerId, [](Entity*) { return false; });
+    m_pStreamer->GetNodePool()->FreeList(&m_aLists[nPlayerId]);
     m_aListed[nPlayerId].ResetAll();
-    for (int32_t i = 0; i < nCount; i++) {
-        Entity* pEntity = m_pHooks->pfnGet(static_cast<uint32_t>(anIds[i]));
-        if (pEntity != nullptr && m_aStreamed[nPlayerId].Test(anIds[i])) {
-            StreamOutFor(pPlayer, pEntity);
-        }
-    }
     // The slot's next player starts with nothing, whatever was left behind.
     m_aStreamed[nPlayerId].ResetAll();
 }
@@ -293,18 +274,10 @@ void CStreamKind<TTraits>::StreamOutBeyondSpectated(CPlayer* pPlayer) {
     if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS)) {
         return;
     }
-    int32_t anIds[kIdCount];
-    int32_t nCount = CopyList(nPlayerId, anIds);
-    for (int32_t i = 0; i < nCount; i++) {
-        Entity* pEntity = m_pHooks->pfnGet(static_cast<uint32_t>(anIds[i]));
-        if (pEntity == nullptr || !m_aStreamed[nPlayerId].Test(anIds[i])) {
-            continue;
-        }
-        if (!m_pStreamer->IsInRangeOfSpectated(pPlayer, m_pHooks->pfnGetPosition(pEntity),
-                                               TTraits::kOutRadius)) {
-            StreamOutFor(pPlayer, pEntity);
-        }
-    }
+    StreamOutListedUnless(pPlayer, nPlayerId, [&](Entity* pEntity) {
+        return m_pStreamer->IsInRangeOfSpectated(pPlayer, m_pHooks->pfnGetPosition(pEntity),
+                                                 TTraits::kOutRadius);
+    });
 }
 
 template <class TTraits>

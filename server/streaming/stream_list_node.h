@@ -34,3 +34,13 @@ inline void StreamListUnlink(StreamListNode* pNode) {
     pNode->pPrevious = nullptr;
     pNode->pNext = nullptr;
 }
+
+// Copies the ids of the list, newest first, so that what runs for each id
+// may change the list; pIds has room for every id the list can hold.
+inline int32_t StreamListCopyIds(const StreamListNode* pHead, int32_t* pIds) {
+    int32_t nCount = 0;
+    for (const StreamListNode* pNode = pHead->pPrevious; pNode != pHead; pNode = pNode->pPrevious) {
+        pIds[nCount++] = pNode->nId;
+    }
+    return nCount;
+}

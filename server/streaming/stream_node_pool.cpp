@@ -44,3 +44,11 @@ void CStreamNodePool::Free(StreamListNode* pNode) {
     pNode->nId = -1;
     StreamListAppend(&m_FreeNodes, pNode);
 }
+
+void CStreamNodePool::FreeList(StreamListNode* pHead) {
+    while (!StreamListIsEmpty(pHead)) {
+        StreamListNode* pNode = pHead->pPrevious;
+        StreamListUnlink(pNode);
+        Free(pNode);
+    }
+}

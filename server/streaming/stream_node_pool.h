@@ -19,6 +19,12 @@ public:
     // A node out of every list, or null when a new block cannot be allocated.
     StreamListNode* Alloc();
     void Free(StreamListNode* pNode);
+    // Gives every node of the list back; the list is empty afterwards.
+    void FreeList(StreamListNode* pHead);
+    // Walks the list newest first and gives back every node whose id
+    // isKept(id) refuses, after forget(id) has dropped what marks it.
+    template <class TKeep, class TForget>
+    void Sweep(StreamListNode* pHead, TKeep isKept, TForget forget);
 
     int32_t GetBlockCount() const { return m_nBlockCount; }
 
@@ -34,3 +40,17 @@ private:
     Block* m_pBlocks = nullptr;
     int32_t m_nBlockCount = 0;
 };
+
+template <class TKeep, class TForget>
+void CStreamNodePool::Sweep(StreamListNode* pHead, TKeep isKept, TForget forget) {
+    StreamListNode* pNode = pHead->pPrevious;
+    while (pNode != pHead) {
+        StreamListNode* pNextToVisit = pNode->pPrevious;
+        if (!isKept(pNode->nId)) {
+            forget(pNode->nId);
+            StreamListUnlink(pNode);
+            Free(pNode);
+        }
+        pNode = pNextToVisit;
+    }
+}

@@ -203,20 +203,18 @@ void CStreamer::SweepPlayerList(CPlayer* pPlayer) {
     if (nPlayerId >= STREAM_MAX_PLAYERS) {
         return;
     }
-    StreamListNode* pHead = &m_aPlayerLists[nPlayerId];
-    StreamListNode* pNode = pHead->pPrevious;
-    while (pNode != pHead) {
-        StreamListNode* pNextToVisit = pNode->pPrevious;
-        int32_t nViewerId = pNode->nId;
-        if (GetPlayer(nViewerId) == nullptr ||
-            !m_aStreamedPlayers[nViewerId].Test(static_cast<int32_t>(nPlayerId))) {
-            StreamListUnlink(pNode);
-            FreeNode(pNode);
-            m_aStreamedPlayers[nViewerId].Reset(static_cast<int32_t>(nPlayerId));
+    // The nodes name viewers: each stays while its viewer exists and still
+    // has this player streamed in.
+    int32_t nBit = static_cast<int32_t>(nPlayerId);
+    m_NodePool.Sweep(
+        &m_aPlayerLists[nPlayerId],
+        [&](int32_t nViewerId) {
+            return GetPlayer(nViewerId) != nullptr && m_aStreamedPlayers[nViewerId].Test(nBit);
+        },
+        [&](int32_t nViewerId) {
+            m_aStreamedPlayers[nViewerId].Reset(nBit);
             m_aListedPlayers[nPlayerId].Reset(nViewerId);
-        }
-        pNode = pNextToVisit;
-    }
+        });
 }
 
 void CStreamer::StreamInPlayerFor(CPlayer* pViewer, CPlayer* pPlayer) {
@@ -273,13 +271,28 @@ bool CStreamer::OnPlayerNearSpectated(void* pFound, void* pSearch) {
     return true;
 }
 
-int32_t CStreamer::CopyViewerList(uint32_t nPlayerId, int32_t* pIds) const {
-    int32_t nCount = 0;
-    const StreamListNode* pHead = &m_aPlayerLists[nPlayerId];
-    for (const StreamListNode* pNode = pHead->pPrevious; pNode != pHead; pNode = pNode->pPrevious) {
-        pIds[nCount++] = pNode->nId;
+template <class TKeep>
+void CStreamer::StreamOutViewersUnless(CPlayer* pPlayer, TKeep isKept) {
+    uint32_t nPlayerId = GetPlayerId(pPlayer);
+    int32_t anViewers[STREAM_MAX_PLAYERS];
+    int32_t nCount = StreamListCopyIds(&m_aPlayerLists[nPlayerId], anViewers);
+    for (int32_t i = 0; i < nCount; i++) {
+        CPlayer* pViewer = GetPlayer(anViewers[i]);
+        if (pViewer != nullptr && IsPlayerStreamed(anViewers[i], nPlayerId) && !isKept(pViewer)) {
+            StreamOutPlayerFor(pViewer, pPlayer);
+        }
     }
-    return nCount;
+}
+
+template <class TKeep>
+void CStreamer::StreamOutSeenPlayersUnless(CPlayer* pPlayer, TKeep isKept) {
+    uint32_t nPlayerId = GetPlayerId(pPlayer);
+    for (uint32_t nId = 0; nId < STREAM_MAX_PLAYERS; nId++) {
+        CPlayer* pOther = GetPlayer(nId);
+        if (pOther != nullptr && IsPlayerStreamed(nPlayerId, nId) && !isKept(pOther)) {
+            StreamOutPlayerFor(pPlayer, pOther);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -449,7 +462,7 @@ void CStreamer::ForEachViewerOfPlayer(CPlayer* pPlayer, PlayerViewerCallback pfn
     }
     SweepPlayerList(pPlayer);
     int32_t anViewers[STREAM_MAX_PLAYERS];
-    int32_t nCount = CopyViewerList(nPlayerId, anViewers);
+    int32_t nCount = StreamListCopyIds(&m_aPlayerLists[nPlayerId], anViewers);
     for (int32_t i = 0; i < nCount; i++) {
         CPlayer* pViewer = GetPlayer(anViewers[i]);
         if (pViewer != nullptr) {
@@ -487,23 +500,14 @@ void CStreamer::ForEachViewerOfSphere(CSphere* pSphere, SphereViewerCallback pfn
 // The player pass and the per-frame steps
 
 void CStreamer::StreamOutViewersBeyondRange(CPlayer* pPlayer) {
-    uint32_t nPlayerId = GetPlayerId(pPlayer);
     SweepPlayerList(pPlayer);
-    int32_t anViewers[STREAM_MAX_PLAYERS];
-    int32_t nCount = CopyViewerList(nPlayerId, anViewers);
     CVector vPosition = m_pPlayerHooks->pfnGetPosition(pPlayer);
     uint16_t nWorld = m_pPlayerHooks->pfnGetWorld(pPlayer);
-    for (int32_t i = 0; i < nCount; i++) {
-        CPlayer* pViewer = GetPlayer(anViewers[i]);
-        if (pViewer == nullptr || !IsPlayerStreamed(anViewers[i], nPlayerId)) {
-            continue;
-        }
-        // Judged from the viewer's side: its position, look-ahead and target.
-        if (!IsInRange(pViewer, vPosition, kPlayerOutRadius) ||
-            m_pPlayerHooks->pfnGetWorld(pViewer) != nWorld) {
-            StreamOutPlayerFor(pViewer, pPlayer);
-        }
-    }
+    // Judged from the viewer's side: its position, look-ahead and target.
+    StreamOutViewersUnless(pPlayer, [&](CPlayer* pViewer) {
+        return IsInRange(pViewer, vPosition, kPlayerOutRadius) &&
+               m_pPlayerHooks->pfnGetWorld(pViewer) == nWorld;
+    });
 }
 
 void CStreamer::SearchAround(CPlayer* pPlayer, const CVector& vCentre, bool bSpectated) {
@@ -744,26 +748,9 @@ void CStreamer::StreamOutAllFor(CPlayer* pPlayer) {
     if (nPlayerId >= STREAM_MAX_PLAYERS) {
         return;
     }
-    for (uint32_t nId = 0; nId < STREAM_MAX_PLAYERS; nId++) {
-        CPlayer* pOther = GetPlayer(nId);
-        if (pOther != nullptr && IsPlayerStreamed(nPlayerId, nId)) {
-            StreamOutPlayerFor(pPlayer, pOther);
-        }
-    }
-    int32_t anViewers[STREAM_MAX_PLAYERS];
-    int32_t nCount = CopyViewerList(nPlayerId, anViewers);
-    StreamListNode* pHead = &m_aPlayerLists[nPlayerId];
-    while (!StreamListIsEmpty(pHead)) {
-        StreamListNode* pNode = pHead->pPrevious;
-        StreamListUnlink(pNode);
-        FreeNode(pNode);
-    }
-    for (int32_t i = 0; i < nCount; i++) {
-        CPlayer* pViewer = GetPlayer(anViewers[i]);
-        if (pViewer != nullptr && IsPlayerStreamed(anViewers[i], nPlayerId)) {
-            StreamOutPlayerFor(pViewer, pPlayer);
-        }
-    }
+    StreamOutSeenPlayersUnless(pPlayer, [](CPlayer*) { return false; });
+    StreamOutViewersUnless(pPlayer, [](CPlayer*) { return false; });
+    m_NodePool.FreeList(&m_aPlayerLists[nPlayerId]);
     m_aStreamedPlayers[nPlayerId].ResetAll();
     m_aListedPlayers[nPlayerId].ResetAll();
     // Whoever takes the slot next starts unseen, whatever was left behind.
@@ -787,22 +774,13 @@ void CStreamer::StreamOutBeyondSpectated(CPlayer* pPlayer) {
         StreamOutAllFor(pPlayer);
         return;
     }
-    for (uint32_t nId = 0; nId < STREAM_MAX_PLAYERS; nId++) {
-        CPlayer* pOther = GetPlayer(nId);
-        if (pOther != nullptr && IsPlayerStreamed(nPlayerId, nId) &&
-            !IsInRangeOfSpectated(pPlayer, m_pPlayerHooks->pfnGetPosition(pOther),
-                                  kPlayerOutRadius)) {
-            StreamOutPlayerFor(pPlayer, pOther);
-        }
-    }
-    int32_t anViewers[STREAM_MAX_PLAYERS];
-    int32_t nCount = CopyViewerList(nPlayerId, anViewers);
-    for (int32_t i = 0; i < nCount; i++) {
-        CPlayer* pViewer = GetPlayer(anViewers[i]);
-        if (pViewer != nullptr && IsPlayerStreamed(anViewers[i], nPlayerId)) {
-            StreamOutPlayerFor(pViewer, pPlayer);
-        }
-    }
+    StreamOutSeenPlayersUnless(pPlayer, [&](CPlayer* pOther) {
+        return IsInRangeOfSpectated(pPlayer, m_pPlayerHooks->pfnGetPosition(pOther),
+                                    kPlayerOutRadius);
+    });
+    // Whatever the distance: the dead player vanishes for everybody. The
+    // nodes stay for the next sweep.
+    StreamOutViewersUnless(pPlayer, [](CPlayer*) { return false; });
     m_Vehicles.StreamOutBeyondSpectated(pPlayer);
     m_Objects.StreamOutBeyondSpectated(pPlayer);
     m_Pickups.StreamOutBeyondSpectated(pPlayer);

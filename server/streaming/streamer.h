@@ -73,6 +73,7 @@ public:
     StreamListNode* AllocNode() { return m_NodePool.Alloc(); }
     void FreeNode(StreamListNode* pNode) { m_NodePool.Free(pNode); }
     int32_t GetNodeBlockCount() const { return m_NodePool.GetBlockCount(); }
+    CStreamNodePool* GetNodePool() { return &m_NodePool; }
 
     bool IsInRangeOf(CPlayer* pPlayer, CVector vTarget, float fRadius);
     bool IsInRangeOfSpectated(CPlayer* pPlayer, CVector vTarget, float fRadius);
@@ -196,13 +197,20 @@ private:
     };
 
     void StreamOutViewersBeyondRange(CPlayer* pPlayer);
+    // Every viewer in the player's list that exists and has the player
+    // streamed in loses it, unless isKept(viewer) answers true.
+    template <class TKeep>
+    void StreamOutViewersUnless(CPlayer* pPlayer, TKeep isKept);
+    // Every player that pPlayer has streamed in goes out for it, unless
+    // isKept(other) answers true.
+    template <class TKeep>
+    void StreamOutSeenPlayersUnless(CPlayer* pPlayer, TKeep isKept);
     void SearchAround(CPlayer* pPlayer, const CVector& vCentre, bool bSpectated);
     bool IsSeatOutOfWorld(CVehicle* pVehicle, uint8_t nSeatPlayer);
     bool MakeOccupantsOfOtherWorldsLeave(CVehicle* pVehicle);
     void UpdateVehicleForPlayers(CVehicle* pVehicle);
     void MakeAllOccupantsLeave(CVehicle* pVehicle);
     void ReassignSyncsOf(CPlayer* pPlayer);
-    int32_t CopyViewerList(uint32_t nPlayerId, int32_t* pIds) const;
     void SendKeyMessage(int32_t nPlayerId, const uint8_t* pData, uint32_t nLength);
     static void SendKeyBatch(const uint8_t* pData, uint32_t nLength, void* pContext);
 
