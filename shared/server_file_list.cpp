@@ -1,5 +1,6 @@
 #include "shared/server_file_list.h"
 
+#include <cstdint>
 #include <cstdio>
 
 CServerFileList* g_pServerFileList = nullptr;
@@ -32,18 +33,18 @@ bool CServerFileList::FindFile(const uint8_t* digest, char* path, uint32_t pathS
 }
 
 void CServerFileList::ListFiles(std::vector<FileListEntry>& out) const {
-    for (const CNetFileSlot* slot : GetSlots()) {
-        for (const CNetFileSlotInstance* instance : slot->m_Instances) {
-            out.push_back(FileListEntry{slot->GetHash(), instance->GetName()});
-        }
-    }
+    AppendEntries(out, UINT32_MAX);
 }
 
 void CServerFileList::ListWelcomeFiles(std::vector<FileListEntry>& out) const {
+    AppendEntries(out, MAX_WELCOME_FILE_ENTRIES);
+}
+
+void CServerFileList::AppendEntries(std::vector<FileListEntry>& out, uint32_t limit) const {
     uint32_t taken = 0;
     for (const CNetFileSlot* slot : GetSlots()) {
         for (const CNetFileSlotInstance* instance : slot->m_Instances) {
-            if (taken == MAX_WELCOME_FILE_ENTRIES) {
+            if (taken == limit) {
                 return;
             }
             out.push_back(FileListEntry{slot->GetHash(), instance->GetName()});

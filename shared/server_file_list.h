@@ -31,6 +31,10 @@ public:
     // The listing one welcome message carries: its first 255 entries, so
     // that the message's count byte always matches what follows it.
     void ListWelcomeFiles(std::vector<FileListEntry>& out) const;
+
+private:
+    // The listing in digest order, names in scan order, at most limit entries.
+    void AppendEntries(std::vector<FileListEntry>& out, uint32_t limit) const;
 };
 
 // Created by the server object's constructor; never destroyed.

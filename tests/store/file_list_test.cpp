@@ -57,6 +57,12 @@ protected:
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override { StoreLogLines().clear(); }
+    // Files f0, f1, ... directly under "store", each of its own content.
+    void AddDistinctFiles(int count) {
+        for (int i = 0; i < count; ++i) {
+            m_Tree.File("store/f" + std::to_string(i), "content " + std::to_string(i));
+        }
+    }
     CTempTree m_Tree;
 };
 
@@ -346,9 +352,7 @@ TEST_F(StoreTest, PipeIsLeftOutInsteadOfBlockingTheScan) {
 // The welcome message counts its entries in one byte: with more than 255
 // names the count and the entries used to disagree.
 TEST_F(StoreTest, WelcomeListingHoldsTheFirst255EntriesInDigestOrder) {
-    for (int i = 0; i < 260; ++i) {
-        m_Tree.File("store/f" + std::to_string(i), "content " + std::to_string(i));
-    }
+    AddDistinctFiles(260);
     CServerFileList store(m_Tree.Path("store").c_str(), CollectStoreLog);
 
     std::vector<FileListEntry> all;
@@ -368,9 +372,7 @@ TEST_F(StoreTest, WelcomeListingHoldsTheFirst255EntriesInDigestOrder) {
 }
 
 TEST_F(StoreTest, ListingOf255NamesIsWholeAndQuiet) {
-    for (int i = 0; i < 255; ++i) {
-        m_Tree.File("store/f" + std::to_string(i), "content " + std::to_string(i));
-    }
+    AddDistinctFiles(255);
     CServerFileList store(m_Tree.Path("store").c_str(), CollectStoreLog);
     std::vector<FileListEntry> welcome;
     store.ListWelcomeFiles(welcome);
