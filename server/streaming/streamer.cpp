@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "platform/ticks.h"
 #include "server/core/server.h"
 #include "server/net/network.h"
 #include "server/streaming/stream_kind_impl.h"
 #include "transport/bit_stream.h"
+#include "transport/rak_net_types.h"
 
 namespace {
 
@@ -574,10 +574,10 @@ StreamStepTimes CStreamer::Step(uint32_t nNow) {
         if (m_nPlayerCursor == 0) {
             m_nPlayerPassStart = nNow;
         }
-        uint64_t nStart = PlatformGetTimeUS();
+        uint64_t nStart = RakNet::GetTimeUS();
         NextPlayer();
         times.bPlayerStep = true;
-        times.nPlayerMicroseconds = PlatformGetTimeUS() - nStart;
+        times.nPlayerMicroseconds = RakNet::GetTimeUS() - nStart;
     }
     if (m_nVehicleCursor == VehicleStreamTraits::kFirstId &&
         nNow - m_nVehiclePassStart < m_nVehiclePassInterval) {
@@ -586,10 +586,10 @@ StreamStepTimes CStreamer::Step(uint32_t nNow) {
     if (m_nVehicleCursor == VehicleStreamTraits::kFirstId) {
         m_nVehiclePassStart = nNow;
     }
-    uint64_t nStart = PlatformGetTimeUS();
+    uint64_t nStart = RakNet::GetTimeUS();
     NextVehicle();
     times.bVehicleStep = true;
-    times.nVehicleMicroseconds = PlatformGetTimeUS() - nStart;
+    times.nVehicleMicroseconds = RakNet::GetTimeUS() - nStart;
     return times;
 }
 
