@@ -48,6 +48,12 @@ bool PlayerExists(int32_t playerId) {
     return FindPlayer(playerId) != nullptr;
 }
 
+// A chat or game text goes to every player (-1, 255) or to one that exists;
+// nothing is formatted or sent for any other id.
+bool HasReceiver(int32_t playerId) {
+    return g_pServer != nullptr && (IsAllPlayers(playerId) || PlayerExists(playerId));
+}
+
 // Null, meaning every connection, for -1 and 255.
 CPlayer* TargetOf(int32_t playerId) {
     return IsAllPlayers(playerId) ? nullptr : FindPlayer(playerId);
@@ -131,7 +137,7 @@ int32_t ZORV_CDECL SendPluginCommand(uint32_t commandId, const char* format, ...
 }
 
 int32_t ZORV_CDECL SendClientMessage(int32_t playerId, uint32_t colour, const char* format, ...) {
-    if (g_pServer == nullptr || (!IsAllPlayers(playerId) && !PlayerExists(playerId))) {
+    if (!HasReceiver(playerId)) {
         return 0;
     }
     va_list args;
@@ -143,7 +149,7 @@ int32_t ZORV_CDECL SendClientMessage(int32_t playerId, uint32_t colour, const ch
 }
 
 int32_t ZORV_CDECL SendGameMessage(int32_t playerId, int32_t type, const char* format, ...) {
-    if (g_pServer == nullptr || (!IsAllPlayers(playerId) && !PlayerExists(playerId))) {
+    if (!HasReceiver(playerId)) {
         return 0;
     }
     va_list args;
