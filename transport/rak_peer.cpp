@@ -38,6 +38,23 @@ int ClampMtu(int mtu) {
     return std::max(kMinMtu, std::min(mtu, static_cast<int>(MAXIMUM_MTU_SIZE)));
 }
 
+// What the application is told when a connection in this mode dies: only
+// a connection it was told of, or an attempt it started, is reported.
+unsigned char LossNotification(uint8_t mode) {
+    if (mode == CM_CONNECTED) {
+        return ID_CONNECTION_LOST;
+    }
+    if (mode == CM_REQUESTED_CONNECTION) {
+        return ID_CONNECTION_ATTEMPT_FAILED;
+    }
+    if (mode == CM_DISCONNECT_ASAP || mode == CM_DISCONNECT_ON_NO_ACK) {
+        return ID_DISCONNECTION_NOTIFICATION;
+    }
+    return 0;
+}
+
+const uint64_t kChargeMask = 0xFFFFFFFFull;
+
 }  // namespace
 
 // Routes a connection's datagrams to the socket (or the test outbox).
@@ -70,6 +87,9 @@ RakPeer::RakPeer() {
 
 RakPeer::~RakPeer() {
     Shutdown(0, 0, LOW_PRIORITY);
+    // A plugin may outlive the peer, and a file-push worker sends through
+    // it: every plugin learns the peer is gone, started or not.
+    DetachAllPlugins();
 }
 
 // ---------------------------------------------------------------------------
@@ -212,17 +232,17 @@ void RakPeer::StopThreadAndClear() {
         m_vCommands.clear();
     }
     m_vCommandsInFlight.clear();
-    for (Packet* p : m_vOutgoingPackets) {
-        DeallocatePacket(p);
+    for (const QueuedPacket& q : m_vOutgoingPackets) {
+        DeallocatePacket(q.m_pPacket);
     }
     m_vOutgoingPackets.clear();
     std::lock_guard<std::mutex> guard(m_PacketLock);
-    for (Packet* p : m_Packets) {
-        DeallocatePacket(p);
+    for (const QueuedPacket& q : m_Packets) {
+        DeallocatePacket(q.m_pPacket);
     }
     m_Packets.clear();
-    for (Packet* p : m_ReceiveSide) {
-        DeallocatePacket(p);
+    for (const QueuedPacket& q : m_ReceiveSide) {
+        DeallocatePacket(q.m_pPacket);
     }
     m_ReceiveSide.clear();
     m_vTestOutbox.clear();
@@ -532,8 +552,7 @@ void RakPeer::HandleReply2(const unsigned char* data, int length, const SystemAd
     int slot =
         ActivateSlot(from, server, ClampMtu(mtu), true, CM_REQUESTED_CONNECTION, timeout, nowUS);
     if (slot < 0) {
-        unsigned char id = ID_CONNECTION_ATTEMPT_FAILED;
-        QueuePacket(-1, from, server, &id, 1, 8);
+        QueueNotification(-1, from, server, ID_CONNECTION_ATTEMPT_FAILED);
         return;
     }
     SendConnectionRequest(slot, attempt, nowUS);
@@ -636,7 +655,7 @@ void RakPeer::HandleConnectedMessage(int slot, const unsigned char* data, uint32
     }
     // The peer's own notifications cannot be injected from the wire.
     if (id >= ID_TIMESTAMP || id == ID_SND_RECEIPT_ACKED || id == ID_SND_RECEIPT_LOSS) {
-        QueuePacket(slot, rs.m_Address, rs.m_Guid, data, bytes, bits);
+        QueueMessage(slot, data, bytes, bits);
     }
 }
 
@@ -691,14 +710,10 @@ void RakPeer::HandleConnectionAccepted(int slot, const unsigned char* data, uint
     bool haveTimes = r.Skip(1) && r.Address(&external) && r.U16(&index) &&
                      r.Skip(kInternalAddressCount * kSystemAddressBytes) && r.TimeField(&echoed) &&
                      r.TimeField(&serverTime);
-    if (!SetMode(slot, CM_CONNECTED)) {
+    TimeMS nowMs = ToMs(nowUS);
+    if (!EnterConnected(slot, haveTimes, echoed, nowMs)) {
         return;
     }
-    TimeMS nowMs = ToMs(nowUS);
-    if (haveTimes) {
-        AddPingSample(slot, echoed, nowMs);
-    }
-    rs.m_nNextPingTime = nowMs;
     QueuePacket(slot, rs.m_Address, rs.m_Guid, data, bytes, bytes * 8);
 
     unsigned char out[128];
@@ -720,16 +735,26 @@ void RakPeer::HandleNewIncomingConnection(int slot, const unsigned char* data, u
     Time echoed = 0;
     bool haveEcho = r.Skip(1 + kSystemAddressBytes + kInternalAddressCount * kSystemAddressBytes) &&
                     r.TimeField(&echoed);
-    if (!SetMode(slot, CM_CONNECTED)) {
+    if (!EnterConnected(slot, haveEcho, echoed, ToMs(nowUS))) {
         return;
     }
-    TimeMS nowMs = ToMs(nowUS);
+    SendPing(slot, UNRELIABLE, nowUS);
+    // The announcement of the connection is the peer's own, whatever bytes
+    // the client's message lent it.
+    QueuePacket(slot, rs.m_Address, rs.m_Guid, data, bytes, bytes * 8, true);
+}
+
+// Both ends of the handshake: the slot becomes connected, the handshake's
+// echoed time gives the first ping sample, and pinging starts now.
+bool RakPeer::EnterConnected(int slot, bool haveEcho, Time echoed, TimeMS nowMs) {
+    if (!SetMode(slot, CM_CONNECTED)) {
+        return false;
+    }
     if (haveEcho) {
         AddPingSample(slot, echoed, nowMs);
     }
-    rs.m_nNextPingTime = nowMs;
-    SendPing(slot, UNRELIABLE, nowUS);
-    QueuePacket(slot, rs.m_Address, rs.m_Guid, data, bytes, bytes * 8);
+    m_aSlots[slot].m_nNextPingTime = nowMs;
+    return true;
 }
 
 void RakPeer::HandlePing(int slot, const unsigned char* data, uint32_t bytes, TimeUS nowUS) {
@@ -981,15 +1006,7 @@ bool RakPeer::CheckSlotClosing(int slot, TimeMS nowMs, TimeUS nowUS) {
         return true;
     }
     if (layer.IsDeadConnection(nowUS)) {
-        unsigned char id = 0;
-        if (mode == CM_CONNECTED) {
-            id = ID_CONNECTION_LOST;
-        } else if (mode == CM_REQUESTED_CONNECTION) {
-            id = ID_CONNECTION_ATTEMPT_FAILED;
-        } else if (mode == CM_DISCONNECT_ASAP || mode == CM_DISCONNECT_ON_NO_ACK) {
-            id = ID_DISCONNECTION_NOTIFICATION;
-        }
-        CloseSlot(slot, id);
+        CloseSlotAsLost(slot);
         return true;
     }
     bool handshaking = mode == CM_UNVERIFIED_SENDER || mode == CM_HANDLING_CONNECTION_REQUEST ||
@@ -1073,8 +1090,7 @@ void RakPeer::UpdateAttempts(TimeMS nowMs) {
         SendRaw(request, n, p.first);
     }
     for (const SystemAddress& address : failed) {
-        unsigned char id = ID_CONNECTION_ATTEMPT_FAILED;
-        QueuePacket(-1, address, UNASSIGNED_RAKNET_GUID, &id, 1, 8);
+        QueueNotification(-1, address, UNASSIGNED_RAKNET_GUID, ID_CONNECTION_ATTEMPT_FAILED);
     }
 }
 
@@ -1149,6 +1165,10 @@ int RakPeer::ActivateSlot(const SystemAddress& address, const RakNetGUID& guid, 
     rs.m_nPingIndex = 0;
     rs.m_nLastPing = -1;
     rs.m_nLowestPing = -1;
+    // A new connection number: what the last one left queued is no longer
+    // counted against this slot.
+    uint64_t generation = (rs.m_nQueuedBytes.load() >> 32) + 1;
+    rs.m_nQueuedBytes.store(generation << 32);
     rs.m_nMode.store(mode);
     rs.m_bActive.store(true);
     return slot;
@@ -1185,8 +1205,12 @@ void RakPeer::CloseSlot(int slot, unsigned char notification) {
     }
     rs.m_pLayer->Reset(0);
     if (notification != 0) {
-        QueuePacket(slot, address, guid, &notification, 1, 8);
+        QueueNotification(slot, address, guid, notification);
     }
+}
+
+void RakPeer::CloseSlotAsLost(int slot) {
+    CloseSlot(slot, LossNotification(m_aSlots[slot].m_nMode.load()));
 }
 
 int RakPeer::CountIncomingConnected() const {
@@ -1229,11 +1253,11 @@ Packet* RakPeer::AllocatePacket(unsigned int length) {
     return p;
 }
 
-void RakPeer::QueuePacket(int slot, const SystemAddress& address, const RakNetGUID& guid,
-                          const unsigned char* data, unsigned int length, uint32_t bits) {
+Packet* RakPeer::MakePacket(int slot, const SystemAddress& address, const RakNetGUID& guid,
+                            const unsigned char* data, unsigned int length, uint32_t bits) {
     Packet* p = AllocatePacket(length);
     if (p == nullptr) {
-        return;
+        return nullptr;
     }
     if (length > 0) {
         memcpy(p->data, data, length);
@@ -1244,7 +1268,75 @@ void RakPeer::QueuePacket(int slot, const SystemAddress& address, const RakNetGU
     uint16_t index = slot >= 0 ? static_cast<uint16_t>(slot) : 0xFFFF;
     p->systemAddress.systemIndex = index;
     p->guid.systemIndex = index;
-    m_vOutgoingPackets.push_back(p);
+    return p;
+}
+
+void RakPeer::QueuePacket(int slot, const SystemAddress& address, const RakNetGUID& guid,
+                          const unsigned char* data, unsigned int length, uint32_t bits,
+                          bool local) {
+    Packet* p = MakePacket(slot, address, guid, data, length, bits);
+    if (p == nullptr) {
+        return;
+    }
+    p->wasGeneratedLocally = local;
+    QueuedPacket q;
+    q.m_pPacket = p;
+    m_vOutgoingPackets.push_back(q);
+}
+
+// A one-byte notification the peer raises itself (attempt failed, notice,
+// connection lost).
+void RakPeer::QueueNotification(int slot, const SystemAddress& address, const RakNetGUID& guid,
+                                unsigned char id) {
+    QueuePacket(slot, address, guid, &id, 1, 8, true);
+}
+
+// A message from a connection for the application, counted against the
+// connection's allowance; over it, the connection is closed as lost, as
+// when its stream breaks a receive cap, and the message is dropped.
+void RakPeer::QueueMessage(int slot, const unsigned char* data, uint32_t bytes, uint32_t bits) {
+    RemoteSystem& rs = m_aSlots[slot];
+    Packet* p = MakePacket(slot, rs.m_Address, rs.m_Guid, data, bytes, bits);
+    if (p == nullptr) {
+        return;
+    }
+    QueuedPacket q;
+    q.m_pPacket = p;
+    q.m_nSlot = slot;
+    q.m_nCharge = static_cast<uint32_t>(sizeof(Packet)) + bytes;
+    if (!ChargeQueued(slot, q.m_nCharge, &q.m_nGeneration)) {
+        DeallocatePacket(p);
+        CloseSlotAsLost(slot);
+        return;
+    }
+    m_vOutgoingPackets.push_back(q);
+}
+
+// Network thread: the only one that adds to a slot's count or changes its
+// connection number, so the check and the addition need no loop.
+bool RakPeer::ChargeQueued(int slot, uint32_t charge, uint32_t* generation) {
+    std::atomic<uint64_t>& counter = m_aSlots[slot].m_nQueuedBytes;
+    uint64_t value = counter.load();
+    if ((value & kChargeMask) + charge > m_nMaxQueuedBytes.load()) {
+        return false;
+    }
+    *generation = static_cast<uint32_t>(value >> 32);
+    counter.fetch_add(charge);
+    return true;
+}
+
+// Application thread, as Receive takes the packet. A packet charged to an
+// earlier connection on the slot is let go without touching the new one.
+void RakPeer::DischargeQueued(const QueuedPacket& queued) {
+    if (queued.m_nCharge == 0 || !m_aSlots ||
+        static_cast<unsigned int>(queued.m_nSlot) >= m_nMaxConnections) {
+        return;
+    }
+    std::atomic<uint64_t>& counter = m_aSlots[queued.m_nSlot].m_nQueuedBytes;
+    uint64_t value = counter.load();
+    while ((value >> 32) == queued.m_nGeneration &&
+           !counter.compare_exchange_weak(value, value - queued.m_nCharge)) {
+    }
 }
 
 void RakPeer::FlushPackets() {
@@ -1283,8 +1375,10 @@ Packet* RakPeer::Receive() {
         if (m_ReceiveSide.empty()) {
             return nullptr;
         }
-        Packet* packet = m_ReceiveSide.front();
+        QueuedPacket queued = m_ReceiveSide.front();
         m_ReceiveSide.pop_front();
+        DischargeQueued(queued);
+        Packet* packet = queued.m_pPacket;
         if (packet->length > 0) {
             NotifyPluginsOfConnectionEvent(packet);
         }
@@ -1502,13 +1596,13 @@ void RakPeer::CloseConnection(const AddressOrGUID target, bool sendDisconnection
     RemoteSystem& rs = m_aSlots[slot];
     if (rs.m_nMode.load() == CM_CONNECTED) {
         // Told at once, during the call, as the server's handlers expect.
-        Packet* p = AllocatePacket(1);
-        if (p != nullptr) {
-            p->data[0] = ID_CONNECTION_LOST;
-            p->systemAddress = rs.m_Address;
-            p->guid = rs.m_Guid;
+        unsigned char id = ID_CONNECTION_LOST;
+        QueuedPacket q;
+        q.m_pPacket = MakePacket(slot, rs.m_Address, rs.m_Guid, &id, 1, 8);
+        if (q.m_pPacket != nullptr) {
+            q.m_pPacket->wasGeneratedLocally = true;
             std::lock_guard<std::mutex> packets(m_PacketLock);
-            m_Packets.push_back(p);
+            m_Packets.push_back(q);
         }
     }
     rs.m_nMode.store(CM_CLOSE_AT_ONCE);
@@ -1691,6 +1785,12 @@ void RakPeer::DetachPlugin(PluginInterface2* plugin) {
     m_vPlugins.erase(it);
     plugin->OnDetach();
     plugin->SetRakPeerInterface(nullptr);
+}
+
+void RakPeer::DetachAllPlugins() {
+    while (!m_vPlugins.empty()) {
+        DetachPlugin(m_vPlugins.front());
+    }
 }
 
 }  // namespace RakNet

@@ -40,6 +40,10 @@ public:
     // open-connection requests cannot take more slots than this.
     static constexpr int kMaxPendingPerAddress = 8;
     static constexpr int kMaxPendingTotal = 32;
+    // Bytes of one connection's messages that may wait for Receive (each
+    // counted with its packet record). A peer that sends faster than the
+    // application takes its messages is closed as lost at this point.
+    static constexpr uint32_t kDefaultMaxQueuedBytes = 16u << 20;
 
     RakPeer();
     ~RakPeer() override;
@@ -102,6 +106,9 @@ public:
     void SetIncomingDatagramEventHandler(IncomingDatagramEventHandler handler) override {
         m_pDatagramHandler.store(handler);
     }
+    // Per-connection allowance of bytes waiting for Receive (see
+    // kDefaultMaxQueuedBytes); for connections and messages from now on.
+    void SetMaxQueuedBytes(uint32_t bytes) { m_nMaxQueuedBytes.store(bytes); }
 
     // --- Test entry (no socket, no thread, explicit clock) ---------------
     struct OutgoingDatagram {
@@ -141,6 +148,15 @@ private:
         int m_nPasswordLength = 0;
         unsigned char m_aPassword[kMaxPasswordLength];
     };
+    // A packet on its way to the application, with what it costs its
+    // connection's allowance (0 for the peer's own notifications) and the
+    // connection it was charged to.
+    struct QueuedPacket {
+        Packet* m_pPacket = nullptr;
+        int m_nSlot = -1;
+        uint32_t m_nGeneration = 0;
+        uint32_t m_nCharge = 0;
+    };
     class SlotSink;
 
     // Start and stop.
@@ -174,6 +190,7 @@ private:
                                      TimeUS nowUS);
     void HandlePing(int slot, const unsigned char* data, uint32_t bytes, TimeUS nowUS);
     void HandlePong(int slot, const unsigned char* data, uint32_t bytes, TimeUS nowUS);
+    bool EnterConnected(int slot, bool haveEcho, Time echoed, TimeMS nowMs);
 
     // Connected messages of our own.
     void SendConnectionRequest(int slot, const ConnectionAttempt& attempt, TimeUS nowUS);
@@ -211,6 +228,8 @@ private:
                      bool weInitiated, ConnectMode mode, TimeMS timeoutMs, TimeUS nowUS);
     bool SetMode(int slot, ConnectMode mode);
     void CloseSlot(int slot, unsigned char notification);
+    void CloseSlotAsLost(int slot);
+    void DetachAllPlugins();
     int CountIncomingConnected() const;
     bool IsClosingMode(uint8_t mode) const;
     int LockedSlotFor(const AddressOrGUID& target) const;
@@ -218,9 +237,16 @@ private:
 
     // Packets for the application.
     Packet* AllocatePacket(unsigned int length);
+    Packet* MakePacket(int slot, const SystemAddress& address, const RakNetGUID& guid,
+                       const unsigned char* data, unsigned int length, uint32_t bits);
     void QueuePacket(int slot, const SystemAddress& address, const RakNetGUID& guid,
-                     const unsigned char* data, unsigned int length, uint32_t bits);
-    void QueueNotification(int slot, unsigned char id);
+                     const unsigned char* data, unsigned int length, uint32_t bits,
+                     bool local = false);
+    void QueueNotification(int slot, const SystemAddress& address, const RakNetGUID& guid,
+                           unsigned char id);
+    void QueueMessage(int slot, const unsigned char* data, uint32_t bytes, uint32_t bits);
+    bool ChargeQueued(int slot, uint32_t charge, uint32_t* generation);
+    void DischargeQueued(const QueuedPacket& queued);
     void FlushPackets();
     void NotifyPluginsOfConnectionEvent(Packet* packet);
 
@@ -235,6 +261,7 @@ private:
     std::atomic<unsigned short> m_nMaxIncoming{0};
     std::atomic<bool> m_bOccasionalPing{false};
     std::atomic<IncomingDatagramEventHandler> m_pDatagramHandler{nullptr};
+    std::atomic<uint32_t> m_nMaxQueuedBytes{kDefaultMaxQueuedBytes};
     mutable std::mutex m_SettingsLock;  // password and default time-out
     unsigned char m_aPassword[kMaxPasswordLength];
     int m_nPasswordLength = 0;
@@ -259,10 +286,10 @@ private:
 
     // Packets for the application: the network thread collects them locally
     // and hands them over in batches.
-    std::vector<Packet*> m_vOutgoingPackets;
+    std::vector<QueuedPacket> m_vOutgoingPackets;
     std::mutex m_PacketLock;
-    std::deque<Packet*> m_Packets;
-    std::deque<Packet*> m_ReceiveSide;  // application thread only
+    std::deque<QueuedPacket> m_Packets;
+    std::deque<QueuedPacket> m_ReceiveSide;  // application thread only
 
     std::vector<PluginInterface2*> m_vPlugins;
 

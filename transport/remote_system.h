@@ -50,6 +50,11 @@ struct RemoteSystem {
     int m_nPingIndex = 0;
     int m_nLastPing = -1;
     int m_nLowestPing = -1;
+    // Bytes of this connection's messages waiting for Receive (low half)
+    // under the connection's number on this slot (high half), so that a
+    // message of an earlier connection, taken later, is not counted off a
+    // new one. Charged by the network thread, discharged by Receive.
+    std::atomic<uint64_t> m_nQueuedBytes{0};
     std::unique_ptr<ReliabilityLayer> m_pLayer;
 };
 

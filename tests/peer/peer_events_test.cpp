@@ -3,9 +3,15 @@
 // the width of time fields.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "tests/peer/test_pair.h"
+#include "transport/file_list.h"
+#include "transport/file_list_transfer.h"
 #include "transport/plugin_interface.h"
 #include "transport/wire_bytes.h"
 
@@ -19,6 +25,7 @@ namespace {
 class RecordingPlugin : public PluginInterface2 {
 public:
     void Update() override { events.push_back("update"); }
+    void OnDetach() override { events.push_back("detach"); }
     PluginReceiveResult OnReceive(Packet* packet) override {
         events.push_back("receive " + std::to_string(packet->data[0]));
         return packet->data[0] == ID_FILE_LIST_REFERENCE_PUSH ? RR_STOP_PROCESSING_AND_DEALLOCATE
@@ -74,6 +81,38 @@ TEST(PeerPlugins, UpdateRunsFirstAndConsumedPacketsNeverReachTheApplication) {
     EXPECT_EQ(plugin.GetRakPeerInterface(), nullptr);
 }
 
+// A peer destroyed without a Shutdown while it was not started left its
+// plugins pointing at it, so a file-push worker could send through freed
+// memory; a started one told them of the shutdown but not that it was gone.
+TEST(PeerPlugins, DestroyedPeerDetachesEveryPlugin) {
+    std::string path = ::testing::TempDir() + "peer_detach.bin";
+    { std::ofstream(path, std::ios::binary) << std::string(5000, 'z'); }
+    for (bool started : {false, true}) {
+        RecordingPlugin plugin;
+        FileListTransfer transfer;
+        transfer.StartIncrementalReadThreads(1);
+        RakPeer* peer = new RakPeer();
+        if (started) {
+            peer->StartupForTest(2, SystemAddress("127.0.0.1", 60123), 7);
+        }
+        peer->AttachPlugin(&plugin);
+        peer->AttachPlugin(&transfer);
+        FileList list;
+        list.AddFile("peer_detach.bin", path.c_str(), nullptr, 5000, 5000, FileListNodeContext(),
+                     true);
+        SystemAddress client("127.0.0.1", 47157);
+        transfer.Send(&list, peer, client, 0, HIGH_PRIORITY, 1, nullptr, 1000);
+        // The push waits for the client's acknowledgement of its first part.
+        EXPECT_EQ(transfer.GetPendingFilesToAddress(client), 1u) << started;
+        RakPeerInterface::DestroyInstance(peer);
+        EXPECT_EQ(transfer.GetPendingFilesToAddress(client), 0u) << started;
+        EXPECT_EQ(transfer.GetRakPeerInterface(), nullptr) << started;
+        EXPECT_EQ(plugin.GetRakPeerInterface(), nullptr) << started;
+        EXPECT_EQ(plugin.events, std::vector<std::string>({"detach"})) << started;
+    }
+    std::remove(path.c_str());
+}
+
 TEST(PeerPlugins, ToldOfNewAndClosedConnections) {
     // Plugins outlive the peers they are attached to.
     RecordingPlugin serverPlugin, clientPlugin;
@@ -91,6 +130,71 @@ TEST(PeerPlugins, ToldOfNewAndClosedConnections) {
     EXPECT_TRUE(has(serverPlugin, "closed " + std::to_string(LCR_DISCONNECTION_NOTIFICATION)));
     EXPECT_TRUE(has(clientPlugin, "closed " + std::to_string(LCR_DISCONNECTION_NOTIFICATION)));
 }
+
+// Each event after the handshake, and the last packet each side's
+// application gets for it, with whether that side's peer raised it itself.
+struct OriginCase {
+    const char* name;
+    std::function<void(TestPair&)> act;
+    int steps;
+    std::pair<int, bool> server;
+    std::pair<int, bool> client;
+};
+
+class PeerOriginTest : public ::testing::TestWithParam<OriginCase> {};
+
+// Packets the peer raised itself used to reach the application marked as
+// if they had come from the remote peer.
+TEST_P(PeerOriginTest, OwnNotificationsAreMarkedLocalAndRemoteMessagesAreNot) {
+    TestPair pair;
+    ASSERT_TRUE(pair.Connect(nullptr, 0));
+    if (GetParam().act == nullptr) {
+        // The handshake itself: the server announces the connection, the
+        // client passes on what the server accepted.
+        EXPECT_EQ(pair.serverOrigins.back(),
+                  std::make_pair(static_cast<int>(ID_NEW_INCOMING_CONNECTION), true));
+        EXPECT_EQ(pair.clientOrigins.back(),
+                  std::make_pair(static_cast<int>(ID_CONNECTION_REQUEST_ACCEPTED), false));
+        return;
+    }
+    pair.serverOrigins.clear();
+    pair.clientOrigins.clear();
+    GetParam().act(pair);
+    pair.Run(GetParam().steps);
+    std::pair<int, bool> none(-1, false);
+    EXPECT_EQ(pair.serverOrigins.empty() ? none : pair.serverOrigins.back(), GetParam().server);
+    EXPECT_EQ(pair.clientOrigins.empty() ? none : pair.clientOrigins.back(), GetParam().client);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PeerOrigin, PeerOriginTest,
+    ::testing::Values(OriginCase{"Handshake", nullptr, 0, {}, {}},
+                      OriginCase{"Message",
+                                 [](TestPair& p) {
+                                     const char app[2] = {static_cast<char>(150), 0};
+                                     p.client.Send(app, 2, HIGH_PRIORITY, RELIABLE_ORDERED, 0,
+                                                   p.serverAddress, false);
+                                 },
+                                 5,
+                                 {150, false},
+                                 {-1, false}},
+                      OriginCase{"Notice",
+                                 [](TestPair& p) {
+                                     p.client.CloseConnection(p.serverAddress, true, 0,
+                                                              LOW_PRIORITY);
+                                 },
+                                 20,
+                                 {ID_DISCONNECTION_NOTIFICATION, true},
+                                 {ID_DISCONNECTION_NOTIFICATION, true}},
+                      OriginCase{"SilentCloseAndTimeOut",
+                                 [](TestPair& p) {
+                                     p.server.CloseConnection(p.clientAddress, false, 0,
+                                                              LOW_PRIORITY);
+                                 },
+                                 1200,
+                                 {ID_CONNECTION_LOST, true},
+                                 {ID_CONNECTION_LOST, true}}),
+    [](const ::testing::TestParamInfo<OriginCase>& info) { return info.param.name; });
 
 TEST(PeerPings, OccasionalPingEveryFiveSecondsOnlyWhenSwitchedOn) {
     TestPair pair;

@@ -222,6 +222,7 @@ struct RefusalCase {
     std::function<void(TestPair&)> arrange;
     int clientId;
     size_t clientLength;
+    bool clientLocal;  // raised by the client's own peer, not by the server
 };
 
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -236,6 +237,7 @@ TEST_P(RefusalTest, ClientIsToldAndServerIsNot) {
     EXPECT_EQ(pair.clientPackets[0][0], GetParam().clientId);
     EXPECT_EQ(pair.clientPackets[0].size(), GetParam().clientLength);
     EXPECT_EQ(pair.clientPackets.size(), 1u);
+    EXPECT_EQ(pair.clientOrigins[0].second, GetParam().clientLocal);
     for (const auto& p : pair.serverPackets) {
         EXPECT_NE(p[0], ID_NEW_INCOMING_CONNECTION);
     }
@@ -246,13 +248,13 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusalTest,
     ::testing::Values(RefusalCase{"InvalidPassword",
                                   [](TestPair& p) { p.server.SetIncomingPassword("abc", 3); },
-                                  ID_INVALID_PASSWORD, 2},
+                                  ID_INVALID_PASSWORD, 2, false},
                       RefusalCase{"Banned",
                                   [](TestPair& p) { p.server.AddToBanList("127.0.0.*", 0); },
-                                  ID_CONNECTION_BANNED, 1},
+                                  ID_CONNECTION_BANNED, 1, false},
                       RefusalCase{"NoFreeIncomingConnections",
                                   [](TestPair& p) { p.server.SetMaximumIncomingConnections(0); },
-                                  ID_NO_FREE_INCOMING_CONNECTIONS, 1},
+                                  ID_NO_FREE_INCOMING_CONNECTIONS, 1, false},
                       RefusalCase{"IncompatibleProtocol",
                                   [](TestPair& p) {
                                       p.filter = [](bool toServer, std::vector<unsigned char>& d) {
@@ -262,14 +264,14 @@ INSTANTIATE_TEST_SUITE_P(
                                           return true;
                                       };
                                   },
-                                  ID_INCOMPATIBLE_PROTOCOL_VERSION, 1},
+                                  ID_INCOMPATIBLE_PROTOCOL_VERSION, 1, false},
                       RefusalCase{"NoAnswer",
                                   [](TestPair& p) {
                                       p.filter = [](bool toServer, std::vector<unsigned char>&) {
                                           return !toServer;
                                       };
                                   },
-                                  ID_CONNECTION_ATTEMPT_FAILED, 1}),
+                                  ID_CONNECTION_ATTEMPT_FAILED, 1, true}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST(Refusals, IncompatibleProtocolReplyIs26Bytes) {

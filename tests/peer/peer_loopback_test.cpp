@@ -404,6 +404,19 @@ TEST(PeerLoopback, HookRepliesOnTheSocketAndConsumedDatagramsNeverReachThePeer) 
     g_nDropFromPort.store(0);
 }
 
+TEST(PeerLoopback, AttemptFailsWhenTheServerNeverAnswers) {
+    PeerPtr server = StartPeer(4, 4);
+    server->SetIncomingDatagramEventHandler([](RNS2RecvStruct*) { return false; });
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_EQ(client->Connect("127.0.0.1", PortOf(server), nullptr, 0, nullptr, 0, 3, 50),
+              CONNECTION_ATTEMPT_STARTED);
+    auto got = WaitForId(client.get(), ID_CONNECTION_ATTEMPT_FAILED);
+    ASSERT_TRUE(HasId(got, ID_CONNECTION_ATTEMPT_FAILED));
+    EXPECT_EQ(got.back().data.size(), 1u);
+    EXPECT_EQ(client->GetConnectionState(SystemAddress("127.0.0.1", PortOf(server))),
+              IS_NOT_CONNECTED);
+}
+
 TEST(PeerLoopback, BannedClientIsToldSo) {
     PeerPtr server = StartPeer(4, 4);
     server->AddToBanList("127.0.0.1", 0);

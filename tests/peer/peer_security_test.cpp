@@ -152,3 +152,95 @@ TEST(PeerSecurity, ForgedConnectionEventsFromTheWireAreDropped) {
     EXPECT_EQ(pair.serverPackets[0][0], 200);
     EXPECT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTED);
 }
+
+namespace {
+
+const int kFloodId = 200;
+const int kFloodBytes = 1000;
+
+void SendFlood(TestPair& pair, int count) {
+    std::vector<char> message(kFloodBytes, 'x');
+    message[0] = static_cast<char>(kFloodId);
+    for (int i = 0; i < count; ++i) {
+        pair.client.Send(message.data(), kFloodBytes, HIGH_PRIORITY, RELIABLE_ORDERED, 0,
+                         pair.serverAddress, false);
+    }
+}
+
+int CountId(const std::vector<std::pair<int, bool>>& packets, int id) {
+    int n = 0;
+    for (const auto& p : packets) {
+        n += p.first == id;
+    }
+    return n;
+}
+
+}  // namespace
+
+// A client that sent faster than the application took its messages grew
+// the queue of packets waiting for Receive without bound.
+TEST(PeerSecurity, FloodPastTheQueueAllowanceClosesTheConnectionAsLost) {
+    const uint32_t kAllowance = 64 * 1024;
+    const int kFits = static_cast<int>(kAllowance / (sizeof(Packet) + kFloodBytes));
+    TestPair pair;
+    pair.server.SetMaxQueuedBytes(kAllowance);
+    ASSERT_TRUE(pair.Connect(nullptr, 0));
+    pair.drainServer = false;
+    SendFlood(pair, 3 * kFits);
+    pair.Run(300);
+    EXPECT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_DISCONNECTED);
+    std::vector<std::pair<int, bool>> packets = TestPair::DrainOrigins(pair.server);
+    EXPECT_EQ(CountId(packets, kFloodId), kFits);
+    ASSERT_FALSE(packets.empty());
+    EXPECT_EQ(packets.back(), std::make_pair(static_cast<int>(ID_CONNECTION_LOST), true));
+}
+
+TEST(PeerSecurity, ApplicationTakingItsMessagesKeepsAFastClientConnected) {
+    const uint32_t kAllowance = 64 * 1024;
+    const int kFits = static_cast<int>(kAllowance / (sizeof(Packet) + kFloodBytes));
+    TestPair pair;
+    pair.server.SetMaxQueuedBytes(kAllowance);
+    ASSERT_TRUE(pair.Connect(nullptr, 0));
+    pair.serverPackets.clear();
+    // More than the allowance in all, but taken a step at a time.
+    for (int round = 0; round < 6; ++round) {
+        SendFlood(pair, kFits / 2);
+        pair.Run(20);
+    }
+    EXPECT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTED);
+    int flood = 0;
+    for (const auto& p : pair.serverPackets) {
+        flood += p[0] == kFloodId;
+    }
+    EXPECT_EQ(flood, 6 * (kFits / 2));
+}
+
+// The messages a closed flooder left waiting were still counted against
+// its slot, so the next client there was closed at its first message.
+TEST(PeerSecurity, NextConnectionOnAFloodersSlotIsNotChargedForItsBacklog) {
+    const uint32_t kAllowance = 64 * 1024;
+    const int kFits = static_cast<int>(kAllowance / (sizeof(Packet) + kFloodBytes));
+    TestPair pair;
+    pair.server.SetMaxQueuedBytes(kAllowance);
+    ASSERT_TRUE(pair.Connect(nullptr, 0));
+    pair.drainServer = false;
+    SendFlood(pair, 3 * kFits);
+    pair.Run(300);
+    ASSERT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_DISCONNECTED);
+    // The same client comes back while the backlog still waits.
+    pair.client.CloseConnection(pair.serverAddress, false, 0, LOW_PRIORITY);
+    pair.Run(1);
+    pair.clientPackets.clear();
+    ASSERT_EQ(pair.client.Connect("127.0.0.1", pair.serverAddress.port, nullptr, 0, nullptr, 0, 12,
+                                  500, 0),
+              CONNECTION_ATTEMPT_STARTED);
+    pair.Run(50);
+    ASSERT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTED);
+    EXPECT_EQ(pair.server.GetIndexFromSystemAddress(pair.clientAddress), 0);
+    SendFlood(pair, kFits / 2);
+    pair.Run(50);
+    EXPECT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTED);
+    std::vector<std::pair<int, bool>> packets = TestPair::DrainOrigins(pair.server);
+    EXPECT_EQ(CountId(packets, kFloodId), kFits + kFits / 2);
+    EXPECT_EQ(CountId(packets, ID_NEW_INCOMING_CONNECTION), 1);
+}

@@ -80,12 +80,10 @@ void TestPair::Run(int steps) {
                                               serverAddress, now);
             }
         }
-        for (auto& p : Drain(server)) {
-            serverPackets.push_back(p);
+        if (drainServer) {
+            Take(server, serverPackets, serverOrigins);
         }
-        for (auto& p : Drain(client)) {
-            clientPackets.push_back(p);
-        }
+        Take(client, clientPackets, clientOrigins);
         now += 10000;
     }
 }
@@ -114,12 +112,10 @@ bool TestPair::Connect(const char* password, int length) {
 }
 
 std::vector<std::vector<unsigned char>> TestPair::Drain(RakPeer& peer) {
-    std::vector<std::vector<unsigned char>> out;
-    while (Packet* p = peer.Receive()) {
-        out.emplace_back(p->data, p->data + p->length);
-        peer.DeallocatePacket(p);
-    }
-    return out;
+    std::vector<std::vector<unsigned char>> packets;
+    std::vector<std::pair<int, bool>> origins;
+    Take(peer, packets, origins);
+    return packets;
 }
 
 std::vector<int> TestPair::DrainIds(RakPeer& peer) {
@@ -128,6 +124,22 @@ std::vector<int> TestPair::DrainIds(RakPeer& peer) {
         ids.push_back(p.empty() ? -1 : p[0]);
     }
     return ids;
+}
+
+std::vector<std::pair<int, bool>> TestPair::DrainOrigins(RakPeer& peer) {
+    std::vector<std::vector<unsigned char>> packets;
+    std::vector<std::pair<int, bool>> origins;
+    Take(peer, packets, origins);
+    return origins;
+}
+
+void TestPair::Take(RakPeer& peer, std::vector<std::vector<unsigned char>>& packets,
+                    std::vector<std::pair<int, bool>>& origins) {
+    while (Packet* p = peer.Receive()) {
+        packets.emplace_back(p->data, p->data + p->length);
+        origins.emplace_back(p->length > 0 ? p->data[0] : -1, p->wasGeneratedLocally);
+        peer.DeallocatePacket(p);
+    }
 }
 
 }  // namespace peer_test

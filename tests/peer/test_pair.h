@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "transport/rak_peer.h"
@@ -46,6 +47,8 @@ public:
     static std::vector<std::vector<unsigned char>> Drain(RakNet::RakPeer& peer);
     // Ids of Drain.
     static std::vector<int> DrainIds(RakNet::RakPeer& peer);
+    // Ids of Drain, each with whether the peer raised the packet itself.
+    static std::vector<std::pair<int, bool>> DrainOrigins(RakNet::RakPeer& peer);
 
     RakNet::RakPeer server;
     RakNet::RakPeer client;
@@ -54,8 +57,17 @@ public:
     RakNet::TimeUS now = 5000000;
     std::vector<Exchange> log;
     std::function<bool(bool toServer, std::vector<unsigned char>& data)> filter;
+    // Off: Run leaves the server's packets waiting for its application.
+    bool drainServer = true;
     std::vector<std::vector<unsigned char>> serverPackets;
     std::vector<std::vector<unsigned char>> clientPackets;
+    // Id and whether the peer raised it itself, for each packet above.
+    std::vector<std::pair<int, bool>> serverOrigins;
+    std::vector<std::pair<int, bool>> clientOrigins;
+
+private:
+    static void Take(RakNet::RakPeer& peer, std::vector<std::vector<unsigned char>>& packets,
+                     std::vector<std::pair<int, bool>>& origins);
 };
 
 }  // namespace peer_test
