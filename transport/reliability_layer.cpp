@@ -512,6 +512,21 @@ bool ReliabilityLayer::AppendToDatagram(uint32_t index, DatagramSink& sink, Time
     return true;
 }
 
+// Sends a reliable message again and moves it to the back of the resend
+// order. True when its previous transmission came after the last window
+// cut, so its loss is news.
+bool ReliabilityLayer::Resend(uint32_t index, TimeUS now, TimeUS rto, DatagramSink& sink) {
+    OutMessage& m = m_vPool[index];
+    ResendListRemove(index);
+    ResendListPushBack(index);
+    m.nextResendUS = now + rto;
+    bool fresh = m.lastSendUS > m_nLastCutUS;
+    m.lastSendUS = now;
+    AppendToDatagram(index, sink, now);
+    ++m_Stats.messagesResent;
+    return fresh;
+}
+
 void ReliabilityLayer::SendResends(TimeUS now, DatagramSink& sink) {
     TimeUS rto = GetRetransmissionTimeoutUS();
     bool freshLoss = false;
@@ -523,13 +538,7 @@ void ReliabilityLayer::SendResends(TimeUS now, DatagramSink& sink) {
         if (!m.nakPending)
             continue;
         m.nakPending = false;
-        ResendListRemove(index);
-        ResendListPushBack(index);
-        m.nextResendUS = now + rto;
-        freshLoss |= m.lastSendUS > m_nLastCutUS;
-        m.lastSendUS = now;
-        AppendToDatagram(index, sink, now);
-        ++m_Stats.messagesResent;
+        freshLoss |= Resend(index, now, rto, sink);
     }
     // Then those whose time-out passed, oldest transmission first.
     for (uint32_t n = m_nUnacked; n > 0 && m_nResendHead != kNone; --n) {
@@ -537,13 +546,7 @@ void ReliabilityLayer::SendResends(TimeUS now, DatagramSink& sink) {
         OutMessage& m = m_vPool[index];
         if (m.nextResendUS > now)
             break;
-        ResendListRemove(index);
-        ResendListPushBack(index);
-        m.nextResendUS = now + rto;
-        freshLoss |= m.lastSendUS > m_nLastCutUS;
-        m.lastSendUS = now;
-        AppendToDatagram(index, sink, now);
-        ++m_Stats.messagesResent;
+        freshLoss |= Resend(index, now, rto, sink);
     }
     // A loss shrinks the window once per window of data: losses of messages
     // sent before the last cut belong to the loss event already answered.

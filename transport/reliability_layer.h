@@ -240,6 +240,7 @@ private:
     void FlushRanges(std::vector<Range>& ranges, unsigned char headerByte, DatagramSink& sink,
                      uint64_t& counter);
     void SendResends(TimeUS now, DatagramSink& sink);
+    bool Resend(uint32_t index, TimeUS now, TimeUS rto, DatagramSink& sink);
     void SendNewData(TimeUS now, DatagramSink& sink);
     bool AppendToDatagram(uint32_t index, DatagramSink& sink, TimeUS now);
     void BeginDatagram(TimeUS now);
