@@ -709,17 +709,8 @@ void FileListTransfer::OnFilePart(Packet* packet) {
     fps.iriWriteOffset = offset;
     fps.senderSystemAddress = packet->systemAddress;
     fps.senderGuid = packet->guid;
-    ofs.fileIndex = header.index;
-    std::memcpy(ofs.fileName, header.name, sizeof(ofs.fileName));
-    ofs.byteLengthOfThisFile = header.length;
+    DescribeFile(ofs, *receiver, header, *packet);
     ofs.bytesDownloadedForThisFile = part.received;
-    ofs.setID = header.setId;
-    ofs.numberOfFilesInThisSet = receiver->filesInSet;
-    ofs.byteLengthOfThisSet = receiver->bytesInSet;
-    ofs.bytesDownloadedForThisSet = receiver->bytesReceived;
-    ofs.context = header.context;
-    ofs.senderSystemAddress = packet->systemAddress;
-    ofs.senderGuid = packet->guid;
     ofs.fileData = part.data;
     receiver->handler->OnFileProgress(&fps);
     if (!done || !StillRegistered(receiver)) {
@@ -765,18 +756,9 @@ bool FileListTransfer::StorePart(PartialFile& part, const unsigned char* bytes, 
 void FileListTransfer::FileArrived(Receiver* receiver, const FileHeader& header, char* data,
                                    Packet* packet) {
     OnFileStruct ofs;
-    ofs.fileIndex = header.index;
-    std::memcpy(ofs.fileName, header.name, sizeof(ofs.fileName));
-    ofs.fileData = data;
-    ofs.byteLengthOfThisFile = header.length;
+    DescribeFile(ofs, *receiver, header, *packet);
     ofs.bytesDownloadedForThisFile = header.length;
-    ofs.setID = header.setId;
-    ofs.numberOfFilesInThisSet = receiver->filesInSet;
-    ofs.byteLengthOfThisSet = receiver->bytesInSet;
-    ofs.bytesDownloadedForThisSet = receiver->bytesReceived;
-    ofs.context = header.context;
-    ofs.senderSystemAddress = packet->systemAddress;
-    ofs.senderGuid = packet->guid;
+    ofs.fileData = data;
     if (receiver->handler->OnFile(&ofs)) {
         std::free(data);
     }
@@ -785,6 +767,22 @@ void FileListTransfer::FileArrived(Receiver* receiver, const FileHeader& header,
     }
     ++receiver->filesReceived;
     CheckSetComplete(receiver, packet);
+}
+
+// What the handler is told of a file and its set, the file's own bytes
+// aside: those differ between a part and a whole file.
+void FileListTransfer::DescribeFile(OnFileStruct& ofs, const Receiver& receiver,
+                                    const FileHeader& header, const Packet& packet) {
+    ofs.fileIndex = header.index;
+    std::memcpy(ofs.fileName, header.name, sizeof(ofs.fileName));
+    ofs.byteLengthOfThisFile = header.length;
+    ofs.setID = header.setId;
+    ofs.numberOfFilesInThisSet = receiver.filesInSet;
+    ofs.byteLengthOfThisSet = receiver.bytesInSet;
+    ofs.bytesDownloadedForThisSet = receiver.bytesReceived;
+    ofs.context = header.context;
+    ofs.senderSystemAddress = packet.systemAddress;
+    ofs.senderGuid = packet.guid;
 }
 
 void FileListTransfer::CheckSetComplete(Receiver* receiver, Packet* packet) {

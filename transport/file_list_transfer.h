@@ -158,6 +158,8 @@ private:
     bool StillRegistered(const Receiver* receiver) const;
     void FileArrived(Receiver* receiver, const FileHeader& header, char* data, Packet* packet);
     void CheckSetComplete(Receiver* receiver, Packet* packet);
+    static void DescribeFile(OnFileStruct& ofs, const Receiver& receiver, const FileHeader& header,
+                             const Packet& packet);
     void RemoveReceiver(Receiver* receiver);
     void RemoveReceiversFrom(SystemAddress sender);
     void RemoveAllReceivers();
