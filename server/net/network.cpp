@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "server/net/message_catalogue.h"
-#include "server/net/packet_drop_log.h"
 #include "server/net/query_responder.h"
 #include "transport/bit_stream.h"
 #include "transport/file_list_transfer.h"
@@ -34,10 +33,13 @@ bool IsInternalId(int id) {
            id == MSG_FILE_PUSHES_COMPLETE;
 }
 
-// The reason a packet is not a message, or null when it is one.
-const char* ReadPacketId(const RakNet::Packet* packet, int* id, unsigned int* offset) {
+// The message id of a packet and the offset of its payload; false for a
+// packet that is not a message. Such packets, like ids that reach no
+// handler, are dropped without a word: a client can send them at any rate,
+// and a line for each would let it flood the log.
+bool ReadPacketId(const RakNet::Packet* packet, int* id, unsigned int* offset) {
     if (!packet || !packet->data || packet->length == 0) {
-        return "empty packet";
+        return false;
     }
     const unsigned char* data = packet->data;
     unsigned int nOffset = 1;
@@ -45,14 +47,14 @@ const char* ReadPacketId(const RakNet::Packet* packet, int* id, unsigned int* of
     if (bStamped) {
         nOffset = 1 + TIMESTAMP_PREFIX_LENGTH;
         if (packet->length < nOffset) {
-            return "time stamp without a message id";
+            return false;  // a time stamp without a message id
         }
     }
     unsigned char idByte = data[nOffset - 1];
     int nId = idByte;
     if (idByte >= FIRST_TWO_BYTE_ID && idByte <= LAST_TWO_BYTE_ID) {
         if (packet->length <= nOffset) {
-            return "two-byte message id cut short";
+            return false;  // a two-byte id cut short
         }
         nId = (idByte - TWO_BYTE_ID_BASE) * 256 + data[nOffset];
         nOffset++;
@@ -64,10 +66,10 @@ const char* ReadPacketId(const RakNet::Packet* packet, int* id, unsigned int* of
     // the time-stamp marker or above, so the one way to send these ids is
     // behind a time stamp; the transport's own events never carry one.
     if (IsConnectionEvent(nId) && bStamped) {
-        return "connection event sent by a client";
+        return false;
     }
     *offset = nOffset;
-    return nullptr;
+    return true;
 }
 
 }  // namespace
@@ -141,12 +143,9 @@ void CNetwork::Process() {
             }
             int nId = -1;
             unsigned int nOffset = 0;
-            int nSlot = GetSenderSlot(pPacket);
-            const char* szDropReason = ReadPacketId(pPacket, &nId, &nOffset);
-            if (szDropReason) {
-                LogDroppedPacket(nSlot, nId, szDropReason);
-            } else {
-                Dispatch(nSlot, nId, pPacket->data + nOffset, pPacket->length - nOffset);
+            if (ReadPacketId(pPacket, &nId, &nOffset)) {
+                Dispatch(GetSenderSlot(pPacket), nId, pPacket->data + nOffset,
+                         pPacket->length - nOffset);
             }
             m_pPeer->DeallocatePacket(pPacket);
         }
@@ -195,7 +194,7 @@ bool CNetwork::ParsePacket(RakNet::Packet* packet, int* id, const unsigned char*
                            unsigned int* length) {
     int nId = -1;
     unsigned int nOffset = 0;
-    if (ReadPacketId(packet, &nId, &nOffset) != nullptr) {
+    if (!ReadPacketId(packet, &nId, &nOffset)) {
         return false;
     }
     *id = nId;
@@ -214,12 +213,9 @@ void CNetwork::Dispatch(int playerIndex, int id, const unsigned char* payload,
         CallHandler(MSG_CONNECTION_ENDED, playerIndex, id, payload, length);
         return;
     }
+    // Internal ids are raised only inside the server, never taken from the
+    // wire; any other id reaches its handler, or nothing when it has none.
     if (IsInternalId(id)) {
-        LogDroppedPacket(playerIndex, id, "internal message id sent by a client");
-        return;
-    }
-    if (id < FIRST_HANDLER_ID || id > LAST_HANDLER_ID || !m_apHandlers[id - FIRST_HANDLER_ID]) {
-        LogDroppedPacket(playerIndex, id, "no handler for the message id");
         return;
     }
     CallHandler(id, playerIndex, id, payload, length);

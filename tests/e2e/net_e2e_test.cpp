@@ -136,16 +136,15 @@ TEST_F(NetE2eTest, ClientWithTheRightPasswordConnectsAndIsDispatched) {
     Client client;
     ASSERT_TRUE(client.m_bStarted);
     ASSERT_EQ(client.Connect(m_nPort, "secret"), RakNet::ID_CONNECTION_REQUEST_ACCEPTED);
-    // Id 200 has no handler and 146 is internal: both reach the dispatch of
-    // the first slot, which drops them and says why.
+    // Id 200 has no handler and 146 is internal: the dispatch of the first
+    // slot drops both without a word and leaves the connection alone. The
+    // quit message that follows reaches its handler, whose guard refuses it
+    // from a slot that has not joined.
     client.Send({200, 1, 2});
     client.Send({146});
+    client.Send({153, 1});
     EXPECT_TRUE(server.WaitForOutput(
-        "Dropped packet from ID 0 (message 200): no handler for the message id.", kTimeoutMs))
-        << server.Output();
-    EXPECT_TRUE(server.WaitForOutput(
-        "Dropped packet from ID 0 (message 146): internal message id sent by a client.",
-        kTimeoutMs))
+        "Kicking player ID 0, tried to send a non-join packet when not yet joined.", kTimeoutMs))
         << server.Output();
     Stop(&server);
 }
