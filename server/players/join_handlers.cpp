@@ -48,6 +48,21 @@ uint8_t JoinStateOf(int slot) {
     return g_pServer != nullptr ? g_pServer->GetJoinState(slot) : JOIN_STATE_NONE;
 }
 
+// A guard: lets a message pass (false) when the sender's slot is in the
+// state it needs. Otherwise it logs why, with the slot for the line's %d
+// (the slot is in the other live state, or has no connection at all),
+// closes the slot silently and answers true: drop the message.
+bool DropUnlessInState(int slot, uint8_t needed, uint8_t otherLive, const char* otherLiveLine,
+                       const char* noRecordLine) {
+    uint8_t state = JoinStateOf(slot);
+    if (state == needed) {
+        return false;
+    }
+    CallLogMessage(state == otherLive ? otherLiveLine : noRecordLine, slot);
+    KickSlot(slot, true);
+    return true;
+}
+
 // The reason first reaches the client, then the log; then the connection
 // closes with a notice after the queued reason.
 template <class... A>
@@ -185,36 +200,18 @@ bool AskPlugins(int slot, const JoinRequest& request) {
 }  // namespace
 
 bool CheckJoinPacketAllowed(int slot) {
-    uint8_t state = JoinStateOf(slot);
-    if (state == JOIN_STATE_CONNECTED) {
-        return false;
-    }
-    if (state == JOIN_STATE_JOINED) {
-        CallLogMessage("Kicking player ID %d, tried to send join packet when already joined.",
-                       slot);
-    } else {
-        CallLogMessage(
-            "Kicking player ID %d, no record of such connection ID exists (when processing join "
-            "packet).",
-            slot);
-    }
-    KickSlot(slot, true);
-    return true;
+    return DropUnlessInState(
+        slot, JOIN_STATE_CONNECTED, JOIN_STATE_JOINED,
+        "Kicking player ID %d, tried to send join packet when already joined.",
+        "Kicking player ID %d, no record of such connection ID exists (when processing join "
+        "packet).");
 }
 
 bool CheckPacketAllowed(int slot) {
-    uint8_t state = JoinStateOf(slot);
-    if (state == JOIN_STATE_JOINED) {
-        return false;
-    }
-    if (state == JOIN_STATE_CONNECTED) {
-        CallLogMessage("Kicking player ID %d, tried to send a non-join packet when not yet joined.",
-                       slot);
-    } else {
-        CallLogMessage("Kicking player ID %d, no record of such connection ID exists.", slot);
-    }
-    KickSlot(slot, true);
-    return true;
+    return DropUnlessInState(
+        slot, JOIN_STATE_JOINED, JOIN_STATE_CONNECTED,
+        "Kicking player ID %d, tried to send a non-join packet when not yet joined.",
+        "Kicking player ID %d, no record of such connection ID exists.");
 }
 
 void HandleConnectionOpened(int playerIndex, int /*messageId*/, const unsigned char* /*payload*/,

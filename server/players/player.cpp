@@ -235,16 +235,20 @@ bool CPlayer::SetName(const char* name) {
     return true;
 }
 
+void CPlayer::WriteInfo(RakNet::BitStream* bs) const {
+    CNetwork::WriteMessageId(bs, MSG_PLAYER_INFO);
+    bs->Write(m_nKey);
+    bs->Write(m_nColour);
+    bs->Write(m_nFlags);
+    WriteText8(bs, m_szName);
+}
+
 void CPlayer::SendInfoTo(CPlayer* recipient) {
     if (recipient == nullptr) {
         return;
     }
     RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_PLAYER_INFO);
-    bs.Write(m_nKey);
-    bs.Write(m_nColour);
-    bs.Write(m_nFlags);
-    WriteText8(&bs, m_szName);
+    WriteInfo(&bs);
     SendToPlayer(recipient, &bs, MSG_PLAYER_INFO);
 }
 
@@ -253,11 +257,7 @@ void CPlayer::SendInfoToOthers() {
         return;
     }
     RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_PLAYER_INFO);
-    bs.Write(m_nKey);
-    bs.Write(m_nColour);
-    bs.Write(m_nFlags);
-    WriteText8(&bs, m_szName);
+    WriteInfo(&bs);
     g_pNetwork->SendMessageToAllExcept(m_nId, &bs, MSG_PLAYER_INFO);
 }
 

@@ -13,6 +13,9 @@
 #include "server/streaming/sector_grid.h"
 
 class CPlayerPool;
+namespace RakNet {
+class BitStream;
+}
 
 // PlayerState values.
 constexpr uint8_t PLAYER_STATE_ON_FOOT = 1;
@@ -116,6 +119,8 @@ private:
     void SendWelcomeSequence();
     void ReleaseSpectators();
     void SendLeftToOthers();
+    // Message 152 about this player: key, colour, flag word and name.
+    void WriteInfo(RakNet::BitStream* bs) const;
 
     CPlayerPool* m_pPool;
 
