@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "server/core/server.h"
-
-// A UDP port on 127.0.0.1 that was free a moment ago.
-int FindFreeUdpPort();
+#include "tests/bot/free_udp_port.h"
 
 class ServerFixture {
 public:

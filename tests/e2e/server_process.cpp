@@ -1,11 +1,8 @@
 #include "tests/e2e/server_process.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <ftw.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+
+#include "tests/bot/free_udp_port.h"
 
 namespace {
 
@@ -205,19 +204,5 @@ std::string ServerProcess::ReadFile(const std::string& relativePath) const {
 }
 
 int ServerProcess::FindFreeUdpPort() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int port = -1;
-    socklen_t length = sizeof(address);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
+    return ::FindFreeUdpPort();
 }

@@ -1,28 +1,10 @@
 #include "tests/players/player_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "shared/server_file_list.h"
-
-namespace {
-
-int FreeUdpPort() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-}  // namespace
+#include "tests/bot/free_udp_port.h"
 
 PlayerServer::PlayerServer(const std::string& storeFile) {
     if (!storeFile.empty() && mkdir("store", 0755) == 0) {
@@ -30,7 +12,7 @@ PlayerServer::PlayerServer(const std::string& storeFile) {
     }
     m_Folder.Install(ZORV_HOOK_PLUGIN, "hook");
     m_Folder.WriteFile("server.cfg", "plugins hook\n");
-    std::string port = std::to_string(FreeUdpPort());
+    std::string port = std::to_string(FindFreeUdpPort());
     std::vector<std::string> args = {"zorv-server", "-port", port};
     std::vector<char*> argv;
     for (std::string& arg : args) {
