@@ -23,7 +23,9 @@ namespace {
 
 // The store's lines go through the plugins' log operation, like the other
 // start-up lines, so that a plugin host can take them over.
-void LogStoreLine(const char* line) { CallLogMessage("%s", line); }
+void LogStoreLine(const char* line) {
+    CallLogMessage("%s", line);
+}
 
 }  // namespace
 
@@ -82,10 +84,10 @@ CServer::~CServer() {
     // The vehicle pool is deleted here (pools).
     delete m_pPlayerPool;
     m_pPlayerPool = nullptr;
-    // The channel table is deleted here (channel table).
     // The streamer goes after the pools: their entities' destructors still call it.
     delete m_pStreamer;
     m_pStreamer = nullptr;
+    // The channel table is deleted here (channel table).
     delete g_pNetwork;
     g_pNetwork = nullptr;
 }

@@ -6,7 +6,8 @@
 
 // The player pool's part of the snapshot: for each slot 0 to 99 that holds a
 // player, its presence flag and name, and the pool's count. Runs on the main
-// thread, under the snapshot's mutex.
+// thread into a copy of its own, which then replaces the snapshot under its
+// mutex.
 void FillQueryPlayers(QueryInfoSnapshot* pSnapshot) {
     CPlayerPool* pPool = g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
     if (pSnapshot == nullptr || pPool == nullptr) {

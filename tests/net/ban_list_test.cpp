@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "server/core/print.h"
 #include "server/core/server.h"
 #include "server/net/ban_address.h"
 #include "server/net/network.h"
@@ -135,6 +136,37 @@ TEST_F(BanListTest, MalformedAddressesBanAndUnbanNothing) {
     CServer::UnbanIP(nullptr);
     EXPECT_EQ(ReadFile("zorv-svr.banlist"), "1.2.3.4\n");
     EXPECT_EQ(ReadFile("zorv-svr.banlist.old"), "<missing>");
+}
+
+// Tokens are runs of at most 19 characters between white space: a longer
+// run reads as several, so the address after 19 characters is banned too.
+TEST_F(BanListTest, LoadBansEveryTokenOfAtMost19Characters) {
+    WriteFile("zorv-svr.banlist", "1.2.3.4\n  5.6.7.*\t\n\naaaaaaaaaaaaaaaaaaa9.8.7.6\n");
+    g_pNetwork = new CNetwork();
+    ASSERT_TRUE(g_pNetwork->StartServer(1, 0, "", "127.0.0.1", 1));
+    CServer::LoadBanList();
+    EXPECT_TRUE(CServer::IsIPBanned("1.2.3.4"));
+    EXPECT_TRUE(CServer::IsIPBanned("5.6.7.8"));
+    EXPECT_TRUE(CServer::IsIPBanned("9.8.7.6"));
+    EXPECT_FALSE(CServer::IsIPBanned("4.3.2.1"));
+    // Loading reads the file and never writes it.
+    EXPECT_EQ(ReadFile("zorv-svr.banlist"), "1.2.3.4\n  5.6.7.*\t\n\naaaaaaaaaaaaaaaaaaa9.8.7.6\n");
+    delete g_pNetwork;
+    g_pNetwork = nullptr;
+}
+
+TEST_F(BanListTest, UnbanWithoutAListSaysSoThroughTheLog) {
+    FILE* log = tmpfile();
+    ASSERT_NE(log, nullptr);
+    g_pLogFile = log;
+    CServer::UnbanIP("1.2.3.4");
+    g_pLogFile = nullptr;
+    rewind(log);
+    char text[256] = {};
+    size_t n = fread(text, 1, sizeof(text) - 1, log);
+    fclose(log);
+    EXPECT_EQ(std::string(text, n),
+              "Failed to unban address 1.2.3.4 due to failure to rename banlist.\n\n");
 }
 
 TEST_F(BanListTest, MissingListLoadsNothing) {
