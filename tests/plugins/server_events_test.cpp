@@ -1,10 +1,6 @@
 // Events that the server object raises itself, with the millisecond tick
 // driven by the test: the performance report and the frame event.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -14,6 +10,7 @@
 #include "server/core/plugin_calls.h"
 #include "server/core/server.h"
 #include "shared/server_file_list.h"
+#include "tests/bot/free_udp_port.h"
 #include "tests/plugins/plugin_folder.h"
 
 namespace {
@@ -21,18 +18,6 @@ namespace {
 uint32_t g_nFakeTick = 0;
 uint32_t FakeTick() {
     return g_nFakeTick;
-}
-
-int FreeUdpPort() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 // A server object built as main builds it, with the hook plugin listed.
@@ -52,7 +37,7 @@ protected:
         PlatformSetTickSourceForTest(nullptr);
     }
     void Construct() {
-        std::string port = std::to_string(FreeUdpPort());
+        std::string port = std::to_string(FindFreeUdpPort());
         std::vector<std::string> args = {"zorv-server", "-port", port};
         std::vector<char*> argv;
         for (std::string& arg : args) {
