@@ -136,40 +136,45 @@ void CheckPairDelivery(ReliabilityLayer& to, const std::vector<size_t>& sizes, u
     }
 }
 
-void RunPair(const uint8_t* data, size_t size) {
+// One round trip: a sends over toB, b checks what arrived and answers
+// over toA.
+struct Pair {
     ReliabilityLayer a, b;
-    a.SetMTU(576);
-    b.SetMTU(576);
-    FuzzLink toB(data, size), toA(data + size / 2, size - size / 2);
     std::vector<size_t> sizes;
     uint32_t received = 0;
+    void Step(TimeUS now, FuzzLink& toB, FuzzLink& toA) {
+        a.Update(now, toB);
+        toB.DeliverTo(b, now);
+        CheckPairDelivery(b, sizes, received);
+        b.Update(now, toA);
+        toA.DeliverTo(a, now);
+    }
+};
+
+void RunPair(const uint8_t* data, size_t size) {
+    Pair pair;
+    pair.a.SetMTU(576);
+    pair.b.SetMTU(576);
+    FuzzLink toB(data, size), toA(data + size / 2, size - size / 2);
     TimeUS now = 0;
     // Messages while the link misbehaves; the sizes come from the input too.
-    while (!toB.Exhausted() && sizes.size() < 400) {
+    while (!toB.Exhausted() && pair.sizes.size() < 400) {
         size_t n = 1 + size_t(toB.Next()) * 7;
-        a.Send(PairMessage(uint32_t(sizes.size()), n).data(), uint32_t(n * 8),
-               RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, now);
-        sizes.push_back(n);
+        pair.a.Send(PairMessage(uint32_t(pair.sizes.size()), n).data(), uint32_t(n * 8),
+                    RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, now);
+        pair.sizes.push_back(n);
         for (int step = 0; step < 3; ++step) {
             now += 5000;
-            a.Update(now, toB);
-            toB.DeliverTo(b, now);
-            CheckPairDelivery(b, sizes, received);
-            b.Update(now, toA);
-            toA.DeliverTo(a, now);
+            pair.Step(now, toB, toA);
         }
     }
     // Then a clean link: everything must get through.
     FuzzLink cleanB(nullptr, 0), cleanA(nullptr, 0);
-    for (int step = 0; step < 20000 && received < sizes.size(); ++step) {
+    for (int step = 0; step < 20000 && pair.received < pair.sizes.size(); ++step) {
         now += 10000;
-        a.Update(now, cleanB);
-        cleanB.DeliverTo(b, now);
-        CheckPairDelivery(b, sizes, received);
-        b.Update(now, cleanA);
-        cleanA.DeliverTo(a, now);
+        pair.Step(now, cleanB, cleanA);
     }
-    if (received != sizes.size() || b.IsStreamBroken())
+    if (pair.received != pair.sizes.size() || pair.b.IsStreamBroken())
         abort();
 }
 
