@@ -524,6 +524,28 @@ TEST_F(StreamerTest, DepartureStreamsOutSeenPlayersThenViewersThenEachKindInOrde
     EXPECT_EQ(world.m_Sent, want);
 }
 
+TEST_F(StreamerTest, DeathStreamsOutPlayersThenViewersThenEachKindKeepingWhatIsNearTheTarget) {
+    FakePlayer* pDead = world.AddPlayer(0, 0.0f, 0.0f);
+    world.AddPlayer(1, 10.0f, 0.0f);
+    world.AddPlayer(2, 1000.0f, 0.0f);
+    world.AddVehicle(5, 5.0f, 0.0f);
+    world.AddEntity(FAKE_OBJECT, 1, 5.0f, 0.0f);
+    world.AddEntity(FAKE_OBJECT, 7, 1010.0f, 0.0f);
+    world.AddEntity(FAKE_PICKUP, 2, 5.0f, 0.0f);
+    world.AddEntity(FAKE_CHECKPOINT, 3, 5.0f, 0.0f);
+    world.AddEntity(FAKE_SPHERE, 4, 5.0f, 0.0f);
+    pDead->nSpectateTarget = 2;
+    Pass(0);
+    ASSERT_TRUE(Streamer()->IsObjectStreamed(0, 7));
+    pDead->bSpawned = false;
+    world.m_Sent.clear();
+    Streamer()->StreamOutBeyondSpectated(AsPlayer(pDead));
+    // Player 2 and the object beside it stay: they lie around the target.
+    const std::vector<SentMessage> want = {{157, 1, 0}, {157, 0, 1}, {239, 5, 0}, {207, 1, 0},
+                                           {215, 2, 0}, {261, 3, 0}, {266, 4, 0}};
+    EXPECT_EQ(world.m_Sent, want);
+}
+
 TEST(StreamNodePool, GrowsByBlocksAndReusesGivenBackNodes) {
     CStreamNodePool pool;
     std::vector<StreamListNode*> nodes;
