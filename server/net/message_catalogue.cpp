@@ -178,49 +178,51 @@ const ServerMessageInfo g_aServerMessages[] = {
     {268, "SphereColour", RakNet::RELIABLE_ORDERED, RakNet::HIGH_PRIORITY},
 };
 
-const int CLIENT_MESSAGE_COUNT = sizeof(g_aClientMessages) / sizeof(g_aClientMessages[0]);
-const int SERVER_MESSAGE_COUNT = sizeof(g_aServerMessages) / sizeof(g_aServerMessages[0]);
+// Lookups shared by the two tables.
+template <class Row, int N>
+int RowCount(const Row (&)[N]) {
+    return N;
+}
+
+template <class Row, int N>
+const Row* RowAt(const Row (&table)[N], int index) {
+    return index >= 0 && index < N ? &table[index] : nullptr;
+}
+
+template <class Row, int N>
+const Row* RowWithId(const Row (&table)[N], int id) {
+    for (const Row& row : table) {
+        if (row.nId == id) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
 int GetClientMessageCount() {
-    return CLIENT_MESSAGE_COUNT;
+    return RowCount(g_aClientMessages);
 }
 
 const ClientMessageInfo* GetClientMessage(int index) {
-    if (index < 0 || index >= CLIENT_MESSAGE_COUNT) {
-        return nullptr;
-    }
-    return &g_aClientMessages[index];
+    return RowAt(g_aClientMessages, index);
 }
 
 const ClientMessageInfo* FindClientMessage(int id) {
-    for (const ClientMessageInfo& info : g_aClientMessages) {
-        if (info.nId == id) {
-            return &info;
-        }
-    }
-    return nullptr;
+    return RowWithId(g_aClientMessages, id);
 }
 
 int GetServerMessageCount() {
-    return SERVER_MESSAGE_COUNT;
+    return RowCount(g_aServerMessages);
 }
 
 const ServerMessageInfo* GetServerMessage(int index) {
-    if (index < 0 || index >= SERVER_MESSAGE_COUNT) {
-        return nullptr;
-    }
-    return &g_aServerMessages[index];
+    return RowAt(g_aServerMessages, index);
 }
 
 const ServerMessageInfo* FindServerMessage(int id) {
-    for (const ServerMessageInfo& info : g_aServerMessages) {
-        if (info.nId == id) {
-            return &info;
-        }
-    }
-    return nullptr;
+    return RowWithId(g_aServerMessages, id);
 }
 
 RakNet::PacketReliability GetServerMessageReliability(int id) {
