@@ -32,83 +32,65 @@ void Guarded(RakNet::BitStream& bs, Read read) {
     Check(bs.GetReadOffset() <= bs.GetNumberOfBitsUsed() || bs.GetNumberOfUnreadBits() == 0);
 }
 
+template <class T>
+void GuardedRead(RakNet::BitStream& bs) {
+    T v;
+    Guarded(bs, [&] { return bs.Read(v); });
+}
+
+template <class T>
+void GuardedReadCompressed(RakNet::BitStream& bs) {
+    T v;
+    Guarded(bs, [&] { return bs.ReadCompressed(v); });
+}
+
 void ReadOne(RakNet::BitStream& bs, uint8_t op, uint8_t arg) {
     switch (op % 24) {
-        case 0: {
-            bool v;
-            Guarded(bs, [&] { return bs.Read(v); });
+        case 0:
+            GuardedRead<bool>(bs);
             break;
-        }
-        case 1: {
-            uint8_t v;
-            Guarded(bs, [&] { return bs.Read(v); });
+        case 1:
+            GuardedRead<uint8_t>(bs);
             break;
-        }
-        case 2: {
-            uint16_t v;
-            Guarded(bs, [&] { return bs.Read(v); });
+        case 2:
+            GuardedRead<uint16_t>(bs);
             break;
-        }
-        case 3: {
-            uint32_t v;
-            Guarded(bs, [&] { return bs.Read(v); });
+        case 3:
+            GuardedRead<uint32_t>(bs);
             break;
-        }
-        case 4: {
-            uint64_t v;
-            Guarded(bs, [&] { return bs.Read(v); });
+        case 4:
+            GuardedRead<uint64_t>(bs);
             break;
-        }
-        case 5: {
-            float v;
-            Guarded(bs, [&] { return bs.Read(v); });
+        case 5:
+            GuardedRead<float>(bs);
             break;
-        }
-        case 6: {
-            double v;
-            Guarded(bs, [&] { return bs.Read(v); });
+        case 6:
+            GuardedRead<double>(bs);
             break;
-        }
-        case 7: {
-            RakNet::uint24_t v;
-            Guarded(bs, [&] { return bs.Read(v); });
+        case 7:
+            GuardedRead<RakNet::uint24_t>(bs);
             break;
-        }
-        case 8: {
-            RakNet::SystemAddress v;
-            Guarded(bs, [&] { return bs.Read(v); });
+        case 8:
+            GuardedRead<RakNet::SystemAddress>(bs);
             break;
-        }
-        case 9: {
-            RakNet::RakNetGUID v;
-            Guarded(bs, [&] { return bs.Read(v); });
+        case 9:
+            GuardedRead<RakNet::RakNetGUID>(bs);
             break;
-        }
-        case 10: {
-            uint8_t v;
-            Guarded(bs, [&] { return bs.ReadCompressed(v); });
+        case 10:
+            GuardedReadCompressed<uint8_t>(bs);
             break;
-        }
-        case 11: {
-            uint16_t v;
-            Guarded(bs, [&] { return bs.ReadCompressed(v); });
+        case 11:
+            GuardedReadCompressed<uint16_t>(bs);
             break;
-        }
-        case 12: {
-            uint32_t v;
-            Guarded(bs, [&] { return bs.ReadCompressed(v); });
+        case 12:
+            GuardedReadCompressed<uint32_t>(bs);
             break;
-        }
-        case 13: {
-            int64_t v;
-            Guarded(bs, [&] { return bs.ReadCompressed(v); });
+        case 13:
+            GuardedReadCompressed<int64_t>(bs);
             break;
-        }
-        case 14: {
-            float v;
-            Guarded(bs, [&] { return bs.ReadCompressed(v); });
+        case 14:
+            GuardedReadCompressed<float>(bs);
             break;
-        }
         case 15: {
             std::vector<char> out(arg);
             Guarded(bs, [&] { return bs.Read(out.data(), arg); });
