@@ -76,6 +76,12 @@ protected:
     TestPair pair;
 };
 
+// A filter that keeps the client's connected datagrams (its connection
+// request first) from the server: the server's slot stays unverified.
+bool HoldBackConnectedDatagramsToServer(bool toServer, std::vector<unsigned char>& d) {
+    return !toServer || (d[0] & 0x80) == 0;
+}
+
 }  // namespace
 
 TEST_F(HandshakeTest, OpenConnectionExchangeIsByteExact) {
@@ -203,11 +209,7 @@ TEST_F(HandshakeTest, SlotAddressAndPingAfterConnecting) {
 
 TEST(HandshakeSlots, PendingSlotIsInvisibleToIndexLookup) {
     TestPair pair;
-    // Hold back the client's connection request: the server's slot stays
-    // unverified.
-    pair.filter = [](bool toServer, std::vector<unsigned char>& d) {
-        return !toServer || (d[0] & 0x80) == 0;
-    };
+    pair.filter = HoldBackConnectedDatagramsToServer;
     pair.client.Connect("127.0.0.1", pair.serverAddress.port, nullptr, 0, nullptr, 0, 12, 500, 0);
     pair.Run(3);
     EXPECT_EQ(pair.server.GetSystemAddressFromIndex(0), UNASSIGNED_SYSTEM_ADDRESS);
@@ -341,9 +343,7 @@ TEST(Refusals, RepeatedRequest2IsAnsweredAgainUnchanged) {
 
 TEST(Handshake, WrongFirstMessageClosesTheSlotAndBansTheAddress) {
     TestPair pair;
-    pair.filter = [](bool toServer, std::vector<unsigned char>& d) {
-        return !toServer || (d[0] & 0x80) == 0;  // hold back every connected datagram
-    };
+    pair.filter = HoldBackConnectedDatagramsToServer;
     pair.client.Connect("127.0.0.1", pair.serverAddress.port, nullptr, 0, nullptr, 0, 12, 500, 0);
     pair.Run(2);
     ASSERT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTING);
@@ -357,9 +357,7 @@ TEST(Handshake, WrongFirstMessageClosesTheSlotAndBansTheAddress) {
 
 TEST(Handshake, ServerDropsAnUnansweredHandshakeAfterTenSeconds) {
     TestPair pair;
-    pair.filter = [](bool toServer, std::vector<unsigned char>& d) {
-        return !toServer || (d[0] & 0x80) == 0;
-    };
+    pair.filter = HoldBackConnectedDatagramsToServer;
     pair.client.Connect("127.0.0.1", pair.serverAddress.port, nullptr, 0, nullptr, 0, 12, 500, 0);
     pair.Run(2);
     ASSERT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTING);
