@@ -285,6 +285,25 @@ TEST(JoinE2eTest, ConnectionThatNeverJoinsIsDroppedSilentlyAfterTheDeadline) {
     EXPECT_EQ(bot.Count(kJoinRejected), 0);
 }
 
+// Messages to every connection also reach a connection that has not joined:
+// it hears of the new player and gets the connect line.
+TEST(JoinE2eTest, ConnectionNotYetJoinedHearsBroadcasts) {
+    JoinServer server;
+    ASSERT_TRUE(server.Started());
+    Bot waiting;
+    ASSERT_TRUE(waiting.Connect(server.Port()));
+    Bot joiner;
+    std::optional<BotMessage> welcome = JoinAs(&joiner, &server, "Joiner");
+    ASSERT_TRUE(welcome.has_value());
+    uint32_t key = PayloadReader(welcome->payload).U32();
+    ASSERT_TRUE(waiting.WaitFor(kClientMessage, kTimeoutMs).has_value());
+    ASSERT_EQ(Ids(waiting), (std::vector<int>{kPlayerInfo, kClientMessage}));
+    EXPECT_EQ(waiting.Messages()[0].payload, PlayerInfo(key, "Joiner"));
+    EXPECT_EQ(waiting.Messages()[1].payload,
+              ChatLine(kAnnouncementColour, "*> Joiner connected. <*"));
+    EXPECT_FALSE(waiting.IsClosed());
+}
+
 TEST(JoinE2eTest, MessageBeforeJoiningIsDroppedAndClosesSilently) {
     JoinServer server;
     ASSERT_TRUE(server.Started());
