@@ -63,28 +63,28 @@ void TestPair::Run(int steps) {
             if (fromClient.empty() && fromServer.empty()) {
                 break;
             }
-            for (RakPeer::OutgoingDatagram& d : fromClient) {
-                if (d.m_To != serverAddress || (filter && !filter(true, d.m_vData))) {
-                    continue;
-                }
-                log.push_back({true, d.m_vData});
-                server.ProcessDatagramForTest(d.m_vData.data(), static_cast<int>(d.m_vData.size()),
-                                              clientAddress, now);
-            }
-            for (RakPeer::OutgoingDatagram& d : fromServer) {
-                if (d.m_To != clientAddress || (filter && !filter(false, d.m_vData))) {
-                    continue;
-                }
-                log.push_back({false, d.m_vData});
-                client.ProcessDatagramForTest(d.m_vData.data(), static_cast<int>(d.m_vData.size()),
-                                              serverAddress, now);
-            }
+            Deliver(fromClient, true);
+            Deliver(fromServer, false);
         }
         if (drainServer) {
             Take(server, serverPackets, serverOrigins);
         }
         Take(client, clientPackets, clientOrigins);
         now += 10000;
+    }
+}
+
+void TestPair::Deliver(std::vector<RakPeer::OutgoingDatagram>& datagrams, bool toServer) {
+    RakPeer& to = toServer ? server : client;
+    const SystemAddress& toAddress = toServer ? serverAddress : clientAddress;
+    const SystemAddress& fromAddress = toServer ? clientAddress : serverAddress;
+    for (RakPeer::OutgoingDatagram& d : datagrams) {
+        if (d.m_To != toAddress || (filter && !filter(toServer, d.m_vData))) {
+            continue;
+        }
+        log.push_back({toServer, d.m_vData});
+        to.ProcessDatagramForTest(d.m_vData.data(), static_cast<int>(d.m_vData.size()), fromAddress,
+                                  now);
     }
 }
 

@@ -66,6 +66,8 @@ public:
     std::vector<std::pair<int, bool>> clientOrigins;
 
 private:
+    // Hands the datagrams for one side to it, through the filter and the log.
+    void Deliver(std::vector<RakNet::RakPeer::OutgoingDatagram>& datagrams, bool toServer);
     static void Take(RakNet::RakPeer& peer, std::vector<std::vector<unsigned char>>& packets,
                      std::vector<std::pair<int, bool>>& origins);
 };
