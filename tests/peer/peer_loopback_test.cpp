@@ -417,6 +417,32 @@ TEST(PeerLoopback, AttemptFailsWhenTheServerNeverAnswers) {
               IS_NOT_CONNECTED);
 }
 
+TEST(PeerLoopback, IncompatibleProtocolIsRefusedByTheServerAndReportedByTheClient) {
+    PeerPtr server = StartPeer(4, 4);
+    UdpSocket raw;
+    ASSERT_EQ(raw.Bind("127.0.0.1", 0), RAKNET_STARTED);
+    unsigned char request[MAXIMUM_MTU_SIZE];
+    int n = OfflineMessages::WriteRequest1(request, 576);
+    request[1 + OfflineMessages::kMagicBytes] = OfflineMessages::kProtocolVersion + 1;
+    raw.SendTo(request, n, SystemAddress("127.0.0.1", PortOf(server)));
+    RNS2RecvStruct in;
+    ASSERT_EQ(ReceiveRaw(raw, &in, 1000), 26);
+    EXPECT_EQ(in.data[0], ID_INCOMPATIBLE_PROTOCOL_VERSION);
+
+    // The raw socket as a server of another protocol version.
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_EQ(client->Connect("127.0.0.1", raw.GetBoundAddress().GetPort(), nullptr, 0),
+              CONNECTION_ATTEMPT_STARTED);
+    ASSERT_GT(ReceiveRaw(raw, &in, 1000), 0);
+    ASSERT_EQ(in.data[0], ID_OPEN_CONNECTION_REQUEST_1);
+    unsigned char reply[64];
+    int length = OfflineMessages::WriteIncompatibleProtocol(reply, RakNetGUID(99));
+    raw.SendTo(reply, length, SystemAddress("127.0.0.1", PortOf(client)));
+    auto got = WaitForId(client.get(), ID_INCOMPATIBLE_PROTOCOL_VERSION);
+    ASSERT_TRUE(HasId(got, ID_INCOMPATIBLE_PROTOCOL_VERSION));
+    EXPECT_EQ(got.back().data.size(), 1u);
+}
+
 TEST(PeerLoopback, BannedClientIsToldSo) {
     PeerPtr server = StartPeer(4, 4);
     server->AddToBanList("127.0.0.1", 0);
