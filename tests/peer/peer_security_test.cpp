@@ -157,15 +157,9 @@ namespace {
 
 const int kFloodId = 200;
 const int kFloodBytes = 1000;
-
-void SendFlood(TestPair& pair, int count) {
-    std::vector<char> message(kFloodBytes, 'x');
-    message[0] = static_cast<char>(kFloodId);
-    for (int i = 0; i < count; ++i) {
-        pair.client.Send(message.data(), kFloodBytes, HIGH_PRIORITY, RELIABLE_ORDERED, 0,
-                         pair.serverAddress, false);
-    }
-}
+const uint32_t kAllowance = 64 * 1024;
+// Flood messages that fit in the allowance, each counted with its record.
+const int kFits = static_cast<int>(kAllowance / (sizeof(Packet) + kFloodBytes));
 
 int CountId(const std::vector<std::pair<int, bool>>& packets, int id) {
     int n = 0;
@@ -175,19 +169,37 @@ int CountId(const std::vector<std::pair<int, bool>>& packets, int id) {
     return n;
 }
 
+// A connected pair whose server allows kAllowance bytes per connection to
+// wait for Receive.
+class QueueAllowanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pair.server.SetMaxQueuedBytes(kAllowance);
+        ASSERT_TRUE(pair.Connect(nullptr, 0));
+    }
+    void SendFlood(int count) {
+        std::vector<char> message(kFloodBytes, 'x');
+        message[0] = static_cast<char>(kFloodId);
+        for (int i = 0; i < count; ++i) {
+            pair.client.Send(message.data(), kFloodBytes, HIGH_PRIORITY, RELIABLE_ORDERED, 0,
+                             pair.serverAddress, false);
+        }
+    }
+    // Three allowances' worth while the server's application takes nothing.
+    void FloodAnIdleServer() {
+        pair.drainServer = false;
+        SendFlood(3 * kFits);
+        pair.Run(300);
+    }
+    TestPair pair;
+};
+
 }  // namespace
 
 // A client that sent faster than the application took its messages grew
 // the queue of packets waiting for Receive without bound.
-TEST(PeerSecurity, FloodPastTheQueueAllowanceClosesTheConnectionAsLost) {
-    const uint32_t kAllowance = 64 * 1024;
-    const int kFits = static_cast<int>(kAllowance / (sizeof(Packet) + kFloodBytes));
-    TestPair pair;
-    pair.server.SetMaxQueuedBytes(kAllowance);
-    ASSERT_TRUE(pair.Connect(nullptr, 0));
-    pair.drainServer = false;
-    SendFlood(pair, 3 * kFits);
-    pair.Run(300);
+TEST_F(QueueAllowanceTest, FloodPastTheAllowanceClosesTheConnectionAsLost) {
+    FloodAnIdleServer();
     EXPECT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_DISCONNECTED);
     std::vector<std::pair<int, bool>> packets = TestPair::DrainOrigins(pair.server);
     EXPECT_EQ(CountId(packets, kFloodId), kFits);
@@ -195,16 +207,11 @@ TEST(PeerSecurity, FloodPastTheQueueAllowanceClosesTheConnectionAsLost) {
     EXPECT_EQ(packets.back(), std::make_pair(static_cast<int>(ID_CONNECTION_LOST), true));
 }
 
-TEST(PeerSecurity, ApplicationTakingItsMessagesKeepsAFastClientConnected) {
-    const uint32_t kAllowance = 64 * 1024;
-    const int kFits = static_cast<int>(kAllowance / (sizeof(Packet) + kFloodBytes));
-    TestPair pair;
-    pair.server.SetMaxQueuedBytes(kAllowance);
-    ASSERT_TRUE(pair.Connect(nullptr, 0));
+TEST_F(QueueAllowanceTest, ApplicationTakingItsMessagesKeepsAFastClientConnected) {
     pair.serverPackets.clear();
     // More than the allowance in all, but taken a step at a time.
     for (int round = 0; round < 6; ++round) {
-        SendFlood(pair, kFits / 2);
+        SendFlood(kFits / 2);
         pair.Run(20);
     }
     EXPECT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTED);
@@ -217,15 +224,8 @@ TEST(PeerSecurity, ApplicationTakingItsMessagesKeepsAFastClientConnected) {
 
 // The messages a closed flooder left waiting were still counted against
 // its slot, so the next client there was closed at its first message.
-TEST(PeerSecurity, NextConnectionOnAFloodersSlotIsNotChargedForItsBacklog) {
-    const uint32_t kAllowance = 64 * 1024;
-    const int kFits = static_cast<int>(kAllowance / (sizeof(Packet) + kFloodBytes));
-    TestPair pair;
-    pair.server.SetMaxQueuedBytes(kAllowance);
-    ASSERT_TRUE(pair.Connect(nullptr, 0));
-    pair.drainServer = false;
-    SendFlood(pair, 3 * kFits);
-    pair.Run(300);
+TEST_F(QueueAllowanceTest, NextConnectionOnAFloodersSlotIsNotChargedForItsBacklog) {
+    FloodAnIdleServer();
     ASSERT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_DISCONNECTED);
     // The same client comes back while the backlog still waits.
     pair.client.CloseConnection(pair.serverAddress, false, 0, LOW_PRIORITY);
@@ -237,7 +237,7 @@ TEST(PeerSecurity, NextConnectionOnAFloodersSlotIsNotChargedForItsBacklog) {
     pair.Run(50);
     ASSERT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTED);
     EXPECT_EQ(pair.server.GetIndexFromSystemAddress(pair.clientAddress), 0);
-    SendFlood(pair, kFits / 2);
+    SendFlood(kFits / 2);
     pair.Run(50);
     EXPECT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTED);
     std::vector<std::pair<int, bool>> packets = TestPair::DrainOrigins(pair.server);
