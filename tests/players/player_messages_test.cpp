@@ -1,0 +1,135 @@
+// The messages about a player, byte for byte as bots connected to an
+// in-process server receive them: the rename to every connection, and the
+// stream-in and stream-out messages to one viewer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/bot/bot.h"
+#include "tests/players/player_server.h"
+
+namespace {
+
+constexpr int kFrames = 400;
+constexpr int kWelcome = 174;
+constexpr int kNameChange = 154;
+constexpr int kStreamIn = 156;
+constexpr int kStreamOut = 157;
+
+void PutU16(Bytes* out, uint16_t v) {
+    out->push_back(static_cast<uint8_t>(v >> 8));
+    out->push_back(static_cast<uint8_t>(v));
+}
+
+void PutU32(Bytes* out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out->push_back(static_cast<uint8_t>(v >> shift));
+    }
+}
+
+void PutF32(Bytes* out, float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof(bits));
+    PutU32(out, bits);
+}
+
+class PlayerMessagesTest : public testing::Test {
+protected:
+    // Runs server frames until the bot holds a message with the id.
+    bool FramesUntil(Bot* bot, int id) {
+        for (int i = 0; i < kFrames; i++) {
+            m_Server.Server()->Process();
+            bot->Pump(5);
+            if (bot->Count(id) > 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // A bot joined as name; answers its player, or null.
+    CPlayer* Join(Bot* bot, const char* name) {
+        if (!bot->Connect(m_Server.Server()->GetPort())) {
+            return nullptr;
+        }
+        bot->Join(name);
+        if (!FramesUntil(bot, kWelcome)) {
+            return nullptr;
+        }
+        uint32_t key = PayloadReader(bot->All(kWelcome)[0].payload).U32();
+        CPlayer* player = m_Server.Pool()->Get(static_cast<int32_t>(key & 0xFF));
+        return player != nullptr && player->GetKey() == key ? player : nullptr;
+    }
+
+    PlayerServer m_Server;
+};
+
+TEST_F(PlayerMessagesTest, RenameGoesToEveryConnectionAsKeyAndName) {
+    Bot first;
+    Bot second;
+    CPlayer* player = Join(&first, "First");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(Join(&second, "Second"), nullptr);
+    ASSERT_TRUE(player->SetName("Re named"));
+    Bytes expected;
+    PutU32(&expected, player->GetKey());
+    expected.push_back(8);
+    for (char c : std::string("Re_named")) {
+        expected.push_back(static_cast<uint8_t>(c));
+    }
+    for (Bot* bot : {&first, &second}) {
+        ASSERT_TRUE(FramesUntil(bot, kNameChange));
+        EXPECT_EQ(bot->All(kNameChange)[0].payload, expected);
+    }
+}
+
+TEST_F(PlayerMessagesTest, StreamInAndOutCarryTheFieldsInTheirOrder) {
+    Bot viewerBot;
+    Bot shownBot;
+    CPlayer* viewer = Join(&viewerBot, "Viewer");
+    ASSERT_NE(viewer, nullptr);
+    CPlayer* shown = Join(&shownBot, "Shown");
+    ASSERT_NE(shown, nullptr);
+    shown->m_nClassByte0 = 0x11;
+    shown->m_nClassByte1 = 0x22;
+    shown->m_nAlpha = 0x33;
+    shown->m_vPosition = CVector{1.5f, -2.25f, 30.0f};
+    shown->m_fHeading = 90.0f;
+    shown->m_nSeatedVehicleId = 0x0102;
+    shown->m_nPassengerSeat = 2;
+    shown->m_nFlags = 0xA463;  // only the six high bits reach viewers
+    viewerBot.ClearMessages();
+
+    shown->SendStreamInTo(viewer);
+    Bytes in;
+    PutU32(&in, shown->GetKey());
+    in.push_back(0x11);
+    in.push_back(0x22);
+    in.push_back(0x33);
+    // The position is one reversed block: z, y, x.
+    PutF32(&in, 30.0f);
+    PutF32(&in, -2.25f);
+    PutF32(&in, 1.5f);
+    PutF32(&in, 90.0f);
+    PutU16(&in, 0x0102);
+    in.push_back(3);  // passenger seat + 1
+    PutU16(&in, 0xA400);
+    ASSERT_TRUE(FramesUntil(&viewerBot, kStreamIn));
+    EXPECT_EQ(viewerBot.All(kStreamIn)[0].payload, in);
+
+    // Neither driver nor passenger: the seat byte is 0.
+    shown->m_nPassengerSeat = 255;
+    viewerBot.ClearMessages();
+    shown->SendStreamInTo(viewer);
+    ASSERT_TRUE(FramesUntil(&viewerBot, kStreamIn));
+    EXPECT_EQ(viewerBot.All(kStreamIn)[0].payload.at(in.size() - 3), 0);
+
+    shown->SendStreamOutTo(viewer);
+    Bytes out;
+    PutU32(&out, shown->GetKey());
+    ASSERT_TRUE(FramesUntil(&viewerBot, kStreamOut));
+    EXPECT_EQ(viewerBot.All(kStreamOut)[0].payload, out);
+    EXPECT_EQ(shownBot.Count(kStreamOut), 0);
+}
+
+}  // namespace
