@@ -76,10 +76,15 @@ protected:
     TestPair pair;
 };
 
-// A filter that keeps the client's connected datagrams (its connection
-// request first) from the server: the server's slot stays unverified.
-bool HoldBackConnectedDatagramsToServer(bool toServer, std::vector<unsigned char>& d) {
-    return !toServer || (d[0] & 0x80) == 0;
+// Starts a handshake whose connected datagrams (the connection request
+// first) never reach the server, and runs it: the server's slot stays
+// unverified.
+void StartHeldBackHandshake(TestPair& pair, int steps) {
+    pair.filter = [](bool toServer, std::vector<unsigned char>& d) {
+        return !toServer || (d[0] & 0x80) == 0;
+    };
+    pair.client.Connect("127.0.0.1", pair.serverAddress.port, nullptr, 0, nullptr, 0, 12, 500, 0);
+    pair.Run(steps);
 }
 
 }  // namespace
@@ -209,9 +214,7 @@ TEST_F(HandshakeTest, SlotAddressAndPingAfterConnecting) {
 
 TEST(HandshakeSlots, PendingSlotIsInvisibleToIndexLookup) {
     TestPair pair;
-    pair.filter = HoldBackConnectedDatagramsToServer;
-    pair.client.Connect("127.0.0.1", pair.serverAddress.port, nullptr, 0, nullptr, 0, 12, 500, 0);
-    pair.Run(3);
+    StartHeldBackHandshake(pair, 3);
     EXPECT_EQ(pair.server.GetSystemAddressFromIndex(0), UNASSIGNED_SYSTEM_ADDRESS);
     EXPECT_EQ(pair.server.GetIndexFromSystemAddress(pair.clientAddress), 0);
     EXPECT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTING);
@@ -343,9 +346,7 @@ TEST(Refusals, RepeatedRequest2IsAnsweredAgainUnchanged) {
 
 TEST(Handshake, WrongFirstMessageClosesTheSlotAndBansTheAddress) {
     TestPair pair;
-    pair.filter = HoldBackConnectedDatagramsToServer;
-    pair.client.Connect("127.0.0.1", pair.serverAddress.port, nullptr, 0, nullptr, 0, 12, 500, 0);
-    pair.Run(2);
+    StartHeldBackHandshake(pair, 2);
     ASSERT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTING);
     // An unreliable application message as the first connected message.
     const unsigned char datagram[] = {0x84, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0xC8};
@@ -357,9 +358,7 @@ TEST(Handshake, WrongFirstMessageClosesTheSlotAndBansTheAddress) {
 
 TEST(Handshake, ServerDropsAnUnansweredHandshakeAfterTenSeconds) {
     TestPair pair;
-    pair.filter = HoldBackConnectedDatagramsToServer;
-    pair.client.Connect("127.0.0.1", pair.serverAddress.port, nullptr, 0, nullptr, 0, 12, 500, 0);
-    pair.Run(2);
+    StartHeldBackHandshake(pair, 2);
     ASSERT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTING);
     pair.Run(1010);
     EXPECT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_DISCONNECTED);
