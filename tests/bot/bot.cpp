@@ -273,3 +273,25 @@ Bytes PayloadReader::Raw(size_t n) {
     m_nOffset += n;
     return out;
 }
+
+void PutU16(Bytes* out, uint16_t value) {
+    out->push_back(static_cast<uint8_t>(value >> 8));
+    out->push_back(static_cast<uint8_t>(value));
+}
+
+void PutU32(Bytes* out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out->push_back(static_cast<uint8_t>(value >> shift));
+    }
+}
+
+void PutF32(Bytes* out, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    PutU32(out, bits);
+}
+
+void PutText8(Bytes* out, const std::string& text) {
+    out->push_back(static_cast<uint8_t>(text.size()));
+    out->insert(out->end(), text.begin(), text.end());
+}

@@ -93,6 +93,13 @@ private:
     std::vector<BotMessage> m_Messages;
 };
 
+// Payload writers for the bytes a test expects, in the same conventions:
+// big-endian numbers and u8-length texts.
+void PutU16(Bytes* out, uint16_t value);
+void PutU32(Bytes* out, uint32_t value);
+void PutF32(Bytes* out, float value);
+void PutText8(Bytes* out, const std::string& text);
+
 // Payload readers for tests: big-endian numbers and u8-length texts.
 class PayloadReader {
 public:

@@ -43,23 +43,6 @@ const int kClientMessage = 202;
 
 const uint32_t kAnnouncementColour = 0xB0B0B0FF;
 
-void PutU32(Bytes* out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out->push_back(static_cast<uint8_t>(v >> shift));
-    }
-}
-
-void PutF32(Bytes* out, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof(bits));
-    PutU32(out, bits);
-}
-
-void PutText8(Bytes* out, const std::string& text) {
-    out->push_back(static_cast<uint8_t>(text.size()));
-    out->insert(out->end(), text.begin(), text.end());
-}
-
 Bytes ChatLine(uint32_t colour, const std::string& text) {
     Bytes out;
     PutU32(&out, colour);

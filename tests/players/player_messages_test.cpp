@@ -3,7 +3,6 @@
 // stream-in and stream-out messages to one viewer.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "tests/bot/bot.h"
@@ -16,23 +15,6 @@ constexpr int kWelcome = 174;
 constexpr int kNameChange = 154;
 constexpr int kStreamIn = 156;
 constexpr int kStreamOut = 157;
-
-void PutU16(Bytes* out, uint16_t v) {
-    out->push_back(static_cast<uint8_t>(v >> 8));
-    out->push_back(static_cast<uint8_t>(v));
-}
-
-void PutU32(Bytes* out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out->push_back(static_cast<uint8_t>(v >> shift));
-    }
-}
-
-void PutF32(Bytes* out, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof(bits));
-    PutU32(out, bits);
-}
 
 class PlayerMessagesTest : public testing::Test {
 protected:
@@ -73,10 +55,7 @@ TEST_F(PlayerMessagesTest, RenameGoesToEveryConnectionAsKeyAndName) {
     ASSERT_TRUE(player->SetName("Re named"));
     Bytes expected;
     PutU32(&expected, player->GetKey());
-    expected.push_back(8);
-    for (char c : std::string("Re_named")) {
-        expected.push_back(static_cast<uint8_t>(c));
-    }
+    PutText8(&expected, "Re_named");
     for (Bot* bot : {&first, &second}) {
         ASSERT_TRUE(FramesUntil(bot, kNameChange));
         EXPECT_EQ(bot->All(kNameChange)[0].payload, expected);
