@@ -1,9 +1,5 @@
 #include "tests/core/server_fixture.h"
 
-#include <ftw.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,17 +7,6 @@
 #include "shared/server_file_list.h"
 
 ServerFixture::ServerFixture() {
-    char previous[PATH_MAX];
-    if (getcwd(previous, sizeof(previous)) != nullptr) {
-        m_previousFolder = previous;
-    }
-    char pattern[] = "/tmp/zorv-core-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) {
-        m_folder = pattern;
-        if (chdir(pattern) != 0) {
-            m_folder.clear();
-        }
-    }
     m_pCapturedLog = tmpfile();
     g_pLogFile = m_pCapturedLog;
 }
@@ -31,15 +16,6 @@ ServerFixture::~ServerFixture() {
     g_pLogFile = nullptr;
     if (m_pCapturedLog != nullptr) {
         fclose(m_pCapturedLog);
-    }
-    if (!m_previousFolder.empty() && chdir(m_previousFolder.c_str()) != 0) {
-        perror("chdir");
-    }
-    if (!m_folder.empty()) {
-        nftw(
-            m_folder.c_str(),
-            [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
-            FTW_DEPTH | FTW_PHYS);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "server/core/server.h"
 #include "tests/bot/free_udp_port.h"
+#include "tests/bot/temp_folder.h"
 
 class ServerFixture {
 public:
@@ -25,11 +26,12 @@ public:
     // the last ClearLog.
     std::string LogText();
     void ClearLog();
-    const std::string& Folder() const { return m_folder; }
+    const std::string& Folder() const { return m_folder.Path(); }
 
 private:
-    std::string m_folder;
-    std::string m_previousFolder;
+    // First member, so that it goes last: the server and the log close before
+    // the folder is left and removed.
+    TempFolder m_folder{"core", true};
     FILE* m_pCapturedLog = nullptr;
     long m_nLogStart = 0;
     std::unique_ptr<CServer> m_pServer;

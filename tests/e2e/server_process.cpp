@@ -1,7 +1,6 @@
 #include "tests/e2e/server_process.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,18 +25,9 @@ bool MakeParents(const std::string& path) {
     return true;
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-    return remove(path);
-}
-
 }  // namespace
 
-ServerProcess::ServerProcess() {
-    char pattern[] = "/tmp/zorv-e2e-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) {
-        m_folder = pattern;
-    }
-}
+ServerProcess::ServerProcess() = default;
 
 ServerProcess::~ServerProcess() {
     if (m_pid > 0) {
@@ -47,13 +37,10 @@ ServerProcess::~ServerProcess() {
     if (m_reader.joinable()) {
         m_reader.join();
     }
-    if (!m_folder.empty()) {
-        nftw(m_folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-    }
 }
 
 bool ServerProcess::WriteFile(const std::string& relativePath, const std::string& contents) {
-    std::string path = m_folder + "/" + relativePath;
+    std::string path = m_folder.Path() + "/" + relativePath;
     if (!MakeParents(path)) {
         return false;
     }
@@ -66,12 +53,12 @@ bool ServerProcess::WriteFile(const std::string& relativePath, const std::string
 }
 
 bool ServerProcess::MakeFolder(const std::string& relativePath) {
-    std::string path = m_folder + "/" + relativePath;
+    std::string path = m_folder.Path() + "/" + relativePath;
     return MakeParents(path + "/");
 }
 
 bool ServerProcess::Start(const std::vector<std::string>& args) {
-    if (m_folder.empty() || m_pid > 0) {
+    if (m_folder.Path().empty() || m_pid > 0) {
         return false;
     }
     int fds[2];
@@ -103,7 +90,7 @@ bool ServerProcess::Start(const std::vector<std::string>& args) {
         }
         dup2(fds[1], 1);
         dup2(fds[1], 2);
-        if (chdir(m_folder.c_str()) != 0) {
+        if (chdir(m_folder.Path().c_str()) != 0) {
             _exit(126);
         }
         execv(argv[0], argv.data());
@@ -190,7 +177,7 @@ int ServerProcess::WaitForExit(int timeoutMs) {
 
 std::string ServerProcess::ReadFile(const std::string& relativePath) const {
     std::string text;
-    FILE* file = fopen((m_folder + "/" + relativePath).c_str(), "rb");
+    FILE* file = fopen((m_folder.Path() + "/" + relativePath).c_str(), "rb");
     if (file == nullptr) {
         return text;
     }

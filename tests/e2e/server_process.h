@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/bot/temp_folder.h"
+
 class ServerProcess {
 public:
     // Creates the working folder; the server is not started yet.
@@ -41,7 +43,7 @@ public:
 
     std::string ReadFile(const std::string& relativePath) const;
     std::string ReadLog() const { return ReadFile("server_log.txt"); }
-    const std::string& Folder() const { return m_folder; }
+    const std::string& Folder() const { return m_folder.Path(); }
 
     // A UDP port on 127.0.0.1 that was free a moment ago.
     static int FindFreeUdpPort();
@@ -49,7 +51,8 @@ public:
 private:
     void ReadOutput(int fd);
 
-    std::string m_folder;
+    // First member, so that it goes last, once the process has ended.
+    TempFolder m_folder{"e2e"};
     pid_t m_pid = -1;
     std::thread m_reader;
     mutable std::mutex m_mutex;

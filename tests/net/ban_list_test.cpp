@@ -12,6 +12,7 @@
 #include "server/core/server.h"
 #include "server/net/ban_address.h"
 #include "server/net/network.h"
+#include "tests/bot/temp_folder.h"
 
 namespace {
 
@@ -51,22 +52,8 @@ TEST(BanAddressTest, LogCopyReplacesControlCharactersAndCuts) {
 class BanListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char szTemplate[] = "/tmp/zorv-banlist-XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        m_szFolder = szTemplate;
-        char szCwd[4096];
-        ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
-        m_szPreviousCwd = szCwd;
-        ASSERT_EQ(chdir(m_szFolder.c_str()), 0);
+        ASSERT_FALSE(m_folder.Path().empty());
         g_pNetwork = nullptr;
-    }
-    void TearDown() override {
-        std::remove("zorv-svr.banlist");
-        std::remove("zorv-svr.banlist.old");
-        std::remove("zorv-svr.banlist.tmp");
-        std::remove("zorv-svr.banlist.old.tmp");
-        ASSERT_EQ(chdir(m_szPreviousCwd.c_str()), 0);
-        rmdir(m_szFolder.c_str());
     }
 
     static std::string ReadFile(const char* name) {
@@ -82,8 +69,7 @@ protected:
         std::ofstream(name, std::ios::binary) << content;
     }
 
-    std::string m_szFolder;
-    std::string m_szPreviousCwd;
+    TempFolder m_folder{"banlist", true};
 };
 
 TEST_F(BanListTest, BanAppendsOneLineEachTime) {

@@ -1,11 +1,9 @@
 #include "tests/plugins/plugin_folder.h"
 
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -35,13 +33,7 @@ std::vector<HookCall> CallsOf(int32_t event) {
 }
 
 PluginFolder::PluginFolder() {
-    char previous[PATH_MAX];
-    if (getcwd(previous, sizeof(previous)) != nullptr) {
-        m_previousFolder = previous;
-    }
-    char pattern[] = "/tmp/zorv-plugins-XXXXXX";
-    if (mkdtemp(pattern) != nullptr && chdir(pattern) == 0) {
-        m_folder = pattern;
+    if (!m_folder.Path().empty()) {
         mkdir("plugins", 0755);
     }
     m_pLog = tmpfile();
@@ -60,17 +52,6 @@ PluginFolder::~PluginFolder() {
     g_pLogFile = nullptr;
     if (m_pLog != nullptr) {
         fclose(m_pLog);
-    }
-    if (!m_previousFolder.empty() && chdir(m_previousFolder.c_str()) != 0) {
-        perror("chdir");
-    }
-    // The libraries stay loaded to the end of the process, as in the server;
-    // their files can go.
-    if (!m_folder.empty()) {
-        nftw(
-            m_folder.c_str(),
-            [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
-            FTW_DEPTH | FTW_PHYS);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/plugins/plugin_manager.h"
+#include "tests/bot/temp_folder.h"
 
 // One callback reaching a test plugin: its name, the entry number (0 for the
 // entry point) and the arguments as passed.
@@ -40,11 +41,12 @@ public:
     std::string Log();
 
     CPluginManager& Manager() { return *m_pManager; }
-    const std::string& Path() const { return m_folder; }
+    const std::string& Path() const { return m_folder.Path(); }
 
 private:
-    std::string m_folder;
-    std::string m_previousFolder;
+    // First member, so that it goes last. The libraries stay loaded to the
+    // end of the process, as in the server; their files can go.
+    TempFolder m_folder{"plugins", true};
     FILE* m_pLog = nullptr;
     std::unique_ptr<CPluginManager> m_pManager;
     std::string m_console;
