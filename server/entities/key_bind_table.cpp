@@ -3,6 +3,8 @@
 #include "server/net/network.h"
 #include "transport/bit_stream.h"
 
+CKeyBindTable* g_pKeyBindTable = nullptr;
+
 namespace {
 
 // Message 221: u8 count, then count entries (u8 slot, u8 on-release, the

@@ -4,6 +4,8 @@
 #include "server/net/wire.h"
 #include "transport/bit_stream.h"
 
+CMapMarkerTable* g_pMapMarkerTable = nullptr;
+
 void WriteMapMarkerCreate(RakNet::BitStream* out, uint32_t index, const MapMarker& marker) {
     CNetwork::WriteMessageId(out, MSG_MAP_MARKER_CREATE);
     out->Write(static_cast<uint8_t>(index));

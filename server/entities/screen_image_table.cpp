@@ -5,6 +5,8 @@
 #include "server/net/network.h"
 #include "transport/bit_stream.h"
 
+CScreenImageTable* g_pScreenImageTable = nullptr;
+
 void WriteShownText(RakNet::BitStream* out, const std::string& text) {
     const uint32_t length =
         std::min(static_cast<uint32_t>(text.size()), kMaxShownTextLength);

@@ -90,3 +90,7 @@ public:
 private:
     CDisplayRecordSlots<ScreenImage, kScreenImageCount> m_Slots;
 };
+
+// The server's on-screen images, made at its construction and deleted at its
+// shutdown; null outside that time.
+extern CScreenImageTable* g_pScreenImageTable;

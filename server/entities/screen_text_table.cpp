@@ -4,6 +4,8 @@
 #include "server/net/network.h"
 #include "transport/bit_stream.h"
 
+CScreenTextTable* g_pScreenTextTable = nullptr;
+
 void WriteScreenTextShow(RakNet::BitStream* out, uint32_t index, const ScreenText& text) {
     CNetwork::WriteMessageId(out, MSG_SCREEN_TEXT_SHOW);
     out->Write(static_cast<uint8_t>(index));

@@ -57,3 +57,7 @@ public:
 private:
     CDisplayRecordSlots<ScreenText, kScreenTextCount> m_Slots;
 };
+
+// The server's on-screen texts, made at its construction and deleted at its
+// shutdown; null outside that time.
+extern CScreenTextTable* g_pScreenTextTable;
