@@ -163,7 +163,8 @@ TEST(QueryRateLimiterTest, GlobalBudgetBoundsManySources) {
             nAllowed++;
         }
     }
-    EXPECT_EQ(nAllowed, CQueryRateLimiter::GLOBAL_BURST);
+    // Addresses never answered before share the open part of the budget.
+    EXPECT_EQ(nAllowed, CQueryRateLimiter::GLOBAL_BURST - CQueryRateLimiter::RESERVED_BURST);
     // A second later the global budget has refilled.
     EXPECT_TRUE(limiter.Allow(123456789u, 6000));
 }
@@ -176,6 +177,149 @@ TEST(QueryRateLimiterTest, SurvivesTheTickWrap) {
     }
     EXPECT_FALSE(limiter.Allow(a, 0xFFFFFF00u));
     EXPECT_TRUE(limiter.Allow(a, 0x00000200u));  // 512 ms later, across the wrap
+}
+
+// Every address an attacker may use for decoys in these tests; distinct
+// from the victim's and the browsers'.
+uint32_t Decoy(uint32_t i) {
+    return htonl(0x0A000000u + i);
+}
+
+// The most replies one address may get within the time: its burst and its
+// rate.
+uint32_t SourceBudget(uint32_t ms) {
+    return CQueryRateLimiter::SOURCE_BURST + CQueryRateLimiter::SOURCE_PER_SECOND * ms / 1000;
+}
+
+struct DecoyAttack {
+    const char* szName;
+    // Called once per 10 ms tick; asks for the victim and any decoys.
+    void (*pTick)(CQueryRateLimiter* limiter, uint32_t victim, uint32_t now, uint32_t tick,
+                  uint32_t* pnVictimAnswers);
+};
+
+void AskVictim(CQueryRateLimiter* limiter, uint32_t victim, uint32_t now, int times,
+               uint32_t* pnAnswers) {
+    for (int i = 0; i < times; i++) {
+        *pnAnswers += limiter->Allow(victim, now) ? 1 : 0;
+    }
+}
+
+// The attack that once worked: the victim's bucket pushed out of a small
+// table by decoys, so that it came back with a full burst, again and again.
+// An unkeyed multiplicative hash let the attacker pick decoys that all land
+// next to the victim; random decoys in numbers do the same to any table.
+const DecoyAttack kDecoyAttacks[] = {
+    {"many_new_decoys_every_tick",
+     [](CQueryRateLimiter* l, uint32_t victim, uint32_t now, uint32_t tick, uint32_t* n) {
+         AskVictim(l, victim, now, 5, n);
+         for (uint32_t i = 0; i < 600; i++) {
+             l->Allow(Decoy(tick * 600 + i), now);
+         }
+     }},
+    {"victim_idles_while_decoys_churn",
+     [](CQueryRateLimiter* l, uint32_t victim, uint32_t now, uint32_t tick, uint32_t* n) {
+         if (tick % 25 == 0) {
+             AskVictim(l, victim, now, 8, n);
+         }
+         for (uint32_t i = 0; i < 400; i++) {
+             l->Allow(Decoy(tick * 400 + i), now);
+         }
+     }},
+    {"decoys_colliding_under_an_unkeyed_hash",
+     [](CQueryRateLimiter* l, uint32_t victim, uint32_t now, uint32_t tick, uint32_t* n) {
+         AskVictim(l, victim, now, 5, n);
+         uint32_t nTarget = (victim * 2654435761u) >> 24;
+         uint32_t nFound = 0;
+         for (uint32_t i = tick * 100000; nFound < 16; i++) {
+             if (((Decoy(i) * 2654435761u) >> 24) == nTarget) {
+                 l->Allow(Decoy(i), now);
+                 nFound++;
+             }
+         }
+     }},
+};
+
+TEST(QueryRateLimiterTest, NoAddressGetsMoreThanItsBudgetWhateverTheDecoys) {
+    const uint32_t victim = htonl(0x7F000002);
+    const uint32_t kRunMs = 5000;
+    for (const DecoyAttack& attack : kDecoyAttacks) {
+        CQueryRateLimiter limiter;
+        uint32_t nAnswers = 0;
+        for (uint32_t tick = 0; tick * 10 < kRunMs; tick++) {
+            attack.pTick(&limiter, victim, 1000 + tick * 10, tick, &nAnswers);
+        }
+        EXPECT_LE(nAnswers, SourceBudget(kRunMs)) << attack.szName;
+        // The limiter still answers the victim: the bound is not met by
+        // refusing everyone.
+        EXPECT_GE(nAnswers, CQueryRateLimiter::SOURCE_BURST) << attack.szName;
+    }
+}
+
+// A flood from a thousand addresses, each asking far beyond its budget,
+// while browsers ask at the pace a server browser does.
+struct FloodRun {
+    uint32_t nAsked = 0;
+    uint32_t nAnswered = 0;
+    uint32_t nTotalAnswered = 0;
+    uint32_t nLateDecoyAnswers = 0;  // in the flood's last three seconds
+};
+
+const uint32_t kFloodStartMs = 10000;
+const uint32_t kFloodMs = 5000;
+
+FloodRun RunFlood(CQueryRateLimiter* limiter, uint32_t browser, bool bPlayer) {
+    FloodRun run;
+    for (uint32_t now = kFloodStartMs; now < kFloodStartMs + kFloodMs; now += 10) {
+        for (uint32_t i = 0; i < 50; i++) {
+            bool bAnswered = limiter->Allow(Decoy((now / 10 * 50 + i) % 1000), now);
+            run.nTotalAnswered += bAnswered;
+            run.nLateDecoyAnswers += bAnswered && now >= kFloodStartMs + 2000;
+        }
+        if (now % 300 == 0) {
+            run.nAsked++;
+            bool bAnswered = limiter->Allow(browser, now, bPlayer);
+            run.nAnswered += bAnswered;
+            run.nTotalAnswered += bAnswered;
+        }
+    }
+    return run;
+}
+
+uint32_t GlobalBudget(uint32_t ms) {
+    return CQueryRateLimiter::GLOBAL_BURST + CQueryRateLimiter::GLOBAL_PER_SECOND * ms / 1000;
+}
+
+// Once a flood took every reply in the order datagrams came, so the server
+// browser that had always been answered got nothing.
+TEST(QueryRateLimiterTest, BrowserAnsweredBeforeAFloodKeepsItsAnswers) {
+    CQueryRateLimiter limiter;
+    const uint32_t browser = htonl(0x7F000003);
+    // Its earlier visit: a round of information, players and echo.
+    for (int i = 0; i < 3; i++) {
+        ASSERT_TRUE(limiter.Allow(browser, 6000));
+    }
+    FloodRun run = RunFlood(&limiter, browser, false);
+    EXPECT_GE(run.nAnswered * 10, run.nAsked * 9) << run.nAnswered << " of " << run.nAsked;
+    EXPECT_LE(run.nTotalAnswered, GlobalBudget(kFloodMs));
+}
+
+TEST(QueryRateLimiterTest, ConnectedPlayerKeepsItsAnswersInAFlood) {
+    CQueryRateLimiter limiter;
+    FloodRun run = RunFlood(&limiter, htonl(0x7F000004), true);
+    EXPECT_GE(run.nAnswered * 10, run.nAsked * 9) << run.nAnswered << " of " << run.nAsked;
+    EXPECT_LE(run.nTotalAnswered, GlobalBudget(kFloodMs));
+}
+
+// Addresses first answered as the flood begins are the flood's own: they
+// share what is left over, not the reserve.
+TEST(QueryRateLimiterTest, FloodingAddressesShareOnlyTheOpenPart) {
+    CQueryRateLimiter limiter;
+    FloodRun run = RunFlood(&limiter, htonl(0x7F000005), false);
+    uint32_t nOpenPerSecond =
+        CQueryRateLimiter::GLOBAL_PER_SECOND - CQueryRateLimiter::RESERVED_PER_SECOND;
+    EXPECT_LE(run.nLateDecoyAnswers, nOpenPerSecond * 3 + 1);
+    EXPECT_GE(run.nLateDecoyAnswers, nOpenPerSecond * 3 * 9 / 10);
 }
 
 class UdpSocket {
