@@ -137,7 +137,8 @@ int ProcessQueryDatagram(int socketHandle, uint32_t senderAddress, uint16_t send
     // Over its budget the query is dropped without a word: answering it to
     // the transport would only cost more work for a datagram that is not
     // a connection's.
-    if (!g_QueryRateLimiter.Allow(senderAddress, PlatformGetTickCount())) {
+    if (!g_QueryRateLimiter.Allow(senderAddress, PlatformGetTickCount(),
+                                  IsQueryPlayerAddress(senderAddress))) {
         return 1;
     }
     QueryInfoSnapshot snapshot;
@@ -163,6 +164,20 @@ bool QueryDatagramHook(RakNet::RNS2RecvStruct* pDatagram) {
                                          pDatagram->systemAddress.GetPort(), pDatagram->data,
                                          static_cast<uint32_t>(pDatagram->bytesRead));
     return nAnswered == 0;
+}
+
+bool IsQueryPlayerAddress(uint32_t address) {
+    if (address == 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(g_QuerySnapshotLock);
+    for (int slot = 0; slot < QueryInfoSnapshot::MAX_PLAYERS; slot++) {
+        if (g_QuerySnapshot.abPlayerPresent[slot] &&
+            g_QuerySnapshot.anPlayerAddress[slot] == address) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void GetQuerySnapshot(QueryInfoSnapshot* pOut) {

@@ -39,6 +39,10 @@ bool QueryDatagramHook(RakNet::RNS2RecvStruct* pDatagram);
 // the server object and the players, under the snapshot's mutex.
 void UpdateQuerySnapshot();
 
+// Whether a player of the snapshot has the IPv4 address (network byte
+// order); such addresses keep a reserved share of the reply budget.
+bool IsQueryPlayerAddress(uint32_t address);
+
 // A copy of the current snapshot, taken under its mutex.
 void GetQuerySnapshot(QueryInfoSnapshot* pOut);
 // Replaces the snapshot (the refresh, and tests that need a given state).

@@ -7,12 +7,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "server/net/network.h"
 #include "server/net/query_rate_limiter.h"
 #include "server/net/query_responder.h"
+#include "tests/bot/free_udp_port.h"
 
 namespace {
 
@@ -324,17 +332,20 @@ TEST(QueryRateLimiterTest, FloodingAddressesShareOnlyTheOpenPart) {
 
 class UdpSocket {
 public:
-    UdpSocket() {
+    // Bound to an ephemeral port of the loopback address (host order).
+    explicit UdpSocket(uint32_t hostAddress = INADDR_LOOPBACK) {
         m_nFd = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a = {};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_addr.s_addr = htonl(hostAddress);
         bind(m_nFd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
         socklen_t n = sizeof(a);
         getsockname(m_nFd, reinterpret_cast<sockaddr*>(&a), &n);
         m_nPort = ntohs(a.sin_port);
     }
     ~UdpSocket() { close(m_nFd); }
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
     // The next datagram within the time, empty when none came.
     Bytes Receive(int timeoutMs) {
         pollfd p = {m_nFd, POLLIN, 0};
@@ -345,6 +356,26 @@ public:
         ssize_t n = recv(m_nFd, buffer.data(), buffer.size(), 0);
         buffer.resize(n > 0 ? n : 0);
         return buffer;
+    }
+    void SendTo(uint16_t port, const Bytes& data) {
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(m_nFd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    }
+    // Sends and answers whether a reply came within the time.
+    bool Ask(uint16_t port, const Bytes& data, int timeoutMs) {
+        SendTo(port, data);
+        return !Receive(timeoutMs).empty();
+    }
+    // Datagrams waiting now, taken without waiting.
+    int DrainCount() {
+        int n = 0;
+        while (!Receive(0).empty()) {
+            n++;
+        }
+        return n;
     }
     int m_nFd;
     uint16_t m_nPort;
@@ -382,6 +413,172 @@ TEST(QueryDatagramTest, FloodFromOneSourceIsAnsweredOnlyAFewTimes) {
     }
     EXPECT_GE(nReplies, 1);
     EXPECT_LE(nReplies, static_cast<int>(CQueryRateLimiter::SOURCE_BURST) + 2);
+}
+
+// The server's network object on 127.0.0.1, queried by real sockets
+// bound to other loopback addresses: the transport's thread runs the
+// responder and its budget as in the running server.
+class QueryServer {
+public:
+    QueryServer() {
+        m_nPort = static_cast<uint16_t>(FindFreeUdpPort());
+        m_bStarted = m_Network.StartServer(4, m_nPort, "", "127.0.0.1", 4);
+    }
+    CNetwork m_Network;
+    uint16_t m_nPort = 0;
+    bool m_bStarted = false;
+};
+
+uint32_t Loopback(uint32_t b, uint32_t c, uint32_t d) {
+    return 0x7F000000u | b << 16 | c << 8 | d;
+}
+
+// Decoys that an unkeyed multiplicative hash puts next to the victim, the
+// attack once measured at 1,401 replies in 5 s to an address whose budget
+// was 24.
+std::vector<uint32_t> CollidingLoopbackAddresses(uint32_t victimHost, size_t count) {
+    std::vector<uint32_t> out;
+    uint32_t nTarget = (htonl(victimHost) * 2654435761u) >> 24;
+    for (uint32_t i = 1; out.size() < count; i++) {
+        uint32_t host = Loopback(2, (i >> 8) & 0xFF, i & 0xFF);
+        if (((htonl(host) * 2654435761u) >> 24) == nTarget) {
+            out.push_back(host);
+        }
+    }
+    return out;
+}
+
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+TEST(QueryAttackTest, DecoysDoNotWinAVictimMoreThanItsBudget) {
+    QueryServer server;
+    ASSERT_TRUE(server.m_bStarted);
+    const uint32_t victimHost = Loopback(0, 0, 7);
+    UdpSocket victim(victimHost);
+    std::vector<std::unique_ptr<UdpSocket>> decoys;
+    for (uint32_t host : CollidingLoopbackAddresses(victimHost, 16)) {
+        decoys.push_back(std::make_unique<UdpSocket>(host));
+    }
+    Bytes request = Request('i');
+    auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < 12; round++) {
+        for (int i = 0; i < 8; i++) {
+            victim.SendTo(server.m_nPort, request);
+        }
+        SleepMs(20);
+        for (auto& decoy : decoys) {
+            decoy->SendTo(server.m_nPort, request);
+        }
+        SleepMs(230);
+    }
+    SleepMs(100);
+    int nReplies = 0;
+    while (!victim.Receive(50).empty()) {
+        nReplies++;
+    }
+    uint32_t nElapsedMs = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::steady_clock::now() - start)
+                                                    .count());
+    EXPECT_GE(nReplies, static_cast<int>(CQueryRateLimiter::SOURCE_BURST));
+    EXPECT_LE(static_cast<uint32_t>(nReplies), SourceBudget(nElapsedMs));
+}
+
+// A thousand loopback addresses each asking about four times a second,
+// some 4,000 queries a second together, for as long as the object lives.
+class QueryFlood {
+public:
+    explicit QueryFlood(uint16_t port) {
+        for (uint32_t i = 0; i < 1000; i++) {
+            m_Sockets.push_back(std::make_unique<UdpSocket>(Loopback(1, i / 250, 1 + i % 250)));
+        }
+        m_Thread = std::thread([this, port] { Run(port); });
+    }
+    ~QueryFlood() {
+        m_bStop = true;
+        m_Thread.join();
+    }
+    // Replies the flooding addresses got so far.
+    int CountReplies() {
+        int n = 0;
+        for (auto& s : m_Sockets) {
+            n += s->DrainCount();
+        }
+        return n;
+    }
+
+private:
+    void Run(uint16_t port) {
+        Bytes request = Request('i');
+        size_t next = 0;
+        while (!m_bStop) {
+            // Evenly, not in bursts with room for other queries between.
+            for (int i = 0; i < 5; i++) {
+                m_Sockets[next]->SendTo(port, request);
+                next = (next + 1) % m_Sockets.size();
+            }
+            SleepMs(1);
+        }
+    }
+
+    std::vector<std::unique_ptr<UdpSocket>> m_Sockets;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_Thread;
+};
+
+// A thousand sockets need more descriptors than some shells allow.
+void AllowManySockets() {
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 4096) {
+        limit.rlim_cur = limit.rlim_max < 4096 ? limit.rlim_max : 4096;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+TEST(QueryAttackTest, KnownBrowserAndPlayerAreAnsweredThroughAFlood) {
+    AllowManySockets();
+    QueryServer server;
+    ASSERT_TRUE(server.m_bStarted);
+    const uint32_t playerHost = Loopback(0, 0, 9);
+    QueryInfoSnapshot snapshot = {};
+    snapshot.nPlayerCount = 1;
+    snapshot.abPlayerPresent[0] = 1;
+    std::strcpy(snapshot.aszPlayerNames[0], "Ann");
+    snapshot.anPlayerAddress[0] = htonl(playerHost);
+    SetQuerySnapshot(snapshot);
+
+    UdpSocket browser(Loopback(0, 0, 8));
+    UdpSocket player(playerHost);
+    // The browser was answered before the flood.
+    ASSERT_TRUE(browser.Ask(server.m_nPort, Request('i'), 2000));
+    SleepMs(1200);
+
+    int nBrowser = 0;
+    int nPlayer = 0;
+    const int kAsks = 14;
+    int nFloodReplies = 0;
+    auto start = std::chrono::steady_clock::now();
+    {
+        QueryFlood flood(server.m_nPort);
+        SleepMs(500);
+        for (int i = 0; i < kAsks; i++) {
+            nBrowser += browser.Ask(server.m_nPort, Request('c'), 150);
+            nPlayer += player.Ask(server.m_nPort, Request('i'), 150);
+            // Within their own budget: a browser asks a few times a second.
+            SleepMs(300);
+        }
+        nFloodReplies = flood.CountReplies();
+    }
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    uint32_t nElapsedMs = static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    EXPECT_GE(nBrowser * 10, kAsks * 9) << nBrowser << " of " << kAsks;
+    EXPECT_GE(nPlayer * 10, kAsks * 9) << nPlayer << " of " << kAsks;
+    // The flood itself got replies, but no more than the global budget.
+    EXPECT_GT(nFloodReplies, 0);
+    EXPECT_LE(static_cast<uint32_t>(nFloodReplies + nBrowser + nPlayer), GlobalBudget(nElapsedMs));
+    SetQuerySnapshot(QueryInfoSnapshot{});
 }
 
 }  // namespace
