@@ -306,6 +306,7 @@ void RakPeer::ProcessDatagram(RNS2RecvStruct* datagram, TimeUS nowUS) {
     if (datagram->bytesRead <= 0) {
         return;
     }
+    datagram->receiver = this;
     IncomingDatagramEventHandler hook = m_pDatagramHandler.load();
     if (hook != nullptr && !hook(datagram)) {
         return;

@@ -106,6 +106,7 @@ public:
     void SetIncomingDatagramEventHandler(IncomingDatagramEventHandler handler) override {
         m_pDatagramHandler.store(handler);
     }
+    void SendOffline(const char* data, int length, const SystemAddress& to) override;
     // Per-connection allowance of bytes waiting for Receive (see
     // kDefaultMaxQueuedBytes); for connections and messages from now on.
     void SetMaxQueuedBytes(uint32_t bytes) { m_nMaxQueuedBytes.store(bytes); }

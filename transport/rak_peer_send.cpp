@@ -39,6 +39,14 @@ void RakPeer::SendRaw(const unsigned char* data, int length, const SystemAddress
     m_Socket.SendTo(data, static_cast<size_t>(length), to);
 }
 
+void RakPeer::SendOffline(const char* data, int length, const SystemAddress& to) {
+    if (data == nullptr || length <= 0 || length > kMaxOfflineBytes || !m_bActive.load() ||
+        to.IsUnassigned()) {
+        return;
+    }
+    SendRaw(reinterpret_cast<const unsigned char*>(data), length, to);
+}
+
 void RakPeer::SendPing(int slot, PacketReliability reliability, TimeUS nowUS) {
     unsigned char out[1 + sizeof(Time)];
     WireWriter w(out, sizeof(out));

@@ -341,12 +341,7 @@ bool QueryHook(RNS2RecvStruct* d) {
     if (d->bytesRead < 4 || memcmp(d->data, "ZORV", 4) != 0) {
         return true;
     }
-    sockaddr_in to;
-    memset(&to, 0, sizeof(to));
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = d->systemAddress.address;
-    to.sin_port = htons(d->systemAddress.GetPort());
-    sendto(d->socket, "RV04", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    d->receiver->SendOffline("RV04", 4, d->systemAddress);
     return false;
 }
 
@@ -388,6 +383,8 @@ TEST(PeerLoopback, HookRepliesOnTheSocketAndConsumedDatagramsNeverReachThePeer) 
     raw.SendTo("ZORVabcdefi", 11, serverAddress);
     ASSERT_EQ(ReceiveRaw(raw, &in, 1000), 4);
     EXPECT_EQ(0, memcmp(in.data, "RV04", 4));
+    // The reply leaves from the game socket itself.
+    EXPECT_EQ(in.systemAddress, serverAddress);
 
     // An open-connection request is answered while the hook passes it on
     // and never seen by the peer while the hook consumes it.
