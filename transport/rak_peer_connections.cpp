@@ -62,10 +62,9 @@ void RakPeer::HandleConnectedMessage(int slot, const unsigned char* data, uint32
             HandleConnectionRequest(slot, data, bytes, nowUS);
         } else {
             // Anything but a connection request first is not a client of
-            // ours: drop it and keep its address out for a while.
-            char ip[32];
-            rs.m_Address.ToString(false, ip, sizeof(ip));
-            m_BanList.Add(ip, rs.m_nTimeoutMs, ToMs(nowUS));
+            // ours: drop the slot. The address is not banned, because its
+            // source may be forged and banning it would shut out whoever
+            // really has it.
             CloseSlot(slot, 0);
         }
         return;

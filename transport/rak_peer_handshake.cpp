@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "transport/offline_messages.h"
+#include "transport/remote_system.h"
 #include "transport/peer_clock.h"
 #include "transport/rak_peer.h"
 #include "transport/wire_bytes.h"
@@ -90,8 +91,21 @@ void RakPeer::HandleReply1(const unsigned char* data, int length, const SystemAd
     SendRaw(request, n, from);
 }
 
-bool RakPeer::PendingCapReached(const SystemAddress& from) const {
-    int total = 0, sameAddress = 0;
+namespace {
+
+// Keeps in *oldest the slot that started its handshake first.
+void KeepOlder(const RemoteSystem* slots, int candidate, int* oldest) {
+    if (*oldest < 0 || Since(slots[candidate].m_nConnectionTime, slots[*oldest].m_nConnectionTime) < 0) {
+        *oldest = candidate;
+    }
+}
+
+}  // namespace
+
+// Incoming handshakes not yet connected, overall and from from's IP, with
+// the oldest of them that has not sent its connection request yet.
+RakPeer::PendingHandshakes RakPeer::CountPending(const SystemAddress& from) const {
+    PendingHandshakes pending;
     for (unsigned int i = 0; i < m_nMaxConnections; ++i) {
         const RemoteSystem& rs = m_aSlots[i];
         uint8_t mode = rs.m_nMode.load();
@@ -99,12 +113,40 @@ bool RakPeer::PendingCapReached(const SystemAddress& from) const {
             (mode != CM_UNVERIFIED_SENDER && mode != CM_HANDLING_CONNECTION_REQUEST)) {
             continue;
         }
-        ++total;
-        if (rs.m_Address.address == from.address) {
-            ++sameAddress;
+        bool sameAddress = rs.m_Address.address == from.address;
+        ++pending.m_nTotal;
+        pending.m_nSameAddress += sameAddress ? 1 : 0;
+        if (mode == CM_UNVERIFIED_SENDER) {
+            KeepOlder(m_aSlots.get(), static_cast<int>(i), &pending.m_nOldestUnverified);
+            if (sameAddress) {
+                KeepOlder(m_aSlots.get(), static_cast<int>(i),
+                          &pending.m_nOldestUnverifiedSameAddress);
+            }
         }
     }
-    return total >= kMaxPendingTotal || sameAddress >= kMaxPendingPerAddress;
+    return pending;
+}
+
+// Room for one more handshake from `from`: within the caps and with a slot
+// free, letting the oldest unverified handshake go when needed (see
+// kMaxPendingTotal). False when every one in the way has already sent its
+// connection request.
+bool RakPeer::MakeRoomForHandshake(const SystemAddress& from) {
+    PendingHandshakes pending = CountPending(from);
+    int evict;
+    if (pending.m_nSameAddress >= kMaxPendingPerAddress) {
+        evict = pending.m_nOldestUnverifiedSameAddress;
+    } else if (pending.m_nTotal >= kMaxPendingTotal || FindFreeSlot() < 0) {
+        evict = pending.m_nOldestUnverified;
+    } else {
+        return true;
+    }
+    if (evict < 0) {
+        return false;
+    }
+    // The application never heard of it: closed without a word.
+    CloseSlot(evict, 0);
+    return true;
 }
 
 void RakPeer::HandleRequest2(const unsigned char* data, int length, const SystemAddress& from,
@@ -129,14 +171,16 @@ void RakPeer::HandleRequest2(const unsigned char* data, int length, const System
         SendRaw(reply, n, from);
         return;
     }
-    if (CountIncomingConnected() >= m_nMaxIncoming.load() || FindFreeSlot() < 0) {
-        int n = OfflineMessages::WriteRejection(reply, ID_NO_FREE_INCOMING_CONNECTIONS, m_MyGuid);
-        SendRaw(reply, n, from);
-        return;
-    }
-    // Too many handshakes in progress: stay silent, so that a genuine client
-    // simply tries again with its next request.
-    if (PendingCapReached(from)) {
+    bool full = CountIncomingConnected() >= m_nMaxIncoming.load();
+    if (full || !MakeRoomForHandshake(from)) {
+        // With a slot left, every handshake in the way has already sent its
+        // connection request: stay silent, so that a genuine client simply
+        // tries again with its next request.
+        if (full || FindFreeSlot() < 0) {
+            int n =
+                OfflineMessages::WriteRejection(reply, ID_NO_FREE_INCOMING_CONNECTIONS, m_MyGuid);
+            SendRaw(reply, n, from);
+        }
         return;
     }
     TimeMS timeout;
