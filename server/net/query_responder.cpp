@@ -1,14 +1,12 @@
 #include "server/net/query_responder.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <cstring>
 #include <mutex>
 
 #include "platform/ticks.h"
 #include "server/core/server.h"
 #include "server/net/query_rate_limiter.h"
+#include "transport/rak_peer_interface.h"
 
 namespace {
 
@@ -129,7 +127,7 @@ uint32_t BuildQueryReply(const QueryInfoSnapshot& snapshot, const uint8_t* data,
     }
 }
 
-int ProcessQueryDatagram(int socketHandle, uint32_t senderAddress, uint16_t senderPort,
+int ProcessQueryDatagram(RakNet::RakPeerInterface* pReplier, uint32_t senderAddress, uint16_t senderPort,
                          const uint8_t* data, uint32_t length) {
     if (!IsAnswerable(data, length)) {
         return 0;
@@ -145,14 +143,13 @@ int ProcessQueryDatagram(int socketHandle, uint32_t senderAddress, uint16_t send
     GetQuerySnapshot(&snapshot);
     uint8_t reply[QUERY_MAX_REPLY_LENGTH];
     uint32_t nReply = BuildQueryReply(snapshot, data, length, reply);
-    sockaddr_in to;
-    std::memset(&to, 0, sizeof(to));
-    to.sin_family = AF_INET;
-    to.sin_port = htons(senderPort);
-    to.sin_addr.s_addr = senderAddress;
-    // A failed send is not retried: the browser asks again.
-    (void)sendto(socketHandle, reply, nReply, 0, reinterpret_cast<const sockaddr*>(&to),
-                 sizeof(to));
+    if (pReplier) {
+        RakNet::SystemAddress to;
+        to.address = senderAddress;
+        to.SetPortHostOrder(senderPort);
+        // A failed send is not retried: the browser asks again.
+        pReplier->SendOffline(reinterpret_cast<const char*>(reply), static_cast<int>(nReply), to);
+    }
     return 1;
 }
 
@@ -160,7 +157,7 @@ bool QueryDatagramHook(RakNet::RNS2RecvStruct* pDatagram) {
     if (!pDatagram || pDatagram->bytesRead <= 0) {
         return true;
     }
-    int nAnswered = ProcessQueryDatagram(pDatagram->socket, pDatagram->systemAddress.address,
+    int nAnswered = ProcessQueryDatagram(pDatagram->receiver, pDatagram->systemAddress.address,
                                          pDatagram->systemAddress.GetPort(), pDatagram->data,
                                          static_cast<uint32_t>(pDatagram->bytesRead));
     return nAnswered == 0;

@@ -21,6 +21,7 @@
 #include "server/net/query_rate_limiter.h"
 #include "server/net/query_responder.h"
 #include "tests/bot/free_udp_port.h"
+#include "transport/rak_peer_interface.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST(QueryReplyTest, NonQueriesGetNoReply) {
     wrongMagic[0] = 'X';
     for (const Bytes& r : {shortRequest, wrongMagic, Request('x'), Bytes()}) {
         EXPECT_TRUE(Reply(ExampleSnapshot(), r).empty());
-        EXPECT_EQ(ProcessQueryDatagram(-1, 0, 0, r.data(), static_cast<uint32_t>(r.size())), 0);
+        EXPECT_EQ(ProcessQueryDatagram(nullptr, 0, 0, r.data(), static_cast<uint32_t>(r.size())), 0);
     }
 }
 
@@ -381,13 +382,25 @@ public:
     uint16_t m_nPort;
 };
 
-TEST(QueryDatagramTest, RepliesGoToTheSenderFromTheGivenSocket) {
-    UdpSocket server;
+// The server's game socket: a started peer on loopback, whose offline send
+// carries the replies.
+class GamePeer {
+public:
+    GamePeer() : m_pPeer(RakNet::RakPeerInterface::GetInstance()) {
+        RakNet::SocketDescriptor sd(0, "127.0.0.1");
+        m_pPeer->Startup(1, &sd, 1);
+    }
+    ~GamePeer() { RakNet::RakPeerInterface::DestroyInstance(m_pPeer); }
+    RakNet::RakPeerInterface* m_pPeer;
+};
+
+TEST(QueryDatagramTest, RepliesGoToTheSenderThroughTheGamePeer) {
+    GamePeer server;
     UdpSocket browser;
     SetQuerySnapshot(ExampleSnapshot());
     Bytes request = Request('c');
     uint32_t loopback = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(ProcessQueryDatagram(server.m_nFd, loopback, browser.m_nPort, request.data(),
+    ASSERT_EQ(ProcessQueryDatagram(server.m_pPeer, loopback, browser.m_nPort, request.data(),
                                    static_cast<uint32_t>(request.size())),
               1);
     EXPECT_EQ(browser.Receive(2000), Reply(ExampleSnapshot(), request));
@@ -397,13 +410,13 @@ TEST(QueryDatagramTest, RepliesGoToTheSenderFromTheGivenSocket) {
 // Replies are larger than requests: a flood from one (spoofable) source
 // once got a reply per datagram and so could be reflected at a victim.
 TEST(QueryDatagramTest, FloodFromOneSourceIsAnsweredOnlyAFewTimes) {
-    UdpSocket server;
+    GamePeer server;
     UdpSocket victim;
     Bytes request = Request('i');
     uint32_t victimAddress = htonl(INADDR_LOOPBACK);
     for (int i = 0; i < 200; i++) {
         // Every query is consumed, answered or not.
-        ASSERT_EQ(ProcessQueryDatagram(server.m_nFd, victimAddress, victim.m_nPort, request.data(),
+        ASSERT_EQ(ProcessQueryDatagram(server.m_pPeer, victimAddress, victim.m_nPort, request.data(),
                                        static_cast<uint32_t>(request.size())),
                   1);
     }
