@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "server/core/plugin_calls.h"
-#include "server/core/print.h"
+#include "server/plugins/plugin_calls.h"
+#include "base/print.h"
 #include "server/core/server.h"
 #include "server/net/ban_address.h"
 #include "server/net/network.h"

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "server/core/print.h"
+#include "base/print.h"
 #include "server/core/server.h"
-#include "server/core/str_copy_n.h"
+#include "base/str_copy_n.h"
 #include "server/net/network.h"
 
 namespace {

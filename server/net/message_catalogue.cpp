@@ -1,24 +1,23 @@
 #include "server/net/message_catalogue.h"
 
 #include "server/net/network.h"
-#include "server/players/join_handlers.h"
 
 namespace {
 
 // Client and internal messages in id order. The guard is the join state the
 // sender's slot must be in; internal ids come only from inside the server.
-// Until its handler lands, a row names the handler and holds no function.
+// Until its handler lands, a row names the handler and holds no function;
+// the subsystems above the network register the handlers they own.
 const ClientMessageInfo g_aClientMessages[] = {
-    {145, "ConnectionEnded", "HandleConnectionEnded", GUARD_NONE, true, HandleConnectionEnded},
-    {146, "ConnectionOpened", "HandleConnectionOpened", GUARD_NONE, true, HandleConnectionOpened},
+    {145, "ConnectionEnded", "HandleConnectionEnded", GUARD_NONE, true, nullptr},
+    {146, "ConnectionOpened", "HandleConnectionOpened", GUARD_NONE, true, nullptr},
     {147, "OnFootSync", "HandleOnFootSync", GUARD_JOINED, false, nullptr},
     {148, "AimSync", "HandleAimSync", GUARD_JOINED, false, nullptr},
     {149, "DriverSync", "HandleDriverSync", GUARD_JOINED, false, nullptr},
     {150, "PassengerSync", "HandlePassengerSync", GUARD_JOINED, false, nullptr},
     {151, "UnoccupiedVehicleSync", "HandleUnoccupiedVehicleSync", GUARD_JOINED, false, nullptr},
-    {152, "PlayerJoinRequest", "HandlePlayerJoinRequest", GUARD_CONNECTED, false,
-     HandlePlayerJoinRequest},
-    {153, "PlayerQuit", "HandlePlayerQuit", GUARD_JOINED, false, HandlePlayerQuit},
+    {152, "PlayerJoinRequest", "HandlePlayerJoinRequest", GUARD_CONNECTED, false, nullptr},
+    {153, "PlayerQuit", "HandlePlayerQuit", GUARD_JOINED, false, nullptr},
     {154, "ClientData", "HandleClientData", GUARD_JOINED, false, nullptr},
     {155, "ClientFlagSet", "HandleClientFlagSet", GUARD_JOINED, false, nullptr},
     {156, "ClientFlagClear", "HandleClientFlagClear", GUARD_JOINED, false, nullptr},

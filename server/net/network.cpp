@@ -150,7 +150,14 @@ void CNetwork::Process() {
             m_pPeer->DeallocatePacket(pPacket);
         }
     }
-    UpdateQuerySnapshot();
+    RefreshQuerySnapshot();
+}
+
+void CNetwork::RefreshQuerySnapshot() {
+    QueryInfoSnapshot snapshot = {};
+    if (m_pfnQuerySource != nullptr && m_pfnQuerySource(&snapshot)) {
+        SetQuerySnapshot(snapshot);
+    }
 }
 
 bool CNetwork::RegisterHandler(int id, MessageHandler fn) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "server/net/message_handler.h"
+#include "server/net/query_info_snapshot.h"
 #include "transport/rak_net_types.h"
 
 namespace RakNet {
@@ -86,6 +87,12 @@ public:
     // The connection password is the text's bytes and one zero byte.
     void SetPassword(const char* password);
 
+    // Fills the query responder's snapshot from the server state at the end
+    // of every receive loop; false leaves the last snapshot in place. The
+    // network sits below the state it reports, so the server installs it.
+    using QuerySnapshotSource = bool (*)(QueryInfoSnapshot* pSnapshot);
+    void SetQuerySnapshotSource(QuerySnapshotSource pfnSource) { m_pfnQuerySource = pfnSource; }
+
     // Connection slots the peer was started with; 0 before the start.
     int GetSlotCapacity() const { return m_nSlotCapacity; }
     RakNet::RakPeerInterface* GetPeer() const { return m_pPeer; }
@@ -97,11 +104,13 @@ private:
                    RakNet::PacketReliability reliability, char orderingChannel,
                    const RakNet::SystemAddress& target, bool broadcast);
     int GetSenderSlot(const RakNet::Packet* packet) const;
+    void RefreshQuerySnapshot();
 
     RakNet::RakPeerInterface* m_pPeer;
     RakNet::FileListTransfer* m_pFileTransfer;
     MessageHandler m_apHandlers[HANDLER_COUNT];
     int m_nSlotCapacity;
+    QuerySnapshotSource m_pfnQuerySource = nullptr;
 };
 
 // The one network object, created and deleted by the server object.

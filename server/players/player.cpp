@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "server/core/server.h"
-#include "server/core/str_copy_n.h"
-#include "server/entities/weapon_rules.h"
+#include "base/str_copy_n.h"
 #include "server/net/network.h"
 #include "server/net/wire.h"
 #include "server/players/player_pool.h"
@@ -20,10 +18,6 @@ namespace {
 constexpr uint32_t kNoSpectateKey = 0xFFFFFFFF;
 constexpr uint16_t FLAG_DEFAULT_FROM_SERVER = 0x0100;
 constexpr uint8_t NO_PASSENGER_SEAT = 255;
-
-CStreamer* Streamer() {
-    return g_pServer != nullptr ? g_pServer->GetStreamer() : nullptr;
-}
 
 void SendToPlayer(const CPlayer* player, RakNet::BitStream* bs, int id) {
     if (g_pNetwork != nullptr) {
@@ -38,57 +32,41 @@ bool SendToViewer(CPlayer* viewer, CPlayer* /*player*/, void* context) {
 
 }  // namespace
 
-CPlayer::CPlayer(CPlayerPool* pPool, uint32_t key, const char* name, const char* uniqueId1,
-                 const char* uniqueId2)
-    : m_pPool(pPool), m_nId(static_cast<uint8_t>(key & 0xFF)), m_nKey(key) {
-    if (m_pPool != nullptr) {
-        m_pPool->Link(this, &m_PoolLink);
-    }
+CPlayer::CPlayer(CPlayerPoolBase& pool, int32_t slot, uint32_t key, const char* name,
+                 const char* uniqueId1, const char* uniqueId2)
+    // The pool that creates players is always the player pool.
+    : m_PoolEntry(static_cast<CPlayerPool&>(pool), this, slot),
+      m_nId(static_cast<uint8_t>(key & 0xFF)),
+      m_nKey(key) {
     // The player enters a grid cell at its first position store, not here.
     if (CStreamer* streamer = Streamer()) {
         m_pGrid = streamer->GetPlayerGrid();
     }
+    const PlayerServerHooks* server = Pool()->GetServerHooks();
     // Counted from the join, so that a new player is not reported away
     // before its first sync can arrive.
-    if (g_pServer != nullptr) {
-        m_nLastSyncTick = g_pServer->GetTickTime();
+    if (server != nullptr) {
+        m_nLastSyncTick = server->pfnGetTickTime();
     }
     StrCopyN(m_szName, name != nullptr ? name : "", sizeof(m_szName));
     StrCopyN(m_szUniqueId1, uniqueId1 != nullptr ? uniqueId1 : "", sizeof(m_szUniqueId1));
     StrCopyN(m_szUniqueId2, uniqueId2 != nullptr ? uniqueId2 : "", sizeof(m_szUniqueId2));
-    SendWelcomeSequence();
+    if (server != nullptr) {
+        server->pfnWelcome(this);
+    }
 }
 
-void CPlayer::SendWelcomeSequence() {
-    if (g_pServer == nullptr) {
-        return;
-    }
-    g_pServer->SendWelcome(this);
+void CPlayer::SendInitialFlags(bool defaultFlag0100) {
     m_nFlags = INITIAL_PLAYER_FLAGS;
-    SetFlag(FLAG_DEFAULT_FROM_SERVER, g_pServer->m_bDefaultPlayerFlag0100 != 0);
+    SetFlag(FLAG_DEFAULT_FROM_SERVER, defaultFlag0100);
     SendFlags(false);
-    g_pServer->SendWorldSettings(this);
-    g_pServer->SendClock(this);
-    g_pServer->SendExtraSettings(this);
-    if (CStreamer* streamer = Streamer()) {
-        streamer->SendKeySetTo(this);
-    }
-    if (m_pPool != nullptr) {
-        m_pPool->SendAllInfoTo(this);
-    }
-    SendWeaponRulesTo(m_nId);
-    // The vehicle model rules (220) go here once the vehicle rules exist.
-    // The map markers this player can see (223) go here once map markers exist.
-    // The bound key bindings (221) go here once key bindings exist.
-    // The set channel entries (225) go here once the channel table exists.
-    SendInfoToOthers();
-    g_pServer->SendConnectMessage(this);
 }
 
 CPlayer::~CPlayer() {
     ReleaseSpectators();
-    if (g_pServer != nullptr) {
-        g_pServer->SendDisconnectMessage(this, m_nDisconnectReason);
+    const PlayerServerHooks* server = Pool()->GetServerHooks();
+    if (server != nullptr) {
+        server->pfnAnnounceDisconnect(this, m_nDisconnectReason);
     }
     // The player leaves its vehicle seat here (LeaveVehicle with notice) once
     // vehicle entry exists; until then no player can hold a seat.
@@ -99,21 +77,15 @@ CPlayer::~CPlayer() {
         streamer->StreamOutAllFor(this);
     }
     SendLeftToOthers();
-    if (m_pPool != nullptr) {
-        m_pPool->Unlink(&m_PoolLink);
-    }
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerDisconnect(this, m_nDisconnectReason);
-    }
-    if (m_pPool != nullptr) {
-        m_pPool->Remove(m_nId);
-    }
+    m_PoolEntry.LeaveWithEventAfterUnlink([this] {
+        if (g_pPluginManager != nullptr) {
+            g_pPluginManager->OnPlayerDisconnect(this, m_nDisconnectReason);
+        }
+    });
 }
 
 void CPlayer::ReleaseSpectators() {
-    if (m_pPool != nullptr) {
-        m_pPool->StopSpectatorsOf(this, false);
-    }
+    Pool()->StopSpectatorsOf(this, false);
 }
 
 void CPlayer::SendLeftToOthers() {
@@ -216,7 +188,7 @@ void CPlayer::SendKickNotice(uint8_t value) {
 bool CPlayer::SetName(const char* name) {
     char newName[kMaxPlayerNameLength + 1];
     StrCopyN(newName, name != nullptr ? name : "", sizeof(newName));
-    if (!IsValidPlayerName(newName) || m_pPool == nullptr || !m_pPool->IsNameFree(newName)) {
+    if (!IsValidPlayerName(newName) || !Pool()->IsNameFree(newName)) {
         return false;
     }
     char oldName[kMaxPlayerNameLength + 1];

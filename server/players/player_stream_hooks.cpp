@@ -1,13 +1,15 @@
 #include "server/players/player_stream_hooks.h"
 
-#include "server/core/server.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
 
 namespace {
 
+// The pool the installed table looks players up in.
+CPlayerPool* g_pHookedPool = nullptr;
+
 CPlayer* GetPlayer(uint32_t id) {
-    CPlayerPool* pool = g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
+    CPlayerPool* pool = g_pHookedPool;
     return pool != nullptr && id < static_cast<uint32_t>(kMaxPlayers)
                ? pool->Get(static_cast<int32_t>(id))
                : nullptr;
@@ -65,6 +67,7 @@ const StreamPlayerHooks g_PlayerStreamHooks = {
 
 }  // namespace
 
-const StreamPlayerHooks* GetPlayerStreamHooks() {
+const StreamPlayerHooks* GetPlayerStreamHooks(CPlayerPool* pPool) {
+    g_pHookedPool = pPool;
     return &g_PlayerStreamHooks;
 }

@@ -4,4 +4,7 @@
 
 #include "server/streaming/stream_hooks.h"
 
-const StreamPlayerHooks* GetPlayerStreamHooks();
+class CPlayerPool;
+
+// The table, looking players up in pPool.
+const StreamPlayerHooks* GetPlayerStreamHooks(CPlayerPool* pPool);

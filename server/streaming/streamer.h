@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "server/core/vector.h"
+#include "base/vector.h"
 #include "server/streaming/distance.h"
 #include "server/streaming/sector_grid.h"
 #include "server/streaming/stream_bit_set.h"
@@ -49,7 +49,8 @@ public:
     void SetObjectHooks(const StreamEntityHooks<CObject>* pHooks);
     void SetCheckpointHooks(const StreamEntityHooks<CCheckpoint>* pHooks);
     void SetSphereHooks(const StreamEntityHooks<CSphere>* pHooks);
-    // Null restores the network object as the destination.
+    // The streamer sits below the network layer's users and never sends on
+    // its own: the server installs the sender; with none, nothing is sent.
     void SetKeyMessageSender(KeyMessageSender pfnSender);
 
     CSectorGrid* GetPlayerGrid() { return &m_PlayerGrid; }
@@ -59,10 +60,8 @@ public:
     CSectorGrid* GetCheckpointGrid() { return m_Checkpoints.GetGrid(); }
     CSectorGrid* GetSphereGrid() { return m_Spheres.GetGrid(); }
 
-    // Per frame, once the server has started: the frame tick from the server
-    // object, the steps' time into profiling sections 0 and 1.
-    void Process();
-    // The same at a given tick, without profiling.
+    // Per frame, once the server has started, at the frame tick; the caller
+    // adds the steps' times to their profiling sections.
     StreamStepTimes Step(uint32_t nNow);
     void UpdatePlayer(CPlayer* pPlayer);
     void NextPlayer();

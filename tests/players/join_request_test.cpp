@@ -7,7 +7,7 @@
 #include <string>
 
 #include "server/net/message_handler.h"
-#include "server/players/join_handlers.h"
+#include "server/core/join_handlers.h"
 #include "tests/bot/bot.h"
 #include "tests/players/player_server.h"
 

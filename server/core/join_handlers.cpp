@@ -1,9 +1,9 @@
-#include "server/players/join_handlers.h"
+#include "server/core/join_handlers.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "server/core/plugin_calls.h"
+#include "server/plugins/plugin_calls.h"
 #include "server/core/server.h"
 #include "server/net/network.h"
 #include "server/net/wire.h"
@@ -281,4 +281,11 @@ void HandlePlayerQuit(int playerIndex, int /*messageId*/, const unsigned char* p
         pool->Delete(playerIndex, reason);
     }
     KickSlot(playerIndex, false);
+}
+
+void RegisterJoinHandlers(CNetwork* pNetwork) {
+    pNetwork->RegisterHandler(MSG_CONNECTION_ENDED, &HandleConnectionEnded);
+    pNetwork->RegisterHandler(MSG_CONNECTION_OPENED, &HandleConnectionOpened);
+    pNetwork->RegisterHandler(152, &HandlePlayerJoinRequest);
+    pNetwork->RegisterHandler(153, &HandlePlayerQuit);
 }

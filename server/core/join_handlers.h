@@ -25,6 +25,11 @@ bool CheckJoinPacketAllowed(int slot);
 // Every other guarded client message: passes only a joined slot.
 bool CheckPacketAllowed(int slot);
 
+class CNetwork;
+
+// Registers the four handlers below with the network.
+void RegisterJoinHandlers(CNetwork* pNetwork);
+
 void HandleConnectionOpened(int playerIndex, int messageId, const unsigned char* payload,
                             unsigned int length);
 void HandleConnectionEnded(int playerIndex, int messageId, const unsigned char* payload,
