@@ -7,8 +7,8 @@
 #include "server/core/plugin_calls.h"
 #include "server/core/print.h"
 #include "server/entities/custom_weapons.h"
-#include "server/net/message_catalogue.h"
 #include "server/net/network.h"
+#include "server/players/join_handlers.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
 #include "server/players/player_stream_hooks.h"
@@ -43,6 +43,9 @@ const char* g_szProfileSectionNames[kProfileSectionCount] = {
 };
 
 CServer::CServer(int argc, char** argv) {
+    // First, so that everything after may send: until the start, the
+    // network object drops what it is given.
+    g_pNetwork = new CNetwork();
     // The fields carry their defaults; the clocks start at the current tick.
     RefreshTick();
     m_nClockBase = m_nTick;
@@ -60,7 +63,8 @@ CServer::CServer(int argc, char** argv) {
     LoadCustomWeapons(g_pServerFileList);
     StartNetwork();
     LoadBanList();
-    RegisterPacketHandlers(g_pNetwork);
+    // Each subsystem registers the handlers of its client messages.
+    RegisterJoinHandlers(g_pNetwork);
     m_pPlayerPool = new CPlayerPool();
     // The other pools are created here: vehicles, pickups, objects, channel table,
     // checkpoints, spheres (pools).
@@ -70,6 +74,7 @@ CServer::CServer(int argc, char** argv) {
 
     m_pStreamer = new CStreamer(1000, 1000);
     m_pStreamer->SetPlayerHooks(GetPlayerStreamHooks());
+    m_pStreamer->SetKeyMessageSender(SendStreamKeySetUpdate);
 
     m_bStarted = 1;
 }
@@ -118,7 +123,6 @@ void CServer::Process() {
 void CServer::StartNetwork() {
     // The peer gets a slot for every player the limit allows, so that a
     // higher maximum at run time admits more players.
-    g_pNetwork = new CNetwork();
     bool bPortValid = m_nPort >= 0 && m_nPort <= 0xFFFF;
     if (!bPortValid || !g_pNetwork->StartServer(m_nMaxPlayers, static_cast<unsigned short>(m_nPort),
                                                 m_szPassword, m_szBindHost, m_nMaxPlayersLimit)) {
@@ -128,9 +132,6 @@ void CServer::StartNetwork() {
 }
 
 void CServer::ProcessNetwork() {
-    if (g_pNetwork == nullptr) {
-        return;
-    }
     uint64_t start = GetTimeUS();
     g_pNetwork->Process();
     AddProfileTime(PROFILE_PACKETS, GetTimeUS() - start);

@@ -2,6 +2,12 @@
 // its stream messages.
 #pragma once
 
+#include <cstdint>
+
 #include "server/streaming/stream_hooks.h"
 
 const StreamPlayerHooks* GetPlayerStreamHooks();
+// The streamer's key messages (219) on their way to the players: the
+// payload the key set wrote, after the id, to a player or to every
+// connection for -1.
+void SendStreamKeySetUpdate(int32_t nPlayerId, const uint8_t* pPayload, uint32_t nLength);
