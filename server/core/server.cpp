@@ -32,6 +32,9 @@ const char* g_szProfileSectionNames[kProfileSectionCount] = {
 };
 
 CServer::CServer(int argc, char** argv) {
+    // First, so that everything after may send: until the start, the
+    // network object drops what it is given.
+    g_pNetwork = new CNetwork();
     // The fields carry their defaults; the clocks start at the current tick.
     RefreshTick();
     m_nClockBase = m_nTick;

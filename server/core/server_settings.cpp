@@ -54,6 +54,12 @@ void PrintConfigWarning(const char* key) {
     Print("Warning: parameters for '%s' in config were not as expected\n", key);
 }
 
+// Names the command line, so that an admin does not look for the fault in
+// the config file.
+void PrintOptionWarning(const char* option) {
+    Print("Warning: parameters for '%s' on the command line were not as expected\n", option);
+}
+
 void CopyOut(char* buf, int size, const char* field) {
     if (buf == nullptr || size <= 0) {
         return;
@@ -168,7 +174,7 @@ void CServer::ParseCommandLine(int argc, char** argv) {
                 m_nPortOverride = port;
             } else {
                 // A port the socket cannot take: keep the previous one.
-                PrintConfigWarning("port");
+                PrintOptionWarning(arg);
             }
         } else if (strcmp(arg, "-bindip") == 0) {
             if (!hasValue) {

@@ -9,7 +9,6 @@
 #include "server/core/server.h"
 #include "server/entities/custom_weapons.h"
 #include "server/entities/weapon_rules.h"
-#include "server/net/message_catalogue.h"
 #include "server/net/network.h"
 #include "server/net/query_info_snapshot.h"
 #include "server/players/player.h"
@@ -20,11 +19,8 @@
 #include "server/plugins/plugin_manager.h"
 #include "server/streaming/streamer.h"
 #include "shared/server_file_list.h"
-#include "transport/bit_stream.h"
 
 namespace {
-
-constexpr int kStreamKeySetMessageId = 219;
 
 // The store's lines go through the plugins' log operation, like the other
 // start-up lines, so that a plugin host can take them over.
@@ -62,15 +58,6 @@ const PlayerServerHooks g_PlayerServerHooks = {
     &ServerWelcome,
     &ServerAnnounceDisconnect,
 };
-
-void SendStreamKeyMessage(int32_t playerId, const uint8_t* data, uint32_t length) {
-    RakNet::BitStream message(const_cast<unsigned char*>(data), length, false);
-    if (playerId < 0) {
-        g_pNetwork->BroadcastMessage(&message, kStreamKeySetMessageId);
-    } else {
-        g_pNetwork->SendMessage(playerId, &message, kStreamKeySetMessageId);
-    }
-}
 
 // The query responder's snapshot: the server's texts and limits, then the
 // players' part.
@@ -188,7 +175,7 @@ void CServer::LoadBans() {
 }
 
 void CServer::RegisterHandlers() {
-    RegisterPacketHandlers(g_pNetwork);
+    // Each subsystem registers the handlers of its client messages.
     RegisterJoinHandlers(g_pNetwork);
     g_pNetwork->SetQuerySnapshotSource(&FillQuerySnapshot);
 }
@@ -201,7 +188,7 @@ void CServer::CreatePlayerPool() {
 void CServer::CreateStreamer() {
     m_pStreamer = new CStreamer(1000, 1000);
     m_pStreamer->SetPlayerHooks(GetPlayerStreamHooks(m_pPlayerPool));
-    m_pStreamer->SetKeyMessageSender(&SendStreamKeyMessage);
+    m_pStreamer->SetKeyMessageSender(&SendStreamKeySetUpdate);
     m_pPlayerPool->SetStreamer(m_pStreamer);
 }
 

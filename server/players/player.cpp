@@ -7,11 +7,11 @@
 
 #include "base/str_copy_n.h"
 #include "server/net/network.h"
+#include "server/net/outgoing_message.h"
 #include "server/net/wire.h"
 #include "server/players/player_pool.h"
 #include "server/plugins/plugin_manager.h"
 #include "server/streaming/streamer.h"
-#include "transport/bit_stream.h"
 
 namespace {
 
@@ -19,15 +19,31 @@ constexpr uint32_t kNoSpectateKey = 0xFFFFFFFF;
 constexpr uint16_t FLAG_DEFAULT_FROM_SERVER = 0x0100;
 constexpr uint8_t NO_PASSENGER_SEAT = 255;
 
-void SendToPlayer(const CPlayer* player, RakNet::BitStream* bs, int id) {
-    if (g_pNetwork != nullptr) {
-        g_pNetwork->SendMessage(player->GetId(), bs, id);
-    }
+void SendToPlayer(const CPlayer* player, const COutgoingMessage& message) {
+    g_pNetwork->SendToPlayer(player->GetId(), message);
 }
 
-bool SendToViewer(CPlayer* viewer, CPlayer* /*player*/, void* context) {
-    SendToPlayer(viewer, static_cast<RakNet::BitStream*>(context), MSG_PLAYER_FLAGS_HIGH);
+// One walk over a player's viewers on behalf of the network's viewers send.
+struct ViewerVisit {
+    ViewerVisitor pfnVisit;
+    void* pContext;
+};
+
+bool VisitViewer(CPlayer* viewer, CPlayer* /*player*/, void* context) {
+    ViewerVisit* visit = static_cast<ViewerVisit*>(context);
+    visit->pfnVisit(viewer->GetId(), visit->pContext);
     return true;
+}
+
+// The viewers of a player, as the network's viewers send walks them.
+void ForEachViewerOfPlayer(const void* player, ViewerVisitor pfnVisit, void* pContext) {
+    CPlayer* viewed = const_cast<CPlayer*>(static_cast<const CPlayer*>(player));
+    CStreamer* streamer = viewed->GetStreamer();
+    if (streamer == nullptr) {
+        return;
+    }
+    ViewerVisit visit = {pfnVisit, pContext};
+    streamer->ForEachViewerOfPlayer(viewed, &VisitViewer, &visit);
 }
 
 }  // namespace
@@ -54,6 +70,10 @@ CPlayer::CPlayer(CPlayerPoolBase& pool, int32_t slot, uint32_t key, const char* 
     if (server != nullptr) {
         server->pfnWelcome(this);
     }
+}
+
+CStreamer* CPlayer::GetStreamer() const {
+    return Pool()->GetStreamer();
 }
 
 void CPlayer::SendInitialFlags(bool defaultFlag0100) {
@@ -89,14 +109,10 @@ void CPlayer::ReleaseSpectators() {
 }
 
 void CPlayer::SendLeftToOthers() {
-    if (g_pNetwork == nullptr) {
-        return;
-    }
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_PLAYER_LEFT);
-    bs.Write(m_nKey);
-    bs.Write(m_nDisconnectReason);
-    g_pNetwork->SendMessageToAllExcept(m_nId, &bs, MSG_PLAYER_LEFT);
+    COutgoingMessage message(ServerMessage::PlayerLeft);
+    message.Write(m_nKey);
+    message.Write(m_nDisconnectReason);
+    g_pNetwork->SendToAllExcept(m_nId, message);
 }
 
 void CPlayer::GetIPString(char* buffer, int32_t size) const {
@@ -138,20 +154,17 @@ void CPlayer::SetFlag(uint16_t mask, bool on) {
 }
 
 void CPlayer::SendFlags(bool toViewers) {
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_PLAYER_FLAGS);
-    bs.Write(m_nFlags);
-    bs.Write(m_nExtraFlags);
-    SendToPlayer(this, &bs, MSG_PLAYER_FLAGS);
-    CStreamer* streamer = Streamer();
-    if (!toViewers || streamer == nullptr) {
+    COutgoingMessage flags(ServerMessage::PlayerFlags);
+    flags.Write(m_nFlags);
+    flags.Write(m_nExtraFlags);
+    SendToPlayer(this, flags);
+    if (!toViewers) {
         return;
     }
-    RakNet::BitStream high;
-    CNetwork::WriteMessageId(&high, MSG_PLAYER_FLAGS_HIGH);
+    COutgoingMessage high(ServerMessage::PlayerFlagsHigh);
     high.Write(m_nId);
     high.Write(static_cast<uint16_t>(m_nFlags & VIEWER_FLAG_MASK));
-    streamer->ForEachViewerOfPlayer(this, &SendToViewer, &high);
+    g_pNetwork->SendToViewers(high, &ForEachViewerOfPlayer, this);
 }
 
 void CPlayer::Spectate(CPlayer* target) {
@@ -172,17 +185,15 @@ void CPlayer::Spectate(CPlayer* target) {
     if (g_pPluginManager != nullptr) {
         g_pPluginManager->OnPlayerSpectate(this, target);
     }
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_SPECTATE_TARGET);
-    bs.Write(targetKey);
-    SendToPlayer(this, &bs, MSG_SPECTATE_TARGET);
+    COutgoingMessage message(ServerMessage::SpectateTarget);
+    message.Write(targetKey);
+    SendToPlayer(this, message);
 }
 
 void CPlayer::SendKickNotice(uint8_t value) {
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_KICK_NOTICE);
-    bs.Write(value);
-    SendToPlayer(this, &bs, MSG_KICK_NOTICE);
+    COutgoingMessage message(ServerMessage::KickNotice);
+    message.Write(value);
+    SendToPlayer(this, message);
 }
 
 bool CPlayer::SetName(const char* name) {
@@ -194,72 +205,63 @@ bool CPlayer::SetName(const char* name) {
     char oldName[kMaxPlayerNameLength + 1];
     StrCopyN(oldName, m_szName, sizeof(oldName));
     StrCopyN(m_szName, newName, sizeof(m_szName));
-    if (g_pNetwork != nullptr) {
-        RakNet::BitStream bs;
-        CNetwork::WriteMessageId(&bs, MSG_PLAYER_NAME_CHANGE);
-        bs.Write(m_nKey);
-        WriteText8(&bs, m_szName);
-        g_pNetwork->BroadcastMessage(&bs, MSG_PLAYER_NAME_CHANGE);
-    }
+    COutgoingMessage message(ServerMessage::PlayerNameChange);
+    message.Write(m_nKey);
+    WriteText8(message.Stream(), m_szName);
+    g_pNetwork->SendToAll(message);
     if (g_pPluginManager != nullptr) {
         g_pPluginManager->OnPlayerNameChange(this, oldName, newName);
     }
     return true;
 }
 
-void CPlayer::WriteInfo(RakNet::BitStream* bs) const {
-    CNetwork::WriteMessageId(bs, MSG_PLAYER_INFO);
-    bs->Write(m_nKey);
-    bs->Write(m_nColour);
-    bs->Write(m_nFlags);
-    WriteText8(bs, m_szName);
+void CPlayer::WriteInfo(COutgoingMessage* message) const {
+    message->Write(m_nKey);
+    message->Write(m_nColour);
+    message->Write(m_nFlags);
+    WriteText8(message->Stream(), m_szName);
 }
 
 void CPlayer::SendInfoTo(CPlayer* recipient) {
     if (recipient == nullptr) {
         return;
     }
-    RakNet::BitStream bs;
-    WriteInfo(&bs);
-    SendToPlayer(recipient, &bs, MSG_PLAYER_INFO);
+    COutgoingMessage message(ServerMessage::PlayerInfo);
+    WriteInfo(&message);
+    SendToPlayer(recipient, message);
 }
 
 void CPlayer::SendInfoToOthers() {
-    if (g_pNetwork == nullptr) {
-        return;
-    }
-    RakNet::BitStream bs;
-    WriteInfo(&bs);
-    g_pNetwork->SendMessageToAllExcept(m_nId, &bs, MSG_PLAYER_INFO);
+    COutgoingMessage message(ServerMessage::PlayerInfo);
+    WriteInfo(&message);
+    g_pNetwork->SendToAllExcept(m_nId, message);
 }
 
 void CPlayer::SendStreamInTo(CPlayer* viewer) {
     if (viewer == nullptr) {
         return;
     }
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_PLAYER_STREAM_IN);
-    bs.Write(m_nKey);
-    bs.Write(m_nClassByte0);
-    bs.Write(m_nClassByte1);
-    bs.Write(m_nAlpha);
-    WriteBlock(&bs, m_vPosition);
-    bs.Write(m_fHeading);
-    bs.Write(m_nSeatedVehicleId);
-    bs.Write(
+    COutgoingMessage message(ServerMessage::PlayerStreamIn);
+    message.Write(m_nKey);
+    message.Write(m_nClassByte0);
+    message.Write(m_nClassByte1);
+    message.Write(m_nAlpha);
+    WriteBlock(message.Stream(), m_vPosition);
+    message.Write(m_fHeading);
+    message.Write(m_nSeatedVehicleId);
+    message.Write(
         static_cast<uint8_t>(m_nPassengerSeat == NO_PASSENGER_SEAT ? 0 : m_nPassengerSeat + 1));
-    bs.Write(static_cast<uint16_t>(m_nFlags & VIEWER_FLAG_MASK));
-    SendToPlayer(viewer, &bs, MSG_PLAYER_STREAM_IN);
+    message.Write(static_cast<uint16_t>(m_nFlags & VIEWER_FLAG_MASK));
+    SendToPlayer(viewer, message);
 }
 
 void CPlayer::SendStreamOutTo(CPlayer* viewer) {
     if (viewer == nullptr) {
         return;
     }
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_PLAYER_STREAM_OUT);
-    bs.Write(m_nKey);
-    SendToPlayer(viewer, &bs, MSG_PLAYER_STREAM_OUT);
+    COutgoingMessage message(ServerMessage::PlayerStreamOut);
+    message.Write(m_nKey);
+    SendToPlayer(viewer, message);
 }
 
 void CPlayer::Process() {

@@ -13,11 +13,9 @@
 #include "server/refcounter/ref_counter.h"
 #include "server/streaming/sector_grid.h"
 
+class COutgoingMessage;
 class CPlayerPool;
 class CStreamer;
-namespace RakNet {
-class BitStream;
-}
 
 // PlayerState values.
 constexpr uint8_t PLAYER_STATE_ON_FOOT = 1;
@@ -44,17 +42,6 @@ constexpr uint16_t VIEWER_FLAG_MASK = 0xFC00;
 constexpr uint32_t kPlayerNameSize = 25;
 constexpr uint32_t kMaxPlayerNameLength = 23;
 constexpr uint32_t kUniqueIdSize = 42;
-
-// Server messages about players written here.
-constexpr int MSG_PLAYER_INFO = 152;
-constexpr int MSG_PLAYER_LEFT = 153;
-constexpr int MSG_PLAYER_NAME_CHANGE = 154;
-constexpr int MSG_PLAYER_STREAM_IN = 156;
-constexpr int MSG_PLAYER_STREAM_OUT = 157;
-constexpr int MSG_PLAYER_FLAGS_HIGH = 166;
-constexpr int MSG_SPECTATE_TARGET = 176;
-constexpr int MSG_KICK_NOTICE = 178;
-constexpr int MSG_PLAYER_FLAGS = 193;
 
 class CPlayer : public IRefCounter {
 public:
@@ -115,6 +102,9 @@ public:
     void SendStreamInTo(CPlayer* viewer);
     void SendStreamOutTo(CPlayer* viewer);
 
+    // The streamer the player's pool streams it with; null before it exists.
+    CStreamer* GetStreamer() const;
+
     // The per-frame work of one player.
     void Process();
 
@@ -124,11 +114,11 @@ public:
 
 private:
     CPlayerPool* Pool() const { return m_PoolEntry.GetPool(); }
-    CStreamer* Streamer() const { return Pool()->GetStreamer(); }
+    CStreamer* Streamer() const { return GetStreamer(); }
     void ReleaseSpectators();
     void SendLeftToOthers();
-    // Message 152 about this player: key, colour, flag word and name.
-    void WriteInfo(RakNet::BitStream* bs) const;
+    // The payload of message 152: key, colour, flag word and name.
+    void WriteInfo(COutgoingMessage* message) const;
 
     CPoolEntry<CPlayer, CPlayerPool> m_PoolEntry;
 

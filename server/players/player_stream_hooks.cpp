@@ -1,5 +1,7 @@
 #include "server/players/player_stream_hooks.h"
 
+#include "server/net/network.h"
+#include "server/net/outgoing_message.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
 
@@ -70,4 +72,10 @@ const StreamPlayerHooks g_PlayerStreamHooks = {
 const StreamPlayerHooks* GetPlayerStreamHooks(CPlayerPool* pPool) {
     g_pHookedPool = pPool;
     return &g_PlayerStreamHooks;
+}
+
+void SendStreamKeySetUpdate(int32_t nPlayerId, const uint8_t* pPayload, uint32_t nLength) {
+    COutgoingMessage message(ServerMessage::StreamKeySetUpdate);
+    message.WriteBytes(pPayload, nLength);
+    g_pNetwork->SendToPlayer(nPlayerId < 0 ? -1 : nPlayerId, message);
 }

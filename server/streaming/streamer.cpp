@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "server/streaming/stream_kind_impl.h"
-#include "transport/bit_stream.h"
 #include "transport/rak_net_types.h"
 
 namespace {

@@ -34,8 +34,10 @@ public:
     typedef bool (*CheckpointViewerCallback)(CPlayer* pViewer, CCheckpoint* pCheckpoint,
                                              void* pContext);
     typedef bool (*SphereViewerCallback)(CPlayer* pViewer, CSphere* pSphere, void* pContext);
-    // Where messages 219 go: a player id, or -1 for every connection.
-    typedef void (*KeyMessageSender)(int32_t nPlayerId, const uint8_t* pData, uint32_t nLength);
+    // Sends the payload of one message 219 (what follows its id) to a
+    // player id, or to every connection for -1. Installed from above, so
+    // that the streamer needs no network.
+    typedef void (*KeyMessageSender)(int32_t nPlayerId, const uint8_t* pPayload, uint32_t nLength);
 
     CStreamer(uint32_t nPlayerPassInterval, uint32_t nVehiclePassInterval);
     ~CStreamer();
@@ -49,8 +51,7 @@ public:
     void SetObjectHooks(const StreamEntityHooks<CObject>* pHooks);
     void SetCheckpointHooks(const StreamEntityHooks<CCheckpoint>* pHooks);
     void SetSphereHooks(const StreamEntityHooks<CSphere>* pHooks);
-    // The streamer sits below the network layer's users and never sends on
-    // its own: the server installs the sender; with none, nothing is sent.
+    // Without a sender the key messages go nowhere.
     void SetKeyMessageSender(KeyMessageSender pfnSender);
 
     CSectorGrid* GetPlayerGrid() { return &m_PlayerGrid; }
