@@ -32,16 +32,13 @@ const char* g_szProfileSectionNames[kProfileSectionCount] = {
 };
 
 CServer::CServer(int argc, char** argv) {
-    // First, so that everything after may send: until the start, the
-    // network object drops what it is given.
+    // First, before every subsystem, so that everything after may send
+    // without testing for it: until the start, it drops what it is given.
     g_pNetwork = new CNetwork();
     // The fields carry their defaults; the clocks start at the current tick.
     RefreshTick();
     m_nClockBase = m_nTick;
     m_nReportWindowStart = m_nTick;
-    // The network object exists before every subsystem, so that none of them
-    // tests for it; until it is started it drops what is sent.
-    g_pNetwork = new CNetwork();
 
     ParseCommandLine(argc, argv);
     LoadConfig("server.cfg");

@@ -78,6 +78,11 @@ bool FillQuerySnapshot(QueryInfoSnapshot* snapshot) {
     return true;
 }
 
+template <class TStep, size_t N>
+ServerPhase<TStep> PhaseOf(const TStep (&steps)[N]) {
+    return {steps, static_cast<int32_t>(N)};
+}
+
 }  // namespace
 
 ServerPhase<ServerStep> GetConstructionSteps() {
@@ -97,7 +102,7 @@ ServerPhase<ServerStep> GetConstructionSteps() {
         {"core", &CServer::ResetProfiling},
         {"streaming", &CServer::CreateStreamer},
     };
-    return {steps, static_cast<int32_t>(sizeof(steps) / sizeof(steps[0]))};
+    return PhaseOf(steps);
 }
 
 ServerPhase<ServerFrameStep> GetFrameSteps() {
@@ -114,7 +119,7 @@ ServerPhase<ServerFrameStep> GetFrameSteps() {
         // Key-binding changes are sent here (key bindings).
         {"plugins", &CServer::ProcessPluginFrame, PROFILE_PLUGIN_FRAME, true},
     };
-    return {steps, static_cast<int32_t>(sizeof(steps) / sizeof(steps[0]))};
+    return PhaseOf(steps);
 }
 
 ServerPhase<ServerWelcomeStep> GetWelcomeSteps() {
@@ -133,7 +138,7 @@ ServerPhase<ServerWelcomeStep> GetWelcomeSteps() {
         {"players", &CServer::SendPlayerToOthers},
         {"core", &CServer::SendConnectMessage},
     };
-    return {steps, static_cast<int32_t>(sizeof(steps) / sizeof(steps[0]))};
+    return PhaseOf(steps);
 }
 
 ServerPhase<ServerStep> GetShutdownSteps() {
@@ -150,7 +155,7 @@ ServerPhase<ServerStep> GetShutdownSteps() {
         // Row here: the channel table is deleted.
         {"net", &CServer::DeleteNetwork},
     };
-    return {steps, static_cast<int32_t>(sizeof(steps) / sizeof(steps[0]))};
+    return PhaseOf(steps);
 }
 
 // ---------------------------------------------------------------------------
