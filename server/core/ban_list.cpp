@@ -153,8 +153,5 @@ void CServer::BanPlayer(int slot) {
     if (g_pNetwork) {
         g_pNetwork->KickPlayer(slot, false);
     }
-    if (slot >= 0 && slot < kMaxConnectionSlots) {
-        m_aJoinState[slot] = JOIN_STATE_NONE;
-        m_aJoinDeadline[slot] = 0;
-    }
+    m_JoinTable.Clear(slot);
 }

@@ -120,18 +120,16 @@ void CServer::ProcessPerformanceReport(float /*elapsed*/) {
 }
 
 void CServer::ProcessJoinSweep(float /*elapsed*/) {
-    if (m_nTick - m_nLastJoinSweep <= kJoinSweepPeriodMs) {
+    if (!m_JoinTable.IsSweepDue(m_nTick)) {
         return;
     }
     for (int slot = 0; slot < kMaxConnectionSlots; slot++) {
-        // Past the deadline by the signed difference, so the sweep survives the tick's wrap.
-        bool pastDeadline = static_cast<int32_t>(m_nTick - m_aJoinDeadline[slot]) > 0;
-        if (m_aJoinState[slot] == JOIN_STATE_CONNECTED && pastDeadline) {
+        if (m_JoinTable.IsOverdue(slot, m_nTick)) {
             CallLogMessage("Disconnecting client at ID %d - hasn't told us who he is.", slot);
             KickPlayer(slot, true);
         }
     }
-    m_nLastJoinSweep = m_nTick;
+    m_JoinTable.SetSweepDone(m_nTick);
 }
 
 void CServer::RefreshTick() {
@@ -175,32 +173,19 @@ int CServer::GetConnectionSlotLimit() const {
 }
 
 uint8_t CServer::GetJoinState(int slot) const {
-    if (slot < 0 || slot >= GetConnectionSlotLimit() || slot >= kMaxConnectionSlots) {
-        return JOIN_STATE_NONE;
-    }
-    return m_aJoinState[slot];
+    return m_JoinTable.GetState(slot, GetConnectionSlotLimit());
 }
 
 void CServer::SetJoinState(int slot, uint8_t state) {
-    if (slot < 0 || slot >= GetConnectionSlotLimit() || slot >= kMaxConnectionSlots ||
-        state > JOIN_STATE_JOINED) {
-        return;
-    }
-    m_aJoinState[slot] = state;
+    m_JoinTable.SetState(slot, state, GetConnectionSlotLimit());
 }
 
 uint32_t CServer::GetJoinDeadline(int slot) const {
-    if (slot < 0 || slot >= kMaxConnectionSlots) {
-        return 0;
-    }
-    return m_aJoinDeadline[slot];
+    return m_JoinTable.GetDeadline(slot);
 }
 
 void CServer::SetJoinDeadline(int slot, uint32_t deadline) {
-    if (slot < 0 || slot >= kMaxConnectionSlots) {
-        return;
-    }
-    m_aJoinDeadline[slot] = deadline;
+    m_JoinTable.SetDeadline(slot, deadline);
 }
 
 void CServer::KickPlayer(int slot, bool silent) {
@@ -212,8 +197,5 @@ void CServer::KickPlayer(int slot, bool silent) {
         m_pPlayerPool->Delete(slot, DISCONNECT_KICKED);
     }
     g_pNetwork->KickPlayer(slot, silent);
-    if (slot >= 0 && slot < kMaxConnectionSlots) {
-        m_aJoinState[slot] = JOIN_STATE_NONE;
-        m_aJoinDeadline[slot] = 0;
-    }
+    m_JoinTable.Clear(slot);
 }

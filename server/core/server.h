@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/vector.h"
+#include "server/core/join_table.h"
 #include "server/core/player_class.h"
 #include "server/core/server_subsystems.h"
 #include "server/core/world_settings.h"
@@ -22,21 +23,12 @@ class CSpherePool;
 class CChannelTable;
 class CPlayer;
 
-// A connection slot per player slot.
-constexpr int kMaxConnectionSlots = kMaxPlayers;
+constexpr int kMaxConnectionSlots = CJoinTable::kSlots;
 constexpr int kMaxPlayerClasses = 50;
 constexpr int kProfileSectionCount = 10;
 // Plugins see the first eight sections; the last two are always 0.
 constexpr int kReportedProfileSections = 8;
 
-// Join states of a connection slot.
-constexpr uint8_t JOIN_STATE_NONE = 0;
-constexpr uint8_t JOIN_STATE_CONNECTED = 1;  // join request awaited until the deadline
-constexpr uint8_t JOIN_STATE_JOINED = 2;
-
-// A connection must send its join request this long after connecting.
-constexpr uint32_t kJoinDeadlineMs = 2500;
-constexpr uint32_t kJoinSweepPeriodMs = 100;
 constexpr uint32_t kPerformanceReportPeriodMs = 30000;
 
 // Profiling sections.
@@ -251,9 +243,7 @@ public:
     CCheckpointPool* m_pCheckpointPool = nullptr;
     CSpherePool* m_pSpherePool = nullptr;
     CChannelTable* m_pChannelTable = nullptr;
-    uint8_t m_aJoinState[kMaxConnectionSlots] = {};
-    uint32_t m_aJoinDeadline[kMaxConnectionSlots] = {};
-    uint32_t m_nLastJoinSweep = 0;
+    CJoinTable m_JoinTable;
     uint8_t m_bClassesEnabled = 1;
     int32_t m_nClassCount = 0;
     PlayerClass m_aClasses[kMaxPlayerClasses];

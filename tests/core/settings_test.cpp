@@ -115,8 +115,8 @@ const std::vector<SettingsCase>& Cases() {
              EXPECT_FLOAT_EQ(s.m_vSpawnCameraLookAt.y, -1717.149f);
              EXPECT_FLOAT_EQ(s.m_vSpawnPlayerPos.z, 63.102f);
              for (int slot = 0; slot < kMaxConnectionSlots; slot++) {
-                 EXPECT_EQ(s.m_aJoinState[slot], 0);
-                 EXPECT_EQ(s.m_aJoinDeadline[slot], 0u);
+                 EXPECT_EQ(s.m_JoinTable.GetState(slot, kMaxConnectionSlots), 0);
+                 EXPECT_EQ(s.m_JoinTable.GetDeadline(slot), 0u);
              }
          }},
         {"PortKeyIgnoresCase",
