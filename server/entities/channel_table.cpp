@@ -3,10 +3,9 @@
 #include <cstring>
 #include <utility>
 
-#include "server/net/network.h"
 #include "server/net/wire.h"
+#include "server/refcounter/entity_pool.h"
 #include "shared/text_routines.h"
-#include "transport/bit_stream.h"
 
 namespace {
 
@@ -19,16 +18,14 @@ std::unique_ptr<char[]> CopyText(const char* text) {
 
 }  // namespace
 
-void WriteChannelEntrySet(RakNet::BitStream* out, uint32_t id, const ChannelEntry& entry) {
-    CNetwork::WriteMessageId(out, MSG_CHANNEL_ENTRY_UPDATE);
+void WriteChannelEntrySet(COutgoingMessage* out, uint32_t id, const ChannelEntry& entry) {
     out->Write(static_cast<uint8_t>(id));
-    WriteText8(out, entry.pText.get(), kMaxSentChannelTextLength);
-    WriteText8(out, entry.szName, kChannelNameSize - 1);
+    WriteText8(out->Stream(), entry.pText.get(), kMaxSentChannelTextLength);
+    WriteText8(out->Stream(), entry.szName, kChannelNameSize - 1);
     out->Write(entry.nFlag != 0);
 }
 
-void WriteChannelEntryUnset(RakNet::BitStream* out, uint32_t id) {
-    CNetwork::WriteMessageId(out, MSG_CHANNEL_ENTRY_UPDATE);
+void WriteChannelEntryUnset(COutgoingMessage* out, uint32_t id) {
     out->Write(static_cast<uint8_t>(id));
     out->Write(static_cast<uint8_t>(0));
     out->Write(static_cast<uint8_t>(0));
@@ -56,8 +53,7 @@ void CChannelTable::Set(uint32_t id, const char* name, const char* text, uint8_t
     ++entry.nGeneration;
     newText.reset();  // the old text, freed only once the new one is in place
     Send(nullptr, id);
-    m_pHooks->pfnPoolChange(POOL_KIND_CHANNEL_ENTRY, static_cast<int32_t>(id - kFirstChannelId),
-                            0);
+    RaiseEntityPoolChange(POOL_KIND_CHANNEL_ENTRY, static_cast<int32_t>(id - kFirstChannelId), 0);
 }
 
 void CChannelTable::Remove(uint32_t id) {
@@ -67,11 +63,10 @@ void CChannelTable::Remove(uint32_t id) {
     ChannelEntry& entry = Entry(id);
     entry.bDying = true;
     const uint32_t nGeneration = entry.nGeneration;
-    RakNet::BitStream message;
+    COutgoingMessage message(ServerMessage::ChannelEntryUpdate);
     WriteChannelEntryUnset(&message, id);
-    m_pHooks->pfnSend(nullptr, &message, MSG_CHANNEL_ENTRY_UPDATE);
-    m_pHooks->pfnPoolChange(POOL_KIND_CHANNEL_ENTRY, static_cast<int32_t>(id - kFirstChannelId),
-                            1);
+    g_pNetwork->SendToAll(message);
+    RaiseEntityPoolChange(POOL_KIND_CHANNEL_ENTRY, static_cast<int32_t>(id - kFirstChannelId), 1);
     // A plugin may have set the entry anew from inside the event.
     if (entry.nGeneration == nGeneration) {
         entry.pText.reset();
@@ -104,12 +99,16 @@ void CChannelTable::Send(CPlayer* pPlayer, uint32_t id) {
     if (!IsChannelId(id)) {
         return;
     }
-    RakNet::BitStream message;
+    COutgoingMessage message(ServerMessage::ChannelEntryUpdate);
     const ChannelEntry* pEntry = Get(id);
     if (pEntry != nullptr) {
         WriteChannelEntrySet(&message, id, *pEntry);
     } else {
         WriteChannelEntryUnset(&message, id);
     }
-    m_pHooks->pfnSend(pPlayer, &message, MSG_CHANNEL_ENTRY_UPDATE);
+    if (pPlayer != nullptr) {
+        SendDisplayMessage(m_pHooks, pPlayer, message);
+    } else {
+        g_pNetwork->SendToAll(message);
+    }
 }

@@ -8,7 +8,6 @@
 
 #include "server/entities/display_hooks.h"
 
-constexpr int MSG_CHANNEL_ENTRY_UPDATE = 225;
 constexpr uint32_t kFirstChannelId = 11;
 constexpr uint32_t kLastChannelId = 30;
 constexpr uint32_t kChannelEntryCount = kLastChannelId - kFirstChannelId + 1;
@@ -26,9 +25,9 @@ struct ChannelEntry {
 
 // 225 of a set entry: u8 id; u8 t; t bytes of the text; u8 m; m bytes of the
 // name; one bit, the flag, directly after the last byte.
-void WriteChannelEntrySet(RakNet::BitStream* out, uint32_t id, const ChannelEntry& entry);
+void WriteChannelEntrySet(COutgoingMessage* out, uint32_t id, const ChannelEntry& entry);
 // 225 of an unset entry: u8 id; u8 0; u8 0; one bit 0.
-void WriteChannelEntryUnset(RakNet::BitStream* out, uint32_t id);
+void WriteChannelEntryUnset(COutgoingMessage* out, uint32_t id);
 
 class CChannelTable {
 public:

@@ -1,26 +1,26 @@
 // How the display tables (map markers, key bindings, on-screen images and
-// texts, channel entries) reach the players, the network and the plugins:
-// through one table of plain functions that the server installs, so that
-// the tables sit below the players and their tests run on a fake world.
+// texts, channel entries) reach the players: through one table of plain
+// functions that the players install, since the players sit above the
+// tables. Their messages go to the network object, their pool changes to the
+// plugin host's pool-change event.
 #pragma once
 
 #include <cstdint>
 
-#include "transport/bit_stream.h"
+#include "server/net/network.h"
+#include "server/net/outgoing_message.h"
 
 class CPlayer;
+
 // Player slots the for-all operations walk, in slot order.
 constexpr int32_t kDisplayPlayerSlots = 100;
 
 struct DisplayHooks {
     // The player pool's lookup: null for a free slot or an id outside 0 to 99.
     CPlayer* (*pfnGetPlayer)(int32_t nId);
+    uint8_t (*pfnGetId)(CPlayer* pPlayer);
     bool (*pfnCanSeeWorld)(CPlayer* pPlayer, int32_t nWorld);
-    // One message with its id already written; pPlayer null sends it to
-    // every connection. Only sends: never runs plugin code.
-    void (*pfnSend)(CPlayer* pPlayer, RakNet::BitStream* pMessage, int nMessageId);
-    // The plugins' events; any player or record may be gone when they return.
-    void (*pfnPoolChange)(int32_t nKind, int32_t nId, int32_t bDeleted);
+    // The plugins' key-binding events; any player may be gone when they return.
     void (*pfnKeyBindDown)(CPlayer* pPlayer, int32_t nSlot);
     void (*pfnKeyBindUp)(CPlayer* pPlayer, int32_t nSlot);
 };
@@ -42,21 +42,25 @@ void ForEachDisplayPlayer(const DisplayHooks* pHooks, Fn fn) {
     }
 }
 
+inline void SendDisplayMessage(const DisplayHooks* pHooks, CPlayer* pPlayer,
+                               const COutgoingMessage& message) {
+    g_pNetwork->SendToPlayer(pHooks->pfnGetId(pPlayer), message);
+}
+
 // One message that write(out) builds, to one player.
 template <class Write>
-void SendDisplayMessage(const DisplayHooks* pHooks, CPlayer* pPlayer, int nMessageId,
+void SendDisplayMessage(const DisplayHooks* pHooks, CPlayer* pPlayer, ServerMessage id,
                         Write write) {
-    RakNet::BitStream message;
+    COutgoingMessage message(id);
     write(&message);
-    pHooks->pfnSend(pPlayer, &message, nMessageId);
+    SendDisplayMessage(pHooks, pPlayer, message);
 }
 
 // One copy of the message to every player, in slot order.
 template <class Write>
-void SendDisplayMessageToEach(const DisplayHooks* pHooks, int nMessageId, Write write) {
-    RakNet::BitStream message;
+void SendDisplayMessageToEach(const DisplayHooks* pHooks, ServerMessage id, Write write) {
+    COutgoingMessage message(id);
     write(&message);
-    ForEachDisplayPlayer(pHooks, [&](CPlayer* pPlayer) {
-        pHooks->pfnSend(pPlayer, &message, nMessageId);
-    });
+    ForEachDisplayPlayer(pHooks,
+                         [&](CPlayer* pPlayer) { SendDisplayMessage(pHooks, pPlayer, message); });
 }

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "server/entities/display_hooks.h"
+#include "server/refcounter/entity_pool.h"
 
 template <class TRecord, uint32_t N>
 class CDisplayRecordSlots {
@@ -66,7 +67,7 @@ public:
         slot.bDying = true;
         const uint32_t nGeneration = slot.nGeneration;
         withdraw(nIndex, &slot.record);
-        m_pHooks->pfnPoolChange(m_nKind, static_cast<int32_t>(nIndex), 1);
+        RaiseEntityPoolChange(m_nKind, static_cast<int32_t>(nIndex), 1);
         if (slot.nGeneration == nGeneration) {
             slot.record = TRecord();
             slot.bUsed = false;
@@ -91,7 +92,7 @@ public:
         slot.bDying = false;
         ++slot.nGeneration;
         announce(static_cast<uint32_t>(nAt), &slot.record);
-        m_pHooks->pfnPoolChange(m_nKind, nAt, 0);
+        RaiseEntityPoolChange(m_nKind, nAt, 0);
         return nAt;
     }
 
@@ -102,47 +103,47 @@ public:
 
     // To one player whatever the index holds (for-one updates and hides).
     template <class Write>
-    bool SendFor(uint32_t nIndex, CPlayer* pPlayer, int nMessageId, Write write) {
+    bool SendFor(uint32_t nIndex, CPlayer* pPlayer, ServerMessage nMessageId, Write write) {
         if (!IsIndex(nIndex) || pPlayer == nullptr) {
             return false;
         }
         SendDisplayMessage(m_pHooks, pPlayer, nMessageId,
-                           [&](RakNet::BitStream* out) { write(out, Get(nIndex)); });
+                           [&](COutgoingMessage* out) { write(out, Get(nIndex)); });
         return true;
     }
 
     // To every player whatever the index holds (hides).
     template <class Write>
-    bool SendForAll(uint32_t nIndex, int nMessageId, Write write) {
+    bool SendForAll(uint32_t nIndex, ServerMessage nMessageId, Write write) {
         if (!IsIndex(nIndex)) {
             return false;
         }
         SendDisplayMessageToEach(m_pHooks, nMessageId,
-                                 [&](RakNet::BitStream* out) { write(out, Get(nIndex)); });
+                                 [&](COutgoingMessage* out) { write(out, Get(nIndex)); });
         return true;
     }
 
     // Shows: nothing is sent for an index without a record.
     template <class Write>
-    bool ShowFor(uint32_t nIndex, CPlayer* pPlayer, int nMessageId, Write write) {
+    bool ShowFor(uint32_t nIndex, CPlayer* pPlayer, ServerMessage nMessageId, Write write) {
         if (!IsIndex(nIndex) || pPlayer == nullptr) {
             return false;
         }
         if (const TRecord* pRecord = Get(nIndex)) {
             SendDisplayMessage(m_pHooks, pPlayer, nMessageId,
-                               [&](RakNet::BitStream* out) { write(out, pRecord); });
+                               [&](COutgoingMessage* out) { write(out, pRecord); });
         }
         return true;
     }
 
     template <class Write>
-    bool ShowForAll(uint32_t nIndex, int nMessageId, Write write) {
+    bool ShowForAll(uint32_t nIndex, ServerMessage nMessageId, Write write) {
         if (!IsIndex(nIndex)) {
             return false;
         }
         if (const TRecord* pRecord = Get(nIndex)) {
             SendDisplayMessageToEach(m_pHooks, nMessageId,
-                                     [&](RakNet::BitStream* out) { write(out, pRecord); });
+                                     [&](COutgoingMessage* out) { write(out, pRecord); });
         }
         return true;
     }
@@ -150,14 +151,14 @@ public:
     // For-all updates: nothing for an index without a record; otherwise
     // store(record) keeps the new value and every player is told.
     template <class Store, class Write>
-    bool UpdateForAll(uint32_t nIndex, int nMessageId, Store store, Write write) {
+    bool UpdateForAll(uint32_t nIndex, ServerMessage nMessageId, Store store, Write write) {
         if (!IsIndex(nIndex)) {
             return false;
         }
         if (TRecord* pRecord = Get(nIndex)) {
             store(pRecord);
             SendDisplayMessageToEach(m_pHooks, nMessageId,
-                                     [&](RakNet::BitStream* out) { write(out, pRecord); });
+                                     [&](COutgoingMessage* out) { write(out, pRecord); });
         }
         return true;
     }

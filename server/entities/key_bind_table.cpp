@@ -1,7 +1,5 @@
 #include "server/entities/key_bind_table.h"
 
-#include "server/net/network.h"
-#include "transport/bit_stream.h"
 
 CKeyBindTable* g_pKeyBindTable = nullptr;
 
@@ -11,14 +9,13 @@ namespace {
 // three keys' low bytes) of the slots for which include(bind) holds, in slot
 // order. Answers the count.
 template <class Include>
-uint8_t WriteKeyBinds(RakNet::BitStream* out, const KeyBind* aBinds, Include include) {
+uint8_t WriteKeyBinds(COutgoingMessage* out, const KeyBind* aBinds, Include include) {
     uint8_t count = 0;
     for (uint32_t slot = 0; slot < kKeyBindCount; ++slot) {
         if (include(aBinds[slot])) {
             ++count;
         }
     }
-    CNetwork::WriteMessageId(out, MSG_KEY_BINDS);
     out->Write(count);
     for (uint32_t slot = 0; slot < kKeyBindCount; ++slot) {
         const KeyBind& bind = aBinds[slot];
@@ -36,8 +33,7 @@ uint8_t WriteKeyBinds(RakNet::BitStream* out, const KeyBind* aBinds, Include inc
 
 }  // namespace
 
-void WriteKeyBindsClear(RakNet::BitStream* out) {
-    CNetwork::WriteMessageId(out, MSG_KEY_BINDS);
+void WriteKeyBindsClear(COutgoingMessage* out) {
     out->Write(KEY_BINDS_CLEAR);
 }
 
@@ -79,9 +75,9 @@ void CKeyBindTable::ClearAll() {
         bind = KeyBind();
     }
     m_bChanged = false;
-    RakNet::BitStream message;
+    COutgoingMessage message(ServerMessage::KeyBinds);
     WriteKeyBindsClear(&message);
-    m_pHooks->pfnSend(nullptr, &message, MSG_KEY_BINDS);
+    g_pNetwork->SendToAll(message);
 }
 
 bool CKeyBindTable::AnyBound() const {
@@ -97,9 +93,9 @@ void CKeyBindTable::SendAllTo(CPlayer* pPlayer) {
     if (pPlayer == nullptr || !AnyBound()) {
         return;
     }
-    RakNet::BitStream message;
+    COutgoingMessage message(ServerMessage::KeyBinds);
     WriteKeyBinds(&message, m_aBinds, [](const KeyBind& bind) { return bind.IsBound(); });
-    m_pHooks->pfnSend(pPlayer, &message, MSG_KEY_BINDS);
+    SendDisplayMessage(m_pHooks, pPlayer, message);
 }
 
 void CKeyBindTable::BroadcastChanges() {
@@ -107,7 +103,7 @@ void CKeyBindTable::BroadcastChanges() {
         return;
     }
     m_bChanged = false;
-    RakNet::BitStream message;
+    COutgoingMessage message(ServerMessage::KeyBinds);
     // Each dirty flag is cleared once its entry is written.
     uint8_t count =
         WriteKeyBinds(&message, m_aBinds, [](const KeyBind& bind) { return bind.bDirty != 0; });
@@ -115,7 +111,7 @@ void CKeyBindTable::BroadcastChanges() {
         bind.bDirty = 0;
     }
     if (count > 0) {
-        m_pHooks->pfnSend(nullptr, &message, MSG_KEY_BINDS);
+        g_pNetwork->SendToAll(message);
     }
 }
 

@@ -9,7 +9,6 @@
 
 #include "server/entities/display_hooks.h"
 
-constexpr int MSG_KEY_BINDS = 221;
 constexpr uint32_t kKeyBindCount = 50;
 // The whole payload of the clear form of 221.
 constexpr uint8_t KEY_BINDS_CLEAR = 0xFF;
@@ -26,7 +25,7 @@ struct KeyBind {
 };
 
 // The clear form of 221: the single byte 255.
-void WriteKeyBindsClear(RakNet::BitStream* out);
+void WriteKeyBindsClear(COutgoingMessage* out);
 
 class CKeyBindTable {
 public:

@@ -1,22 +1,18 @@
 #include "server/entities/map_marker_table.h"
 
-#include "server/net/network.h"
 #include "server/net/wire.h"
-#include "transport/bit_stream.h"
 
 CMapMarkerTable* g_pMapMarkerTable = nullptr;
 
-void WriteMapMarkerCreate(RakNet::BitStream* out, uint32_t index, const MapMarker& marker) {
-    CNetwork::WriteMessageId(out, MSG_MAP_MARKER_CREATE);
+void WriteMapMarkerCreate(COutgoingMessage* out, uint32_t index, const MapMarker& marker) {
     out->Write(static_cast<uint8_t>(index));
-    WriteBlock(out, marker.vPosition);
+    WriteBlock(out->Stream(), marker.vPosition);
     out->Write(static_cast<uint8_t>(marker.nScale));
     out->Write(marker.nColour);
     out->Write(static_cast<uint8_t>(marker.nIcon));
 }
 
-void WriteMapMarkerDelete(RakNet::BitStream* out, uint32_t index) {
-    CNetwork::WriteMessageId(out, MSG_MAP_MARKER_DELETE);
+void WriteMapMarkerDelete(COutgoingMessage* out, uint32_t index) {
     out->Write(static_cast<uint8_t>(index));
 }
 
@@ -44,9 +40,8 @@ bool CMapMarkerTable::CanSee(CPlayer* pPlayer, const MapMarker* pMarker) const {
 }
 
 void CMapMarkerTable::SendTo(uint32_t index, const MapMarker* pMarker, CPlayer* pPlayer) {
-    RakNet::BitStream message;
-    WriteMapMarkerCreate(&message, index, *pMarker);
-    m_Slots.Hooks()->pfnSend(pPlayer, &message, MSG_MAP_MARKER_CREATE);
+    SendDisplayMessage(m_Slots.Hooks(), pPlayer, ServerMessage::MapMarkerCreate,
+                       [&](COutgoingMessage* out) { WriteMapMarkerCreate(out, index, *pMarker); });
 }
 
 void CMapMarkerTable::SendToWorld(uint32_t index, const MapMarker* pMarker) {
@@ -58,9 +53,8 @@ void CMapMarkerTable::SendToWorld(uint32_t index, const MapMarker* pMarker) {
 }
 
 void CMapMarkerTable::SendRemoveTo(uint8_t index, CPlayer* pPlayer) {
-    RakNet::BitStream message;
-    WriteMapMarkerDelete(&message, index);
-    m_Slots.Hooks()->pfnSend(pPlayer, &message, MSG_MAP_MARKER_DELETE);
+    SendDisplayMessage(m_Slots.Hooks(), pPlayer, ServerMessage::MapMarkerDelete,
+                       [&](COutgoingMessage* out) { WriteMapMarkerDelete(out, index); });
 }
 
 void CMapMarkerTable::SendRemoveToWorld(uint32_t index, const MapMarker* pMarker) {

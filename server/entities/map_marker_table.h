@@ -5,11 +5,9 @@
 
 #include <cstdint>
 
-#include "server/core/vector.h"
+#include "base/vector.h"
 #include "server/entities/display_record_slots.h"
 
-constexpr int MSG_MAP_MARKER_CREATE = 223;
-constexpr int MSG_MAP_MARKER_DELETE = 224;
 constexpr uint32_t kMapMarkerCount = 100;
 
 struct MapMarker {
@@ -24,9 +22,9 @@ struct MapMarker {
 
 // Message 223: u8 index; the position as one reversed block; u8 scale;
 // u32 colour; u8 icon.
-void WriteMapMarkerCreate(RakNet::BitStream* out, uint32_t index, const MapMarker& marker);
+void WriteMapMarkerCreate(COutgoingMessage* out, uint32_t index, const MapMarker& marker);
 // Message 224: u8 index.
-void WriteMapMarkerDelete(RakNet::BitStream* out, uint32_t index);
+void WriteMapMarkerDelete(COutgoingMessage* out, uint32_t index);
 
 class CMapMarkerTable {
 public:

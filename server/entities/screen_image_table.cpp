@@ -2,21 +2,18 @@
 
 #include <algorithm>
 
-#include "server/net/network.h"
-#include "transport/bit_stream.h"
 
 CScreenImageTable* g_pScreenImageTable = nullptr;
 
-void WriteShownText(RakNet::BitStream* out, const std::string& text) {
+void WriteShownText(COutgoingMessage* out, const std::string& text) {
     const uint32_t length =
         std::min(static_cast<uint32_t>(text.size()), kMaxShownTextLength);
     out->Write(static_cast<uint8_t>(length + 1));
-    out->Write(text.data(), length);
+    out->WriteBytes(text.data(), length);
     out->Write(static_cast<uint8_t>(0));
 }
 
-void WriteScreenImageShow(RakNet::BitStream* out, uint32_t index, const ScreenImage& image) {
-    CNetwork::WriteMessageId(out, MSG_SCREEN_IMAGE_SHOW);
+void WriteScreenImageShow(COutgoingMessage* out, uint32_t index, const ScreenImage& image) {
     out->Write(static_cast<uint8_t>(index));
     WriteShownText(out, image.name);
     out->Write(static_cast<uint16_t>(image.nX));
@@ -28,33 +25,28 @@ void WriteScreenImageShow(RakNet::BitStream* out, uint32_t index, const ScreenIm
     out->Write(image.nFlag);
 }
 
-void WriteScreenItemHide(RakNet::BitStream* out, int messageId, uint32_t index) {
-    CNetwork::WriteMessageId(out, messageId);
+void WriteScreenItemHide(COutgoingMessage* out, uint32_t index) {
     out->Write(static_cast<uint8_t>(index));
 }
 
-void WriteScreenImagePoint(RakNet::BitStream* out, int messageId, uint32_t index, int32_t x,
+void WriteScreenImagePoint(COutgoingMessage* out, uint32_t index, int32_t x,
                            int32_t y) {
-    CNetwork::WriteMessageId(out, messageId);
     out->Write(static_cast<uint8_t>(index));
     out->Write(static_cast<uint16_t>(x));
     out->Write(static_cast<uint16_t>(y));
 }
 
-void WriteScreenImageAngle(RakNet::BitStream* out, uint32_t index, float angle) {
-    CNetwork::WriteMessageId(out, MSG_SCREEN_IMAGE_ANGLE);
+void WriteScreenImageAngle(COutgoingMessage* out, uint32_t index, float angle) {
     out->Write(static_cast<uint8_t>(index));
     out->Write(angle);
 }
 
-void WriteScreenImageAlpha(RakNet::BitStream* out, uint32_t index, uint8_t alpha) {
-    CNetwork::WriteMessageId(out, MSG_SCREEN_IMAGE_ALPHA);
+void WriteScreenImageAlpha(COutgoingMessage* out, uint32_t index, uint8_t alpha) {
     out->Write(static_cast<uint8_t>(index));
     out->Write(alpha);
 }
 
-void WriteScreenItemFlag(RakNet::BitStream* out, uint32_t index, uint8_t flag) {
-    CNetwork::WriteMessageId(out, MSG_SCREEN_ITEM_FLAG);
+void WriteScreenItemFlag(COutgoingMessage* out, uint32_t index, uint8_t flag) {
     out->Write(static_cast<uint8_t>(index));
     out->Write(flag);
 }
@@ -63,8 +55,8 @@ namespace {
 
 // The hide of one image, to whoever the slots' send picks.
 auto HideWriter(uint32_t index) {
-    return [index](RakNet::BitStream* out, const ScreenImage*) {
-        WriteScreenItemHide(out, MSG_SCREEN_IMAGE_HIDE, index);
+    return [index](COutgoingMessage* out, const ScreenImage*) {
+        WriteScreenItemHide(out, index);
     };
 }
 
@@ -95,104 +87,104 @@ void CScreenImageTable::Destroy(uint32_t index) {
 }
 
 bool CScreenImageTable::ShowTo(uint32_t index, CPlayer* pPlayer) {
-    return m_Slots.ShowFor(index, pPlayer, MSG_SCREEN_IMAGE_SHOW,
-                           [index](RakNet::BitStream* out, const ScreenImage* pImage) {
+    return m_Slots.ShowFor(index, pPlayer, ServerMessage::ScreenImageShow,
+                           [index](COutgoingMessage* out, const ScreenImage* pImage) {
                                WriteScreenImageShow(out, index, *pImage);
                            });
 }
 
 bool CScreenImageTable::ShowToAll(uint32_t index) {
-    return m_Slots.ShowForAll(index, MSG_SCREEN_IMAGE_SHOW,
-                              [index](RakNet::BitStream* out, const ScreenImage* pImage) {
+    return m_Slots.ShowForAll(index, ServerMessage::ScreenImageShow,
+                              [index](COutgoingMessage* out, const ScreenImage* pImage) {
                                   WriteScreenImageShow(out, index, *pImage);
                               });
 }
 
 bool CScreenImageTable::HideFrom(uint32_t index, CPlayer* pPlayer) {
-    return m_Slots.SendFor(index, pPlayer, MSG_SCREEN_IMAGE_HIDE, HideWriter(index));
+    return m_Slots.SendFor(index, pPlayer, ServerMessage::ScreenImageHide, HideWriter(index));
 }
 
 bool CScreenImageTable::HideFromAll(uint32_t index) {
-    return m_Slots.SendForAll(index, MSG_SCREEN_IMAGE_HIDE, HideWriter(index));
+    return m_Slots.SendForAll(index, ServerMessage::ScreenImageHide, HideWriter(index));
 }
 
 bool CScreenImageTable::SetPositionForAll(uint32_t index, int32_t x, int32_t y) {
     return m_Slots.UpdateForAll(
-        index, MSG_SCREEN_IMAGE_POSITION,
+        index, ServerMessage::ScreenImagePosition,
         [&](ScreenImage* pImage) {
             pImage->nX = x;
             pImage->nY = y;
         },
-        [&](RakNet::BitStream* out, const ScreenImage*) {
-            WriteScreenImagePoint(out, MSG_SCREEN_IMAGE_POSITION, index, x, y);
+        [&](COutgoingMessage* out, const ScreenImage*) {
+            WriteScreenImagePoint(out, index, x, y);
         });
 }
 
 bool CScreenImageTable::SetPositionFor(uint32_t index, int32_t x, int32_t y, CPlayer* pPlayer) {
-    return m_Slots.SendFor(index, pPlayer, MSG_SCREEN_IMAGE_POSITION,
-                           [&](RakNet::BitStream* out, const ScreenImage*) {
-                               WriteScreenImagePoint(out, MSG_SCREEN_IMAGE_POSITION, index, x, y);
+    return m_Slots.SendFor(index, pPlayer, ServerMessage::ScreenImagePosition,
+                           [&](COutgoingMessage* out, const ScreenImage*) {
+                               WriteScreenImagePoint(out, index, x, y);
                            });
 }
 
 bool CScreenImageTable::SetOriginForAll(uint32_t index, int32_t originX, int32_t originY) {
     return m_Slots.UpdateForAll(
-        index, MSG_SCREEN_IMAGE_ORIGIN,
+        index, ServerMessage::ScreenImageOrigin,
         [&](ScreenImage* pImage) {
             pImage->nOriginX = originX;
             pImage->nOriginY = originY;
         },
-        [&](RakNet::BitStream* out, const ScreenImage*) {
-            WriteScreenImagePoint(out, MSG_SCREEN_IMAGE_ORIGIN, index, originX, originY);
+        [&](COutgoingMessage* out, const ScreenImage*) {
+            WriteScreenImagePoint(out, index, originX, originY);
         });
 }
 
 bool CScreenImageTable::SetOriginFor(uint32_t index, int32_t originX, int32_t originY,
                                      CPlayer* pPlayer) {
     return m_Slots.SendFor(
-        index, pPlayer, MSG_SCREEN_IMAGE_ORIGIN, [&](RakNet::BitStream* out, const ScreenImage*) {
-            WriteScreenImagePoint(out, MSG_SCREEN_IMAGE_ORIGIN, index, originX, originY);
+        index, pPlayer, ServerMessage::ScreenImageOrigin, [&](COutgoingMessage* out, const ScreenImage*) {
+            WriteScreenImagePoint(out, index, originX, originY);
         });
 }
 
 bool CScreenImageTable::SetAngleForAll(uint32_t index, float angle) {
     return m_Slots.UpdateForAll(
-        index, MSG_SCREEN_IMAGE_ANGLE, [&](ScreenImage* pImage) { pImage->fAngle = angle; },
-        [&](RakNet::BitStream* out, const ScreenImage*) {
+        index, ServerMessage::ScreenImageAngle, [&](ScreenImage* pImage) { pImage->fAngle = angle; },
+        [&](COutgoingMessage* out, const ScreenImage*) {
             WriteScreenImageAngle(out, index, angle);
         });
 }
 
 bool CScreenImageTable::SetAngleFor(uint32_t index, float angle, CPlayer* pPlayer) {
-    return m_Slots.SendFor(index, pPlayer, MSG_SCREEN_IMAGE_ANGLE,
-                           [&](RakNet::BitStream* out, const ScreenImage*) {
+    return m_Slots.SendFor(index, pPlayer, ServerMessage::ScreenImageAngle,
+                           [&](COutgoingMessage* out, const ScreenImage*) {
                                WriteScreenImageAngle(out, index, angle);
                            });
 }
 
 bool CScreenImageTable::SetAlphaForAll(uint32_t index, uint8_t alpha) {
     return m_Slots.UpdateForAll(
-        index, MSG_SCREEN_IMAGE_ALPHA, [&](ScreenImage* pImage) { pImage->nAlpha = alpha; },
-        [&](RakNet::BitStream* out, const ScreenImage*) {
+        index, ServerMessage::ScreenImageAlpha, [&](ScreenImage* pImage) { pImage->nAlpha = alpha; },
+        [&](COutgoingMessage* out, const ScreenImage*) {
             WriteScreenImageAlpha(out, index, alpha);
         });
 }
 
 bool CScreenImageTable::SetAlphaFor(uint32_t index, uint8_t alpha, CPlayer* pPlayer) {
-    return m_Slots.SendFor(index, pPlayer, MSG_SCREEN_IMAGE_ALPHA,
-                           [&](RakNet::BitStream* out, const ScreenImage*) {
+    return m_Slots.SendFor(index, pPlayer, ServerMessage::ScreenImageAlpha,
+                           [&](COutgoingMessage* out, const ScreenImage*) {
                                WriteScreenImageAlpha(out, index, alpha);
                            });
 }
 
 bool CScreenImageTable::SetFlagForAll(uint32_t index, uint8_t flag) {
     return m_Slots.UpdateForAll(
-        index, MSG_SCREEN_ITEM_FLAG, [&](ScreenImage* pImage) { pImage->nFlag = flag; },
-        [&](RakNet::BitStream* out, const ScreenImage*) { WriteScreenItemFlag(out, index, flag); });
+        index, ServerMessage::ScreenItemFlag, [&](ScreenImage* pImage) { pImage->nFlag = flag; },
+        [&](COutgoingMessage* out, const ScreenImage*) { WriteScreenItemFlag(out, index, flag); });
 }
 
 bool CScreenImageTable::SetFlagFor(uint32_t index, uint8_t flag, CPlayer* pPlayer) {
     return m_Slots.SendFor(
-        index, pPlayer, MSG_SCREEN_ITEM_FLAG,
-        [&](RakNet::BitStream* out, const ScreenImage*) { WriteScreenItemFlag(out, index, flag); });
+        index, pPlayer, ServerMessage::ScreenItemFlag,
+        [&](COutgoingMessage* out, const ScreenImage*) { WriteScreenItemFlag(out, index, flag); });
 }

@@ -10,14 +10,6 @@
 
 #include "server/entities/display_record_slots.h"
 
-constexpr int MSG_SCREEN_IMAGE_SHOW = 226;
-constexpr int MSG_SCREEN_IMAGE_HIDE = 227;
-constexpr int MSG_SCREEN_IMAGE_POSITION = 228;
-constexpr int MSG_SCREEN_IMAGE_ORIGIN = 229;
-constexpr int MSG_SCREEN_IMAGE_ANGLE = 230;
-constexpr int MSG_SCREEN_IMAGE_ALPHA = 231;
-// The flag update of both the image and the text table.
-constexpr int MSG_SCREEN_ITEM_FLAG = 232;
 constexpr uint32_t kScreenImageCount = 128;
 // A shown name or text travels as at most this many characters and a zero
 // byte, its u8 length counting the zero.
@@ -36,21 +28,21 @@ struct ScreenImage {
 
 // u8 n = length + 1 (at most 255), then the first n - 1 characters and a
 // zero byte: the text of 226 and 233.
-void WriteShownText(RakNet::BitStream* out, const std::string& text);
+void WriteShownText(COutgoingMessage* out, const std::string& text);
 // 226: u8 index; the name; u16 x, y, originX, originY; f32 angle; u8 alpha;
 // u8 flag.
-void WriteScreenImageShow(RakNet::BitStream* out, uint32_t index, const ScreenImage& image);
+void WriteScreenImageShow(COutgoingMessage* out, uint32_t index, const ScreenImage& image);
 // 227 and 234: u8 index.
-void WriteScreenItemHide(RakNet::BitStream* out, int messageId, uint32_t index);
+void WriteScreenItemHide(COutgoingMessage* out, uint32_t index);
 // 228 and 229: u8 index; u16 x; u16 y.
-void WriteScreenImagePoint(RakNet::BitStream* out, int messageId, uint32_t index, int32_t x,
+void WriteScreenImagePoint(COutgoingMessage* out, uint32_t index, int32_t x,
                            int32_t y);
 // 230: u8 index; f32 angle.
-void WriteScreenImageAngle(RakNet::BitStream* out, uint32_t index, float angle);
+void WriteScreenImageAngle(COutgoingMessage* out, uint32_t index, float angle);
 // 231: u8 index; u8 alpha.
-void WriteScreenImageAlpha(RakNet::BitStream* out, uint32_t index, uint8_t alpha);
+void WriteScreenImageAlpha(COutgoingMessage* out, uint32_t index, uint8_t alpha);
 // 232: u8 index; u8 flag.
-void WriteScreenItemFlag(RakNet::BitStream* out, uint32_t index, uint8_t flag);
+void WriteScreenItemFlag(COutgoingMessage* out, uint32_t index, uint8_t flag);
 
 // Every operation that names an index or a player answers false, sending
 // nothing, for an index outside 0 to 127 or a null player; otherwise true.

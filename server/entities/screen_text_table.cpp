@@ -1,13 +1,10 @@
 #include "server/entities/screen_text_table.h"
 
 #include "server/entities/screen_image_table.h"
-#include "server/net/network.h"
-#include "transport/bit_stream.h"
 
 CScreenTextTable* g_pScreenTextTable = nullptr;
 
-void WriteScreenTextShow(RakNet::BitStream* out, uint32_t index, const ScreenText& text) {
-    CNetwork::WriteMessageId(out, MSG_SCREEN_TEXT_SHOW);
+void WriteScreenTextShow(COutgoingMessage* out, uint32_t index, const ScreenText& text) {
     out->Write(static_cast<uint8_t>(index));
     WriteShownText(out, text.text);
     out->Write(text.nX);
@@ -16,15 +13,13 @@ void WriteScreenTextShow(RakNet::BitStream* out, uint32_t index, const ScreenTex
     out->Write(text.nFlag);
 }
 
-void WriteScreenTextPosition(RakNet::BitStream* out, uint32_t index, int32_t x, int32_t y) {
-    CNetwork::WriteMessageId(out, MSG_SCREEN_TEXT_POSITION);
+void WriteScreenTextPosition(COutgoingMessage* out, uint32_t index, int32_t x, int32_t y) {
     out->Write(static_cast<uint8_t>(index));
     out->Write(x);
     out->Write(y);
 }
 
-void WriteScreenTextColour(RakNet::BitStream* out, uint32_t index, uint32_t colour) {
-    CNetwork::WriteMessageId(out, MSG_SCREEN_TEXT_COLOUR);
+void WriteScreenTextColour(COutgoingMessage* out, uint32_t index, uint32_t colour) {
     out->Write(static_cast<uint8_t>(index));
     out->Write(colour);
 }
@@ -32,13 +27,13 @@ void WriteScreenTextColour(RakNet::BitStream* out, uint32_t index, uint32_t colo
 namespace {
 
 auto HideWriter(uint32_t index) {
-    return [index](RakNet::BitStream* out, const ScreenText*) {
-        WriteScreenItemHide(out, MSG_SCREEN_TEXT_HIDE, index);
+    return [index](COutgoingMessage* out, const ScreenText*) {
+        WriteScreenItemHide(out, index);
     };
 }
 
 auto ShowWriter(uint32_t index) {
-    return [index](RakNet::BitStream* out, const ScreenText* pText) {
+    return [index](COutgoingMessage* out, const ScreenText* pText) {
         WriteScreenTextShow(out, index, *pText);
     };
 }
@@ -66,63 +61,63 @@ void CScreenTextTable::Destroy(uint32_t index) {
 }
 
 bool CScreenTextTable::ShowTo(uint32_t index, CPlayer* pPlayer) {
-    return m_Slots.ShowFor(index, pPlayer, MSG_SCREEN_TEXT_SHOW, ShowWriter(index));
+    return m_Slots.ShowFor(index, pPlayer, ServerMessage::ScreenTextShow, ShowWriter(index));
 }
 
 bool CScreenTextTable::ShowToAll(uint32_t index) {
-    return m_Slots.ShowForAll(index, MSG_SCREEN_TEXT_SHOW, ShowWriter(index));
+    return m_Slots.ShowForAll(index, ServerMessage::ScreenTextShow, ShowWriter(index));
 }
 
 bool CScreenTextTable::HideFrom(uint32_t index, CPlayer* pPlayer) {
-    return m_Slots.SendFor(index, pPlayer, MSG_SCREEN_TEXT_HIDE, HideWriter(index));
+    return m_Slots.SendFor(index, pPlayer, ServerMessage::ScreenTextHide, HideWriter(index));
 }
 
 bool CScreenTextTable::HideFromAll(uint32_t index) {
-    return m_Slots.SendForAll(index, MSG_SCREEN_TEXT_HIDE, HideWriter(index));
+    return m_Slots.SendForAll(index, ServerMessage::ScreenTextHide, HideWriter(index));
 }
 
 bool CScreenTextTable::SetPositionForAll(uint32_t index, int32_t x, int32_t y) {
     return m_Slots.UpdateForAll(
-        index, MSG_SCREEN_TEXT_POSITION,
+        index, ServerMessage::ScreenTextPosition,
         [&](ScreenText* pText) {
             pText->nX = x;
             pText->nY = y;
         },
-        [&](RakNet::BitStream* out, const ScreenText*) {
+        [&](COutgoingMessage* out, const ScreenText*) {
             WriteScreenTextPosition(out, index, x, y);
         });
 }
 
 bool CScreenTextTable::SetPositionFor(uint32_t index, int32_t x, int32_t y, CPlayer* pPlayer) {
-    return m_Slots.SendFor(index, pPlayer, MSG_SCREEN_TEXT_POSITION,
-                           [&](RakNet::BitStream* out, const ScreenText*) {
+    return m_Slots.SendFor(index, pPlayer, ServerMessage::ScreenTextPosition,
+                           [&](COutgoingMessage* out, const ScreenText*) {
                                WriteScreenTextPosition(out, index, x, y);
                            });
 }
 
 bool CScreenTextTable::SetColourForAll(uint32_t index, uint32_t colour) {
     return m_Slots.UpdateForAll(
-        index, MSG_SCREEN_TEXT_COLOUR, [&](ScreenText* pText) { pText->nColour = colour; },
-        [&](RakNet::BitStream* out, const ScreenText*) {
+        index, ServerMessage::ScreenTextColour, [&](ScreenText* pText) { pText->nColour = colour; },
+        [&](COutgoingMessage* out, const ScreenText*) {
             WriteScreenTextColour(out, index, colour);
         });
 }
 
 bool CScreenTextTable::SetColourFor(uint32_t index, uint32_t colour, CPlayer* pPlayer) {
-    return m_Slots.SendFor(index, pPlayer, MSG_SCREEN_TEXT_COLOUR,
-                           [&](RakNet::BitStream* out, const ScreenText*) {
+    return m_Slots.SendFor(index, pPlayer, ServerMessage::ScreenTextColour,
+                           [&](COutgoingMessage* out, const ScreenText*) {
                                WriteScreenTextColour(out, index, colour);
                            });
 }
 
 bool CScreenTextTable::SetFlagForAll(uint32_t index, uint8_t flag) {
     return m_Slots.UpdateForAll(
-        index, MSG_SCREEN_ITEM_FLAG, [&](ScreenText* pText) { pText->nFlag = flag; },
-        [&](RakNet::BitStream* out, const ScreenText*) { WriteScreenItemFlag(out, index, flag); });
+        index, ServerMessage::ScreenItemFlag, [&](ScreenText* pText) { pText->nFlag = flag; },
+        [&](COutgoingMessage* out, const ScreenText*) { WriteScreenItemFlag(out, index, flag); });
 }
 
 bool CScreenTextTable::SetFlagFor(uint32_t index, uint8_t flag, CPlayer* pPlayer) {
     return m_Slots.SendFor(
-        index, pPlayer, MSG_SCREEN_ITEM_FLAG,
-        [&](RakNet::BitStream* out, const ScreenText*) { WriteScreenItemFlag(out, index, flag); });
+        index, pPlayer, ServerMessage::ScreenItemFlag,
+        [&](COutgoingMessage* out, const ScreenText*) { WriteScreenItemFlag(out, index, flag); });
 }

@@ -8,10 +8,6 @@
 
 #include "server/entities/display_record_slots.h"
 
-constexpr int MSG_SCREEN_TEXT_SHOW = 233;
-constexpr int MSG_SCREEN_TEXT_HIDE = 234;
-constexpr int MSG_SCREEN_TEXT_POSITION = 235;
-constexpr int MSG_SCREEN_TEXT_COLOUR = 236;
 constexpr uint32_t kScreenTextCount = 256;
 
 struct ScreenText {
@@ -24,11 +20,11 @@ struct ScreenText {
 
 // 233: u8 index; the text (as the image name of 226); i32 x; i32 y;
 // u32 colour; u8 flag.
-void WriteScreenTextShow(RakNet::BitStream* out, uint32_t index, const ScreenText& text);
+void WriteScreenTextShow(COutgoingMessage* out, uint32_t index, const ScreenText& text);
 // 235: u8 index; i32 x; i32 y.
-void WriteScreenTextPosition(RakNet::BitStream* out, uint32_t index, int32_t x, int32_t y);
+void WriteScreenTextPosition(COutgoingMessage* out, uint32_t index, int32_t x, int32_t y);
 // 236: u8 index; u32 colour.
-void WriteScreenTextColour(RakNet::BitStream* out, uint32_t index, uint32_t colour);
+void WriteScreenTextColour(COutgoingMessage* out, uint32_t index, uint32_t colour);
 
 // The results and the For / ForAll forms are those of CScreenImageTable,
 // for indices 0 to 255.

@@ -38,7 +38,7 @@ TEST_F(ChannelTableTest, LongNamesAndTextsAreCutOnTheWireAsTheySay) {
     m_Table.Set(12, name.c_str(), text.c_str(), 0);
     EXPECT_EQ(m_Table.Get(12)->pText.get(), text) << "the entry keeps the whole text";
     EXPECT_EQ(std::string(m_Table.Get(12)->szName), name.substr(0, 23));
-    std::vector<std::vector<uint8_t>> sent = m_World.Payloads(MSG_CHANNEL_ENTRY_UPDATE);
+    std::vector<std::vector<uint8_t>> sent = m_World.Payloads(ServerMessage::ChannelEntryUpdate);
     ASSERT_EQ(sent.size(), 1u);
     const std::vector<uint8_t>& p = sent[0];
     ASSERT_EQ(p.size(), 1u + 1u + 255u + 1u + 23u + 1u);

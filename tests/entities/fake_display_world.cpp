@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "transport/bit_stream.h"
+#include "server/net/outgoing_message.h"
+#include "server/refcounter/entity_pool.h"
 
 CFakeDisplayWorld* CFakeDisplayWorld::s_pWorld = nullptr;
 
@@ -24,15 +25,8 @@ bool CanSeeWorld(CPlayer* pPlayer, int32_t nWorld) {
            nWorld == p->nId + 10000;
 }
 
-void Send(CPlayer* pPlayer, RakNet::BitStream* pMessage, int nMessageId) {
-    const uint8_t* data = pMessage->GetData();
-    std::vector<uint8_t> bytes(data, data + pMessage->GetNumberOfBytesUsed());
-    unsigned int idLength = nMessageId < 256 ? 1 : 2;
-    std::vector<uint8_t> payload(bytes.begin() + idLength, bytes.end());
-    std::string to = pPlayer != nullptr ? std::to_string(AsFake(pPlayer)->nId) : "all";
-    CFakeDisplayWorld* w = CFakeDisplayWorld::s_pWorld;
-    w->m_Log.push_back(to + " " + std::to_string(nMessageId) + ": " + Hex(payload));
-    w->m_Messages.emplace_back(nMessageId, payload);
+uint8_t GetId(CPlayer* pPlayer) {
+    return AsFake(pPlayer)->nId;
 }
 
 void PoolChange(int32_t nKind, int32_t nId, int32_t bDeleted) {
@@ -69,18 +63,35 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 CFakeDisplayWorld::CFakeDisplayWorld() {
     s_pWorld = this;
     m_Hooks.pfnGetPlayer = GetPlayer;
+    m_Hooks.pfnGetId = GetId;
     m_Hooks.pfnCanSeeWorld = CanSeeWorld;
-    m_Hooks.pfnSend = Send;
-    m_Hooks.pfnPoolChange = PoolChange;
     m_Hooks.pfnKeyBindDown = KeyDown;
     m_Hooks.pfnKeyBindUp = KeyUp;
+    g_pNetwork = &m_Network;
+    m_Network.SetSendObserver(&CFakeDisplayWorld::ObserveSend, this);
+    SetEntityPoolChangeHandler(&PoolChange);
 }
 
 CFakeDisplayWorld::~CFakeDisplayWorld() {
+    SetEntityPoolChangeHandler(nullptr);
+    m_Network.SetSendObserver(nullptr, nullptr);
+    g_pNetwork = nullptr;
     for (FakeDisplayPlayer* p : m_apPlayers) {
         delete p;
     }
     s_pWorld = nullptr;
+}
+
+void CFakeDisplayWorld::ObserveSend(SendScope scope, int playerIndex,
+                                    const COutgoingMessage& message, void* pContext) {
+    CFakeDisplayWorld* w = static_cast<CFakeDisplayWorld*>(pContext);
+    const int nId = static_cast<int>(message.GetId());
+    const unsigned int idLength = nId < 256 ? 1 : 2;
+    std::vector<uint8_t> payload(message.GetData() + idLength,
+                                 message.GetData() + message.GetLength());
+    std::string to = scope == SEND_TO_PLAYER ? std::to_string(playerIndex) : "all";
+    w->m_Log.push_back(to + " " + std::to_string(nId) + ": " + Hex(payload));
+    w->m_Messages.emplace_back(nId, payload);
 }
 
 CPlayer* CFakeDisplayWorld::AddPlayer(uint8_t nId, uint16_t nWorld, uint16_t nSecondaryWorld) {
@@ -100,7 +111,8 @@ std::vector<std::string> CFakeDisplayWorld::Take() {
     return log;
 }
 
-std::vector<std::vector<uint8_t>> CFakeDisplayWorld::Payloads(int nMessageId) const {
+std::vector<std::vector<uint8_t>> CFakeDisplayWorld::Payloads(ServerMessage id) const {
+    const int nMessageId = static_cast<int>(id);
     std::vector<std::vector<uint8_t>> payloads;
     for (const auto& message : m_Messages) {
         if (message.first == nMessageId) {

@@ -1,6 +1,7 @@
 // A stand-in world for the display tables' tests: players placed directly,
-// reached through the same hook table that the server installs, with every
-// message and event recorded in one log in the order they happened.
+// reached through the same hook table that the players install, and a
+// network object (never started) whose sends are recorded with every event
+// in one log, in the order they happened.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "server/entities/display_hooks.h"
+#include "server/net/network.h"
 
 struct FakeDisplayPlayer {
     uint8_t nId = 0;
@@ -32,7 +34,7 @@ public:
     // The log since the last call, which empties it.
     std::vector<std::string> Take();
     // The payload (after the id) of every logged message with the id.
-    std::vector<std::vector<uint8_t>> Payloads(int nMessageId) const;
+    std::vector<std::vector<uint8_t>> Payloads(ServerMessage id) const;
 
     // Runs inside every pool-change event, as a plugin would.
     std::function<void(int32_t, int32_t, int32_t)> m_OnPoolChange;
@@ -43,6 +45,10 @@ public:
     std::vector<std::pair<int, std::vector<uint8_t>>> m_Messages;
 
 private:
+    static void ObserveSend(SendScope scope, int playerIndex, const COutgoingMessage& message,
+                            void* pContext);
+
+    CNetwork m_Network;
     DisplayHooks m_Hooks;
     FakeDisplayPlayer* m_apPlayers[kDisplayPlayerSlots] = {};
 };

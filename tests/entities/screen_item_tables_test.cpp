@@ -47,7 +47,7 @@ TEST_F(ScreenItemTablesTest, ALongTextIsKeptWholeAndShownCutTo254Characters) {
     EXPECT_EQ(m_Texts.Get(2)->text, text);
     m_World.Take();
     m_Texts.ShowTo(2, m_pA);
-    std::vector<std::vector<uint8_t>> shown = m_World.Payloads(MSG_SCREEN_TEXT_SHOW);
+    std::vector<std::vector<uint8_t>> shown = m_World.Payloads(ServerMessage::ScreenTextShow);
     ASSERT_EQ(shown.size(), 1u);
     const std::vector<uint8_t>& p = shown[0];
     ASSERT_EQ(p.size(), 2u + 255u + 13u);
@@ -66,7 +66,7 @@ TEST_F(ScreenItemTablesTest, ForOneUpdatesLeaveTheRecordAsItWas) {
     EXPECT_TRUE(m_Images.SetAlphaFor(3, 100, m_pA));
     EXPECT_EQ(m_World.Take(), (Log{"0 231: 03 64"}));
     m_Images.ShowTo(3, m_pA);
-    std::vector<std::vector<uint8_t>> shown = m_World.Payloads(MSG_SCREEN_IMAGE_SHOW);
+    std::vector<std::vector<uint8_t>> shown = m_World.Payloads(ServerMessage::ScreenImageShow);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0][shown[0].size() - 2], 50) << "the stored alpha, not the player's";
     // For one player even an empty index is told; for all it does nothing.

@@ -14,8 +14,8 @@
 #include "server/entities/screen_image_table.h"
 #include "server/entities/screen_text_table.h"
 #include "server/players/player_pool.h"
-#include "server/plugins/display_slots.h"
-#include "server/plugins/slot_lookup.h"
+#include "server/plugin_table/plugin_table.h"
+#include "server/plugin_table/slot_lookup.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // of the world-option word, and the switches of the death and connection
 // announcements. A setter turns its bool into 0 or 1; each answers its
 // missing value while the server object does not exist yet.
-#include "server/plugins/display_slots.h"
-#include "server/plugins/server_value_slots.h"
+#include "server/plugin_table/plugin_table.h"
+#include "server/plugin_table/server_value_slots.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // not exist yet.
 #include "server/core/server.h"
 #include "server/entities/weapon_rules.h"
-#include "server/plugins/display_slots.h"
+#include "server/plugin_table/plugin_table.h"
 #include "server/streaming/streamer.h"
 
 namespace {
