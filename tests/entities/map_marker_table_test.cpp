@@ -135,4 +135,30 @@ TEST_F(MapMarkerTableTest, ActsOnTheIndexFromInsideItsDeletionEventAreKept) {
     EXPECT_EQ(m_Table.Get(9)->nColour, 2u);
 }
 
+// A replacing create re-checks the index after the old marker's deletion
+// event: a marker that a plugin created there meanwhile goes too, and the
+// new one is the one that stays.
+TEST_F(MapMarkerTableTest, AMarkerCreatedInTheReplacedOnesDeletionEventIsReplacedToo) {
+    m_World.AddPlayer(0);
+    m_Table.Create(5, 0, 0, 0, 0, 0, 1, 0);
+    bool bCreatedInEvent = false;
+    m_World.m_OnPoolChange = [&](int32_t, int32_t nId, int32_t bDeleted) {
+        if (bDeleted == 1 && !bCreatedInEvent) {
+            bCreatedInEvent = true;
+            m_Table.Create(nId, 0, 0, 0, 0, 0, 2, 0);
+        }
+    };
+    m_World.Take();
+    EXPECT_EQ(m_Table.Create(5, 0, 0, 0, 0, 0, 3, 0), 5);
+    Log log = m_World.Take();
+    std::vector<std::string> kinds;
+    for (const std::string& line : log) {
+        kinds.push_back(line.substr(0, line.find(':')));
+    }
+    EXPECT_EQ(kinds, (Log{"0 224", "event 7 5 1", "0 223", "event 7 5 0", "0 224", "event 7 5 1",
+                          "0 223", "event 7 5 0"}));
+    ASSERT_NE(m_Table.Get(5), nullptr);
+    EXPECT_EQ(m_Table.Get(5)->nColour, 3u);
+}
+
 }  // namespace
