@@ -85,6 +85,12 @@ bool FillQuerySnapshot(QueryInfoSnapshot* snapshot) {
     return true;
 }
 
+template <class T>
+void DeleteAndClear(T** ppObject) {
+    delete *ppObject;
+    *ppObject = nullptr;
+}
+
 template <class TStep, size_t N>
 ServerPhase<TStep> PhaseOf(const TStep (&steps)[N]) {
     return {steps, static_cast<int32_t>(N)};
@@ -330,28 +336,23 @@ void CServer::DeleteStreamer() {
 }
 
 void CServer::DeleteChannelTable() {
-    delete m_pChannelTable;
-    m_pChannelTable = nullptr;
+    DeleteAndClear(&m_pChannelTable);
 }
 
 void CServer::DeleteScreenTextTable() {
-    delete g_pScreenTextTable;
-    g_pScreenTextTable = nullptr;
+    DeleteAndClear(&g_pScreenTextTable);
 }
 
 void CServer::DeleteScreenImageTable() {
-    delete g_pScreenImageTable;
-    g_pScreenImageTable = nullptr;
+    DeleteAndClear(&g_pScreenImageTable);
 }
 
 void CServer::DeleteMapMarkerTable() {
-    delete g_pMapMarkerTable;
-    g_pMapMarkerTable = nullptr;
+    DeleteAndClear(&g_pMapMarkerTable);
 }
 
 void CServer::DeleteKeyBindTable() {
-    delete g_pKeyBindTable;
-    g_pKeyBindTable = nullptr;
+    DeleteAndClear(&g_pKeyBindTable);
 }
 
 void CServer::DeleteNetwork() {
