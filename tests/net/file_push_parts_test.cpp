@@ -121,10 +121,10 @@ RakNet::SystemAddress Address(uint16_t port) {
 TEST(ServerFileListCBTest, QueuesCompletionsAbortsAndShortFiles) {
     CPushCompletionQueue queue;
     ServerFileListCB observer(&queue);
-    observer.OnFilePush("a", 100, 0, 60, false, Address(1), 3);   // a first part
-    observer.OnFilePush("a", 100, 60, 40, true, Address(1), 3);   // the file's end
-    observer.OnFilePush("b", 0, 0, 0, true, Address(1), 3);       // an empty file
-    observer.OnFilePush("c", 100, 60, 0, true, Address(1), 3);    // cut short
+    observer.OnFilePush("a", 100, 0, 60, false, Address(1), 3);  // a first part
+    observer.OnFilePush("a", 100, 60, 40, true, Address(1), 3);  // the file's end
+    observer.OnFilePush("b", 0, 0, 0, true, Address(1), 3);      // an empty file
+    observer.OnFilePush("c", 100, 60, 0, true, Address(1), 3);   // cut short
     observer.OnFilePushesComplete(Address(1), 3);
     observer.OnSendAborted(Address(2));
 
