@@ -1,23 +1,32 @@
 #include "server/entities/entity_stream_hooks.h"
 
-#include "server/core/server.h"
 #include "server/entities/checkpoint.h"
 #include "server/entities/object.h"
 #include "server/entities/sphere.h"
-#include "server/plugins/slot_lookup.h"
+#include "server/streaming/streamer.h"
 
 namespace {
 
+// The pools the installed tables look entities up in.
+CObjectPool* g_pObjects = nullptr;
+CCheckpointPool* g_pCheckpoints = nullptr;
+CSpherePool* g_pSpheres = nullptr;
+
+template <class TPool>
+auto FindIn(TPool* pPool, uint32_t id) -> decltype(pPool->Get(0)) {
+    return pPool != nullptr ? pPool->Get(static_cast<int32_t>(id)) : nullptr;
+}
+
 CObject* GetObject(uint32_t id) {
-    return FindInPool(PoolOf(&CServer::GetObjectPool), static_cast<int32_t>(id));
+    return FindIn(g_pObjects, id);
 }
 
 CCheckpoint* GetCheckpoint(uint32_t id) {
-    return FindInPool(PoolOf(&CServer::GetCheckpointPool), static_cast<int32_t>(id));
+    return FindIn(g_pCheckpoints, id);
 }
 
 CSphere* GetSphere(uint32_t id) {
-    return FindInPool(PoolOf(&CServer::GetSpherePool), static_cast<int32_t>(id));
+    return FindIn(g_pSpheres, id);
 }
 
 template <class TEntity>
@@ -36,20 +45,26 @@ int32_t GetWorld(TEntity* entity) {
 }
 
 template <class TEntity>
+uint32_t PlayerIdOf(TEntity* entity, CPlayer* player) {
+    return entity->GetStreamer()->GetPlayerId(player);
+}
+
+template <class TEntity>
 bool IsOpenTo(TEntity* entity, CPlayer* player) {
-    return entity->IsOpenTo(player);
+    return entity->IsOpenTo(PlayerIdOf(entity, player));
 }
 
 template <class TEntity>
 void SendCreate(TEntity* entity, CPlayer* player) {
-    entity->SendCreate(player);
+    entity->SendCreate(static_cast<int32_t>(PlayerIdOf(entity, player)));
 }
 
 template <class TEntity>
 void SendDestroy(TEntity* entity, CPlayer* player) {
-    entity->SendDestroy(player);
+    entity->SendDestroy(static_cast<int32_t>(PlayerIdOf(entity, player)));
 }
 
+// Objects have no owner, so their table has no owner test.
 const StreamEntityHooks<CObject> g_ObjectHooks = {
     &GetObject, &GetId<CObject>,      &GetPosition<CObject>, &GetWorld<CObject>,
     nullptr,    &SendCreate<CObject>, &SendDestroy<CObject>,
@@ -72,14 +87,17 @@ const StreamEntityHooks<CSphere> g_SphereHooks = {
 
 }  // namespace
 
-const StreamEntityHooks<CObject>* GetObjectStreamHooks() {
+const StreamEntityHooks<CObject>* GetObjectStreamHooks(CObjectPool* pPool) {
+    g_pObjects = pPool;
     return &g_ObjectHooks;
 }
 
-const StreamEntityHooks<CCheckpoint>* GetCheckpointStreamHooks() {
+const StreamEntityHooks<CCheckpoint>* GetCheckpointStreamHooks(CCheckpointPool* pPool) {
+    g_pCheckpoints = pPool;
     return &g_CheckpointHooks;
 }
 
-const StreamEntityHooks<CSphere>* GetSphereStreamHooks() {
+const StreamEntityHooks<CSphere>* GetSphereStreamHooks(CSpherePool* pPool) {
+    g_pSpheres = pPool;
     return &g_SphereHooks;
 }

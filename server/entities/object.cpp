@@ -1,25 +1,13 @@
 #include "server/entities/object.h"
 
-#include "server/core/position_clamp.h"
-#include "server/core/server.h"
-#include "server/entities/entity_messages.h"
+#include "base/position_clamp.h"
+#include "server/entities/entity_viewers.h"
 #include "server/net/network.h"
+#include "server/net/outgoing_message.h"
 #include "server/net/wire.h"
-#include "server/players/player.h"
-#include "server/plugins/plugin_manager.h"
 #include "server/streaming/streamer.h"
-#include "transport/bit_stream.h"
 
 namespace {
-
-constexpr int MSG_OBJECT_CREATE = 206;
-constexpr int MSG_OBJECT_DESTROY = 207;
-constexpr int MSG_OBJECT_ALPHA = 208;
-constexpr int MSG_OBJECT_REPORT_FLAGS = 209;
-constexpr int MSG_OBJECT_ROTATE_TO = 210;
-constexpr int MSG_OBJECT_MOVE_TO = 211;
-constexpr int MSG_OBJECT_ROTATION = 212;
-constexpr int MSG_OBJECT_POSITION = 213;
 
 constexpr uint8_t MOTION_MOVING = 0x01;
 constexpr uint8_t MOTION_ROTATING = 0x02;
@@ -27,17 +15,10 @@ constexpr uint8_t MOTION_ROTATING = 0x02;
 // A moving object's grid cell is brought up to date at least this often.
 constexpr uint32_t MOVE_REFRESH_MS = 300;
 
-uint32_t Now() {
-    return g_pServer->GetTickTime();
-}
-
-CStreamer* Streamer() {
-    return g_pServer->GetStreamer();
-}
-
-void Begin(RakNet::BitStream* bs, int id, uint16_t objectId) {
-    CNetwork::WriteMessageId(bs, id);
-    bs->Write(objectId);
+void SendTo(int32_t playerId, const COutgoingMessage& message) {
+    if (g_pNetwork != nullptr) {
+        g_pNetwork->SendToPlayer(playerId, message);
+    }
 }
 
 }  // namespace
@@ -48,24 +29,25 @@ void CObjectPool::Process() {
 
 CObject::CObject(CObjectPoolBase& pool, int32_t id, int32_t model, int32_t world, float x, float y,
                  float z, int32_t alpha)
-    : m_pPool(&pool),
+    : m_PoolEntry(pool, this, id),
       m_nId(static_cast<uint16_t>(id)),
       m_nWorld(static_cast<uint16_t>(world)),
       m_nModel(static_cast<uint16_t>(model)),
       m_nAlpha(static_cast<uint8_t>(alpha)),
       m_vPosition(x, y, z) {
-    pool.Link(this, &m_PoolLink);
-    m_pGrid = Streamer()->GetObjectGrid();
+    m_pGrid = GetStreamer()->GetObjectGrid();
     m_pGrid->Insert(this, &m_GridLink, x, y);
-    Streamer()->UpdateObject(this);
+    GetStreamer()->UpdateObject(this);
+}
+
+uint32_t CObject::Now() const {
+    const EntityServerHooks* pHooks = m_PoolEntry.GetPool()->State().pHooks;
+    return pHooks != nullptr ? pHooks->pfnGetTickTime() : 0;
 }
 
 CObject::~CObject() {
-    Streamer()->StreamOutObject(this);
-    m_pPool->NotifyDeleted(m_nId);
-    m_pGrid->Remove(&m_GridLink);
-    m_pPool->Unlink(&m_PoolLink);
-    m_pPool->Remove(m_nId);
+    GetStreamer()->StreamOutObject(this);
+    m_PoolEntry.Leave([this] { m_pGrid->Remove(&m_GridLink); });
 }
 
 void CObject::AdvanceMove() {
@@ -130,11 +112,10 @@ void CObject::SetPosition(float x, float y, float z) {
     m_Move.Stop();
     ClampPosition(&m_vPosition);
     m_pGrid->Move(this, &m_GridLink, m_vPosition.x, m_vPosition.y);
-    Streamer()->UpdateObject(this);
-    RakNet::BitStream bs;
-    Begin(&bs, MSG_OBJECT_POSITION, m_nId);
-    WriteBlock(&bs, m_vPosition);
-    SendToViewers(&bs, MSG_OBJECT_POSITION);
+    GetStreamer()->UpdateObject(this);
+    COutgoingMessage message(ServerMessage::ObjectPosition);
+    WritePosition(&message);
+    SendToViewers(message);
 }
 
 void CObject::StartMove(int32_t ms) {
@@ -145,9 +126,9 @@ void CObject::StartMove(int32_t ms) {
         SetPosition(target.x, target.y, target.z);
         return;
     }
-    RakNet::BitStream bs;
-    WriteMove(&bs);
-    SendToViewers(&bs, MSG_OBJECT_MOVE_TO);
+    COutgoingMessage message(ServerMessage::ObjectMoveTo);
+    WriteMove(&message);
+    SendToViewers(message);
 }
 
 void CObject::MoveTo(float x, float y, float z, int32_t ms) {
@@ -178,10 +159,9 @@ void CObject::SetRotation(float x, float y, float z, float w) {
     }
     m_Rotate.Stop();
     m_qRotation.Set(x, y, z, w);
-    RakNet::BitStream bs;
-    Begin(&bs, MSG_OBJECT_ROTATION, m_nId);
-    WriteBlock(&bs, m_qRotation);
-    SendToViewers(&bs, MSG_OBJECT_ROTATION);
+    COutgoingMessage message(ServerMessage::ObjectRotation);
+    WriteRotation(&message);
+    SendToViewers(message);
 }
 
 void CObject::StartRotation(int32_t ms) {
@@ -191,9 +171,9 @@ void CObject::StartRotation(int32_t ms) {
         SetRotation(to.x, to.y, to.z, to.w);
         return;
     }
-    RakNet::BitStream bs;
-    WriteRotate(&bs);
-    SendToViewers(&bs, MSG_OBJECT_ROTATE_TO);
+    COutgoingMessage message(ServerMessage::ObjectRotateTo);
+    WriteRotate(&message);
+    SendToViewers(message);
 }
 
 void CObject::RotateTo(float x, float y, float z, float w, int32_t ms) {
@@ -233,9 +213,9 @@ void CObject::SetAlpha(uint8_t alpha, int32_t ms) {
         return;
     }
     m_nAlpha = alpha;
-    RakNet::BitStream bs;
-    WriteAlpha(&bs, ms);
-    SendToViewers(&bs, MSG_OBJECT_ALPHA);
+    COutgoingMessage message(ServerMessage::ObjectAlpha);
+    WriteAlpha(&message, ms);
+    SendToViewers(message);
 }
 
 void CObject::SetReportFlags(uint8_t flags) {
@@ -243,9 +223,9 @@ void CObject::SetReportFlags(uint8_t flags) {
         return;
     }
     m_nReportFlags = flags;
-    RakNet::BitStream bs;
-    WriteReportFlags(&bs);
-    SendToViewers(&bs, MSG_OBJECT_REPORT_FLAGS);
+    COutgoingMessage message(ServerMessage::ObjectReportFlags);
+    WriteReportFlags(&message);
+    SendToViewers(message);
 }
 
 void CObject::SetWorld(uint16_t world) {
@@ -253,25 +233,11 @@ void CObject::SetWorld(uint16_t world) {
         return;
     }
     m_nWorld = world;
-    Streamer()->UpdateObject(this);
+    GetStreamer()->UpdateObject(this);
 }
 
-bool CObject::IsStreamedFor(CPlayer* player) const {
-    return player != nullptr && Streamer()->IsObjectStreamed(player->GetId(), m_nId);
-}
-
-void CObject::OnShot(CPlayer* player, int32_t weapon) {
-    if (IsMarkedForDeletion() || !IsStreamedFor(player) || g_pPluginManager == nullptr) {
-        return;
-    }
-    g_pPluginManager->OnObjectShot(this, player, weapon);
-}
-
-void CObject::OnTouched(CPlayer* player) {
-    if (IsMarkedForDeletion() || !IsStreamedFor(player) || g_pPluginManager == nullptr) {
-        return;
-    }
-    g_pPluginManager->OnObjectTouched(this, player);
+bool CObject::IsReportable(uint32_t playerId) const {
+    return !IsMarkedForDeletion() && GetStreamer()->IsObjectStreamed(playerId, m_nId);
 }
 
 void CObject::Process() {
@@ -287,108 +253,119 @@ void CObject::Process() {
     }
 }
 
-void CObject::WriteCreate(RakNet::BitStream* bs) {
+void CObject::WriteCreate(COutgoingMessage* message) {
     AdvanceMove();
     AdvanceRotation();
     uint32_t now = Now();
-    Begin(bs, MSG_OBJECT_CREATE, m_nId);
-    bs->Write(m_nModel);
-    bs->Write(m_nAlpha);
-    WriteBlock(bs, m_vPosition);
-    WriteBlock(bs, m_qRotation);
-    bs->Write(m_nReportFlags);
+    message->Write(m_nId);
+    message->Write(m_nModel);
+    message->Write(m_nAlpha);
+    WriteBlock(message->Stream(), m_vPosition);
+    WriteBlock(message->Stream(), m_qRotation);
+    message->Write(m_nReportFlags);
     uint8_t motion =
         (m_Move.IsRunning() ? MOTION_MOVING : 0) | (m_Rotate.IsRunning() ? MOTION_ROTATING : 0);
-    bs->Write(motion);
+    message->Write(motion);
+    // A player who streams the object in mid-glide continues it from here.
     if (m_Move.IsRunning()) {
-        bs->Write(m_Move.Remaining(now));
-        WriteBlock(bs, m_vMoveTarget);
+        message->Write(m_Move.Remaining(now));
+        WriteBlock(message->Stream(), m_vMoveTarget);
     }
     if (m_Rotate.IsRunning()) {
-        bs->Write(m_Rotate.Remaining(now));
-        WriteBlock(bs, m_qRotateTo);
+        message->Write(m_Rotate.Remaining(now));
+        WriteBlock(message->Stream(), m_qRotateTo);
     }
 }
 
-void CObject::WriteAlpha(RakNet::BitStream* bs, int32_t ms) {
-    Begin(bs, MSG_OBJECT_ALPHA, m_nId);
-    bs->Write(m_nAlpha);
-    bs->Write(static_cast<uint16_t>(ms));
+void CObject::WriteAlpha(COutgoingMessage* message, int32_t ms) const {
+    message->Write(m_nId);
+    message->Write(m_nAlpha);
+    message->Write(static_cast<uint16_t>(ms));
 }
 
-void CObject::WriteReportFlags(RakNet::BitStream* bs) {
-    Begin(bs, MSG_OBJECT_REPORT_FLAGS, m_nId);
-    bs->Write(m_nReportFlags);
+void CObject::WriteReportFlags(COutgoingMessage* message) const {
+    message->Write(m_nId);
+    message->Write(m_nReportFlags);
 }
 
-void CObject::WriteRotate(RakNet::BitStream* bs) {
-    Begin(bs, MSG_OBJECT_ROTATE_TO, m_nId);
-    bs->Write(m_Rotate.GetDuration16());
-    WriteBlock(bs, m_qRotateFrom);
-    WriteBlock(bs, m_qRotateTo);
+void CObject::WriteRotate(COutgoingMessage* message) const {
+    message->Write(m_nId);
+    message->Write(m_Rotate.GetDuration16());
+    WriteBlock(message->Stream(), m_qRotateFrom);
+    WriteBlock(message->Stream(), m_qRotateTo);
 }
 
-void CObject::WriteMove(RakNet::BitStream* bs) {
-    Begin(bs, MSG_OBJECT_MOVE_TO, m_nId);
-    bs->Write(m_Move.GetDuration16());
-    WriteBlock(bs, m_vMoveStart);
-    WriteBlock(bs, m_vMoveTarget);
+void CObject::WriteMove(COutgoingMessage* message) const {
+    message->Write(m_nId);
+    message->Write(m_Move.GetDuration16());
+    WriteBlock(message->Stream(), m_vMoveStart);
+    WriteBlock(message->Stream(), m_vMoveTarget);
 }
 
-void CObject::SendToViewers(RakNet::BitStream* bs, int id) {
-    ViewerMessage message = {bs, id};
-    Streamer()->ForEachViewerOfObject(this, &SendViewerMessage<CObject>, &message);
+void CObject::WritePosition(COutgoingMessage* message) {
+    message->Write(m_nId);
+    WriteBlock(message->Stream(), *GetPosition());
 }
 
-void CObject::SendCreate(CPlayer* player) {
+void CObject::WriteRotation(COutgoingMessage* message) {
+    message->Write(m_nId);
+    WriteBlock(message->Stream(), *GetRotation());
+}
+
+void CObject::SendToViewers(const COutgoingMessage& message) {
+    if (g_pNetwork != nullptr) {
+        g_pNetwork->SendToViewers(
+            message, &ForEachViewerOf<CObject, &CStreamer::ForEachViewerOfObject>, this);
+    }
+}
+
+void CObject::SendCreate(int32_t playerId) {
     if (IsMarkedForDeletion()) {
         return;
     }
-    RakNet::BitStream bs;
-    WriteCreate(&bs);
-    SendEntityMessage(player, &bs, MSG_OBJECT_CREATE);
+    COutgoingMessage message(ServerMessage::ObjectCreate);
+    WriteCreate(&message);
+    SendTo(playerId, message);
 }
 
-void CObject::SendDestroy(CPlayer* player) {
-    RakNet::BitStream bs;
-    Begin(&bs, MSG_OBJECT_DESTROY, m_nId);
-    SendEntityMessage(player, &bs, MSG_OBJECT_DESTROY);
+void CObject::SendDestroy(int32_t playerId) {
+    COutgoingMessage message(ServerMessage::ObjectDestroy);
+    message.Write(m_nId);
+    SendTo(playerId, message);
 }
 
-void CObject::SendAlpha(CPlayer* player, int32_t ms) {
-    RakNet::BitStream bs;
-    WriteAlpha(&bs, ms);
-    SendEntityMessage(player, &bs, MSG_OBJECT_ALPHA);
+void CObject::SendAlpha(int32_t playerId, int32_t ms) {
+    COutgoingMessage message(ServerMessage::ObjectAlpha);
+    WriteAlpha(&message, ms);
+    SendTo(playerId, message);
 }
 
-void CObject::SendReportFlags(CPlayer* player) {
-    RakNet::BitStream bs;
-    WriteReportFlags(&bs);
-    SendEntityMessage(player, &bs, MSG_OBJECT_REPORT_FLAGS);
+void CObject::SendReportFlags(int32_t playerId) {
+    COutgoingMessage message(ServerMessage::ObjectReportFlags);
+    WriteReportFlags(&message);
+    SendTo(playerId, message);
 }
 
-void CObject::SendRotate(CPlayer* player) {
-    RakNet::BitStream bs;
-    WriteRotate(&bs);
-    SendEntityMessage(player, &bs, MSG_OBJECT_ROTATE_TO);
+void CObject::SendRotate(int32_t playerId) {
+    COutgoingMessage message(ServerMessage::ObjectRotateTo);
+    WriteRotate(&message);
+    SendTo(playerId, message);
 }
 
-void CObject::SendMove(CPlayer* player) {
-    RakNet::BitStream bs;
-    WriteMove(&bs);
-    SendEntityMessage(player, &bs, MSG_OBJECT_MOVE_TO);
+void CObject::SendMove(int32_t playerId) {
+    COutgoingMessage message(ServerMessage::ObjectMoveTo);
+    WriteMove(&message);
+    SendTo(playerId, message);
 }
 
-void CObject::SendRotation(CPlayer* player) {
-    RakNet::BitStream bs;
-    Begin(&bs, MSG_OBJECT_ROTATION, m_nId);
-    WriteBlock(&bs, *GetRotation());
-    SendEntityMessage(player, &bs, MSG_OBJECT_ROTATION);
+void CObject::SendRotation(int32_t playerId) {
+    COutgoingMessage message(ServerMessage::ObjectRotation);
+    WriteRotation(&message);
+    SendTo(playerId, message);
 }
 
-void CObject::SendPosition(CPlayer* player) {
-    RakNet::BitStream bs;
-    Begin(&bs, MSG_OBJECT_POSITION, m_nId);
-    WriteBlock(&bs, *GetPosition());
-    SendEntityMessage(player, &bs, MSG_OBJECT_POSITION);
+void CObject::SendPosition(int32_t playerId) {
+    COutgoingMessage message(ServerMessage::ObjectPosition);
+    WritePosition(&message);
+    SendTo(playerId, message);
 }

@@ -5,18 +5,19 @@
 
 #include <cstdint>
 
-#include "server/core/quaternion.h"
-#include "server/core/vector.h"
+#include "base/quaternion.h"
+#include "base/vector.h"
+#include "server/entities/entity_pool_state.h"
 #include "server/entities/motion_timer.h"
+#include "server/plugins/plugin_manager.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
 #include "server/streaming/sector_grid.h"
 
 class CObject;
 class CPlayer;
-namespace RakNet {
-class BitStream;
-}
+class COutgoingMessage;
+class CStreamer;
 
 constexpr int32_t ENTITY_KIND_OBJECT = 2;
 constexpr int32_t MAX_OBJECTS = 3000;
@@ -25,7 +26,7 @@ constexpr int32_t MAX_OBJECTS = 3000;
 constexpr uint8_t OBJECT_REPORT_SHOTS = 0x01;
 constexpr uint8_t OBJECT_REPORT_TOUCHES = 0x02;
 
-typedef CEntityPool<CObject, MAX_OBJECTS, 0, ENTITY_KIND_OBJECT> CObjectPoolBase;
+using CObjectPoolBase = CEntityPool<CObject, MAX_OBJECTS, 0, ENTITY_KIND_OBJECT, EntityPoolState>;
 
 class CObjectPool : public CObjectPoolBase {
 public:
@@ -47,7 +48,7 @@ public:
     uint8_t GetAlpha() const { return m_nAlpha; }
     uint8_t GetReportFlags() const { return m_nReportFlags; }
     SectorLink* GetGridLink() { return &m_GridLink; }
-    PoolListLink<CObject>* GetPoolLink() { return &m_PoolLink; }
+    PoolListLink<CObject>* GetPoolLink() { return m_PoolEntry.GetLink(); }
 
     // The readers advance a running move or turn to the frame's tick first.
     const CVector* GetPosition();
@@ -72,22 +73,36 @@ public:
     void SetWorld(uint16_t world);
 
     // Reports of the player's client; each raises its event only while the
-    // object is streamed in for that player.
-    void OnShot(CPlayer* player, int32_t weapon);
-    void OnTouched(CPlayer* player);
+    // object is streamed in for that player. The player's type is known only
+    // to the layers above, which instantiate these.
+    template <class TPlayer>
+    void OnShot(TPlayer* player, int32_t weapon) {
+        if (IsReportable(player->GetId()) && g_pPluginManager != nullptr) {
+            g_pPluginManager->OnObjectShot(this, player, weapon);
+        }
+    }
+    template <class TPlayer>
+    void OnTouched(TPlayer* player) {
+        if (IsReportable(player->GetId()) && g_pPluginManager != nullptr) {
+            g_pPluginManager->OnObjectTouched(this, player);
+        }
+    }
 
     // Per frame: keeps a moving object's grid cell current at least every
     // 300 ms and closes a move or a turn in the frame in which it ends.
     void Process();
 
-    void SendCreate(CPlayer* player);
-    void SendDestroy(CPlayer* player);
-    void SendAlpha(CPlayer* player, int32_t ms);
-    void SendReportFlags(CPlayer* player);
-    void SendRotate(CPlayer* player);
-    void SendMove(CPlayer* player);
-    void SendRotation(CPlayer* player);
-    void SendPosition(CPlayer* player);
+    // The messages to the player with that id.
+    void SendCreate(int32_t playerId);
+    void SendDestroy(int32_t playerId);
+    void SendAlpha(int32_t playerId, int32_t ms);
+    void SendReportFlags(int32_t playerId);
+    void SendRotate(int32_t playerId);
+    void SendMove(int32_t playerId);
+    void SendRotation(int32_t playerId);
+    void SendPosition(int32_t playerId);
+
+    CStreamer* GetStreamer() const { return m_PoolEntry.GetPool()->State().pStreamer; }
 
 private:
     void AdvanceMove();
@@ -95,15 +110,19 @@ private:
     // Starts the move from the current position to m_vMoveTarget.
     void StartMove(int32_t ms);
     void StartRotation(int32_t ms);
-    bool IsStreamedFor(CPlayer* player) const;
-    void WriteCreate(RakNet::BitStream* bs);
-    void WriteAlpha(RakNet::BitStream* bs, int32_t ms);
-    void WriteReportFlags(RakNet::BitStream* bs);
-    void WriteRotate(RakNet::BitStream* bs);
-    void WriteMove(RakNet::BitStream* bs);
-    void SendToViewers(RakNet::BitStream* bs, int id);
+    uint32_t Now() const;
+    // Not marked, and streamed in for the player.
+    bool IsReportable(uint32_t playerId) const;
+    void WriteCreate(COutgoingMessage* message);
+    void WriteAlpha(COutgoingMessage* message, int32_t ms) const;
+    void WriteReportFlags(COutgoingMessage* message) const;
+    void WriteRotate(COutgoingMessage* message) const;
+    void WriteMove(COutgoingMessage* message) const;
+    void WritePosition(COutgoingMessage* message);
+    void WriteRotation(COutgoingMessage* message);
+    void SendToViewers(const COutgoingMessage& message);
 
-    CObjectPoolBase* m_pPool;
+    CPoolEntry<CObject, CObjectPoolBase> m_PoolEntry;
     uint16_t m_nId;
     uint16_t m_nWorld;
     uint16_t m_nModel;
@@ -111,7 +130,6 @@ private:
     uint8_t m_nReportFlags = 0;
     CSectorGrid* m_pGrid = nullptr;
     SectorLink m_GridLink;
-    PoolListLink<CObject> m_PoolLink;
     CVector m_vPosition;
     CQuaternion m_qRotation;
     CMotionTimer m_Move;

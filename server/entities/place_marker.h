@@ -10,15 +10,15 @@
 
 #include <cstdint>
 
-#include "server/core/vector.h"
+#include "base/vector.h"
+#include "server/entities/entity_pool_state.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
+#include "server/streaming/distance.h"
 #include "server/streaming/sector_grid.h"
 
-class CPlayer;
-namespace RakNet {
-class BitStream;
-}
+class COutgoingMessage;
+class CStreamer;
 
 struct PlaceColour {
     uint8_t r = 0;
@@ -28,23 +28,26 @@ struct PlaceColour {
 };
 
 constexpr int32_t MAX_PLACE_MARKERS = 2000;
+// The owner key of a place shown to every player; no player has key 0.
+constexpr uint32_t NO_OWNER_KEY = 0;
 
 template <class TSelf, class TTraits>
 class CPlaceMarker : public IRefCounter {
 public:
-    typedef CEntityPool<TSelf, MAX_PLACE_MARKERS, 0, TTraits::kKind> Pool;
+    using Pool = CEntityPool<TSelf, MAX_PLACE_MARKERS, 0, TTraits::kKind, EntityPoolState>;
 
     uint16_t GetId() const { return m_nId; }
     uint16_t GetWorld() const { return m_nWorld; }
     const CVector* GetPosition() const { return &m_vPosition; }
     float GetRadius() const { return m_fRadius; }
     const PlaceColour& GetColour() const { return m_Colour; }
-    // The owner while it is still on the server; null for none.
-    CPlayer* GetOwner() const;
-    // True when the place has no owner or player owns it.
-    bool IsOpenTo(const CPlayer* player) const;
+    // The owner's player id while it is still on the server; -1 for none.
+    int32_t GetOwnerId() const;
+    // True when the place has no owner or the player with that id owns it.
+    bool IsOpenTo(uint32_t playerId) const;
+    CStreamer* GetStreamer() const { return m_PoolEntry.GetPool()->State().pStreamer; }
     SectorLink* GetGridLink() { return &m_GridLink; }
-    PoolListLink<TSelf>* GetPoolLink() { return &m_PoolLink; }
+    PoolListLink<TSelf>* GetPoolLink() { return m_PoolEntry.GetLink(); }
 
     void SetColour(const PlaceColour& colour);
     void SetPosition(float x, float y, float z);
@@ -52,39 +55,56 @@ public:
     void SetWorld(uint16_t world);
 
     // A client's report that its player entered (or left) the place: raises
-    // the event when the player can see the place and the distance agrees,
-    // a player on the surface counting as inside. Answers false when the
-    // report was refused or the player is gone or marked afterwards.
-    bool CheckEnterExit(CPlayer* player, bool entered);
+    // the event when the player can see the place (its world, and its owner
+    // when it has one) and the distance agrees, a player on the surface
+    // counting as inside. Answers false when the report was refused, or
+    // when the player is gone or marked after the event.
+    template <class TPlayer>
+    bool CheckEnterExit(TPlayer* player, bool entered) {
+        if (IsMarkedForDeletion() || !player->CanSeeWorld(m_nWorld) || !IsOpenTo(player->GetId())) {
+            return false;
+        }
+        bool bInside = !(GetDistance(&m_vPosition, player->GetPosition()) > m_fRadius);
+        if (entered != bInside) {
+            return false;
+        }
+        player->Lock();
+        TTraits::RaiseEvent(Self(), player, entered);
+        if (player->Release()) {
+            return false;
+        }
+        return !player->IsMarkedForDeletion();
+    }
 
-    void SendCreate(CPlayer* player);
-    void SendDestroy(CPlayer* player);
-    void SendPosition(CPlayer* player);
-    void SendRadius(CPlayer* player);
-    void SendColour(CPlayer* player);
+    // The messages to the player with that id.
+    void SendCreate(int32_t playerId);
+    void SendDestroy(int32_t playerId);
+    void SendPosition(int32_t playerId);
+    void SendRadius(int32_t playerId);
+    void SendColour(int32_t playerId);
 
 protected:
-    CPlaceMarker(Pool& pool, int32_t id, CPlayer* owner, int32_t world, float x, float y, float z,
-                 const PlaceColour& colour, float radius);
+    CPlaceMarker(Pool& pool, int32_t id, uint32_t ownerKey, int32_t world, float x, float y,
+                 float z, const PlaceColour& colour, float radius);
     ~CPlaceMarker() override;
 
 private:
     TSelf* Self() { return static_cast<TSelf*>(this); }
-    void WriteCreate(RakNet::BitStream* bs) const;
-    void WritePosition(RakNet::BitStream* bs) const;
-    void WriteRadius(RakNet::BitStream* bs) const;
-    void WriteColour(RakNet::BitStream* bs) const;
-    void SendToViewers(RakNet::BitStream* bs, int id);
+    void WriteCreate(COutgoingMessage* message) const;
+    void WritePosition(COutgoingMessage* message) const;
+    void WriteRadius(COutgoingMessage* message) const;
+    void WriteColour(COutgoingMessage* message) const;
+    void WriteColourBytes(COutgoingMessage* message) const;
+    void SendToViewers(const COutgoingMessage& message);
+    static void Send(int32_t playerId, const COutgoingMessage& message);
 
-    Pool* m_pPool;
+    CPoolEntry<TSelf, Pool> m_PoolEntry;
     CSectorGrid* m_pGrid = nullptr;
     SectorLink m_GridLink;
-    PoolListLink<TSelf> m_PoolLink;
     uint16_t m_nId;
     uint16_t m_nWorld;
     CVector m_vPosition;
     float m_fRadius;
     PlaceColour m_Colour;
-    bool m_bHasOwner;
     uint32_t m_nOwnerKey;
 };

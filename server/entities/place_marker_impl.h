@@ -1,60 +1,51 @@
 // Definitions of CPlaceMarker, included by the sources of its two kinds.
 #pragma once
 
-#include "server/core/position_clamp.h"
-#include "server/core/server.h"
-#include "server/entities/entity_messages.h"
+#include "base/position_clamp.h"
+#include "server/entities/entity_viewers.h"
 #include "server/entities/place_marker.h"
 #include "server/net/network.h"
+#include "server/net/outgoing_message.h"
 #include "server/net/wire.h"
-#include "server/players/player.h"
-#include "server/players/player_pool.h"
-#include "server/streaming/distance.h"
 #include "server/streaming/streamer.h"
-#include "transport/bit_stream.h"
 
 template <class TSelf, class TTraits>
-CPlaceMarker<TSelf, TTraits>::CPlaceMarker(Pool& pool, int32_t id, CPlayer* owner, int32_t world,
+CPlaceMarker<TSelf, TTraits>::CPlaceMarker(Pool& pool, int32_t id, uint32_t ownerKey, int32_t world,
                                            float x, float y, float z, const PlaceColour& colour,
                                            float radius)
-    : m_pPool(&pool),
+    : m_PoolEntry(pool, Self(), id),
       m_nId(static_cast<uint16_t>(id)),
       m_nWorld(static_cast<uint16_t>(world)),
       m_vPosition(x, y, z),
       m_fRadius(radius),
       m_Colour(colour),
-      m_bHasOwner(owner != nullptr),
-      m_nOwnerKey(owner != nullptr ? owner->GetKey() : 0) {
-    pool.Link(Self(), &m_PoolLink);
-    CStreamer* pStreamer = g_pServer->GetStreamer();
-    m_pGrid = TTraits::Grid(pStreamer);
+      m_nOwnerKey(ownerKey) {
+    m_pGrid = TTraits::Grid(GetStreamer());
     ClampPosition(&m_vPosition);
     m_pGrid->Insert(Self(), &m_GridLink, m_vPosition.x, m_vPosition.y);
-    TTraits::Update(pStreamer, Self());
+    TTraits::Update(GetStreamer(), Self());
 }
 
 template <class TSelf, class TTraits>
 CPlaceMarker<TSelf, TTraits>::~CPlaceMarker() {
-    TTraits::StreamOut(g_pServer->GetStreamer(), Self());
-    m_pPool->NotifyDeleted(m_nId);
-    m_pGrid->Remove(&m_GridLink);
-    m_pPool->Unlink(&m_PoolLink);
-    m_pPool->Remove(m_nId);
+    TTraits::StreamOut(GetStreamer(), Self());
+    m_PoolEntry.Leave([this] { m_pGrid->Remove(&m_GridLink); });
 }
 
 template <class TSelf, class TTraits>
-CPlayer* CPlaceMarker<TSelf, TTraits>::GetOwner() const {
-    CPlayerPool* pPlayers = g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
-    if (!m_bHasOwner || pPlayers == nullptr) {
-        return nullptr;
+int32_t CPlaceMarker<TSelf, TTraits>::GetOwnerId() const {
+    const EntityServerHooks* pHooks = m_PoolEntry.GetPool()->State().pHooks;
+    uint32_t nSlot = m_nOwnerKey & 0xFF;
+    if (m_nOwnerKey == NO_OWNER_KEY || pHooks == nullptr ||
+        pHooks->pfnGetPlayerKey(nSlot) != m_nOwnerKey) {
+        return -1;
     }
-    CPlayer* pPlayer = pPlayers->Get(static_cast<int32_t>(m_nOwnerKey & 0xFF));
-    return pPlayer != nullptr && pPlayer->GetKey() == m_nOwnerKey ? pPlayer : nullptr;
+    return static_cast<int32_t>(nSlot);
 }
 
 template <class TSelf, class TTraits>
-bool CPlaceMarker<TSelf, TTraits>::IsOpenTo(const CPlayer* player) const {
-    return !m_bHasOwner || (player != nullptr && player->GetKey() == m_nOwnerKey);
+bool CPlaceMarker<TSelf, TTraits>::IsOpenTo(uint32_t playerId) const {
+    return m_nOwnerKey == NO_OWNER_KEY || GetOwnerId() == static_cast<int32_t>(playerId);
 }
 
 template <class TSelf, class TTraits>
@@ -63,9 +54,9 @@ void CPlaceMarker<TSelf, TTraits>::SetColour(const PlaceColour& colour) {
         return;
     }
     m_Colour = colour;
-    RakNet::BitStream bs;
-    WriteColour(&bs);
-    SendToViewers(&bs, TTraits::kColourMessage);
+    COutgoingMessage message(TTraits::kColourMessage);
+    WriteColour(&message);
+    SendToViewers(message);
 }
 
 template <class TSelf, class TTraits>
@@ -76,10 +67,10 @@ void CPlaceMarker<TSelf, TTraits>::SetPosition(float x, float y, float z) {
     m_vPosition = CVector(x, y, z);
     ClampPosition(&m_vPosition);
     m_pGrid->Move(Self(), &m_GridLink, m_vPosition.x, m_vPosition.y);
-    TTraits::Update(g_pServer->GetStreamer(), Self());
-    RakNet::BitStream bs;
-    WritePosition(&bs);
-    SendToViewers(&bs, TTraits::kUpdateMessage);
+    TTraits::Update(GetStreamer(), Self());
+    COutgoingMessage message(TTraits::kUpdateMessage);
+    WritePosition(&message);
+    SendToViewers(message);
 }
 
 template <class TSelf, class TTraits>
@@ -88,9 +79,9 @@ void CPlaceMarker<TSelf, TTraits>::SetRadius(float radius) {
         return;
     }
     m_fRadius = radius;
-    RakNet::BitStream bs;
-    WriteRadius(&bs);
-    SendToViewers(&bs, TTraits::kUpdateMessage);
+    COutgoingMessage message(TTraits::kUpdateMessage);
+    WriteRadius(&message);
+    SendToViewers(message);
 }
 
 template <class TSelf, class TTraits>
@@ -99,113 +90,97 @@ void CPlaceMarker<TSelf, TTraits>::SetWorld(uint16_t world) {
         return;
     }
     m_nWorld = world;
-    TTraits::Update(g_pServer->GetStreamer(), Self());
+    TTraits::Update(GetStreamer(), Self());
 }
 
 template <class TSelf, class TTraits>
-bool CPlaceMarker<TSelf, TTraits>::CheckEnterExit(CPlayer* player, bool entered) {
-    // A player may report only a place it can see: another player's own
-    // place, or one in a world the player does not see, is not its to enter.
-    if (IsMarkedForDeletion() || player == nullptr || !player->CanSeeWorld(m_nWorld) ||
-        !IsOpenTo(player)) {
-        return false;
-    }
-    float fDistance = GetDistance(&m_vPosition, player->GetPosition());
-    bool bInside = !(fDistance > m_fRadius);
-    if (entered != bInside) {
-        return false;
-    }
-    player->Lock();
-    TTraits::RaiseEvent(Self(), player, entered);
-    if (player->Release()) {
-        return false;
-    }
-    return !player->IsMarkedForDeletion();
+void CPlaceMarker<TSelf, TTraits>::WriteCreate(COutgoingMessage* message) const {
+    message->Write(m_nId);
+    WriteBlock(message->Stream(), m_vPosition);
+    WriteColourBytes(message);
+    message->Write(m_fRadius);
+}
+
+// The position and the radius share one message, told apart by length.
+template <class TSelf, class TTraits>
+void CPlaceMarker<TSelf, TTraits>::WritePosition(COutgoingMessage* message) const {
+    message->Write(m_nId);
+    message->Write(m_vPosition.x);
+    message->Write(m_vPosition.y);
+    message->Write(m_vPosition.z);
 }
 
 template <class TSelf, class TTraits>
-void CPlaceMarker<TSelf, TTraits>::WriteCreate(RakNet::BitStream* bs) const {
-    CNetwork::WriteMessageId(bs, TTraits::kCreateMessage);
-    bs->Write(m_nId);
-    WriteBlock(bs, m_vPosition);
-    bs->Write(m_Colour.r);
-    bs->Write(m_Colour.g);
-    bs->Write(m_Colour.b);
+void CPlaceMarker<TSelf, TTraits>::WriteRadius(COutgoingMessage* message) const {
+    message->Write(m_nId);
+    message->Write(m_fRadius);
+}
+
+template <class TSelf, class TTraits>
+void CPlaceMarker<TSelf, TTraits>::WriteColour(COutgoingMessage* message) const {
+    message->Write(m_nId);
+    WriteColourBytes(message);
+}
+
+template <class TSelf, class TTraits>
+void CPlaceMarker<TSelf, TTraits>::WriteColourBytes(COutgoingMessage* message) const {
+    message->Write(m_Colour.r);
+    message->Write(m_Colour.g);
+    message->Write(m_Colour.b);
     if (TTraits::kHasAlpha) {
-        bs->Write(m_Colour.a);
-    }
-    bs->Write(m_fRadius);
-}
-
-template <class TSelf, class TTraits>
-void CPlaceMarker<TSelf, TTraits>::WritePosition(RakNet::BitStream* bs) const {
-    CNetwork::WriteMessageId(bs, TTraits::kUpdateMessage);
-    bs->Write(m_nId);
-    bs->Write(m_vPosition.x);
-    bs->Write(m_vPosition.y);
-    bs->Write(m_vPosition.z);
-}
-
-template <class TSelf, class TTraits>
-void CPlaceMarker<TSelf, TTraits>::WriteRadius(RakNet::BitStream* bs) const {
-    CNetwork::WriteMessageId(bs, TTraits::kUpdateMessage);
-    bs->Write(m_nId);
-    bs->Write(m_fRadius);
-}
-
-template <class TSelf, class TTraits>
-void CPlaceMarker<TSelf, TTraits>::WriteColour(RakNet::BitStream* bs) const {
-    CNetwork::WriteMessageId(bs, TTraits::kColourMessage);
-    bs->Write(m_nId);
-    bs->Write(m_Colour.r);
-    bs->Write(m_Colour.g);
-    bs->Write(m_Colour.b);
-    if (TTraits::kHasAlpha) {
-        bs->Write(m_Colour.a);
+        message->Write(m_Colour.a);
     }
 }
 
 template <class TSelf, class TTraits>
-void CPlaceMarker<TSelf, TTraits>::SendToViewers(RakNet::BitStream* bs, int id) {
-    ViewerMessage message = {bs, id};
-    TTraits::ForEachViewer(g_pServer->GetStreamer(), Self(), &SendViewerMessage<TSelf>, &message);
+void CPlaceMarker<TSelf, TTraits>::SendToViewers(const COutgoingMessage& message) {
+    if (g_pNetwork != nullptr) {
+        g_pNetwork->SendToViewers(message, &ForEachViewerOf<TSelf, TTraits::kForEachViewer>,
+                                  Self());
+    }
 }
 
 template <class TSelf, class TTraits>
-void CPlaceMarker<TSelf, TTraits>::SendCreate(CPlayer* player) {
+void CPlaceMarker<TSelf, TTraits>::Send(int32_t playerId, const COutgoingMessage& message) {
+    if (g_pNetwork != nullptr) {
+        g_pNetwork->SendToPlayer(playerId, message);
+    }
+}
+
+template <class TSelf, class TTraits>
+void CPlaceMarker<TSelf, TTraits>::SendCreate(int32_t playerId) {
     if (IsMarkedForDeletion()) {
         return;
     }
-    RakNet::BitStream bs;
-    WriteCreate(&bs);
-    SendEntityMessage(player, &bs, TTraits::kCreateMessage);
+    COutgoingMessage message(TTraits::kCreateMessage);
+    WriteCreate(&message);
+    Send(playerId, message);
 }
 
 template <class TSelf, class TTraits>
-void CPlaceMarker<TSelf, TTraits>::SendDestroy(CPlayer* player) {
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, TTraits::kDestroyMessage);
-    bs.Write(m_nId);
-    SendEntityMessage(player, &bs, TTraits::kDestroyMessage);
+void CPlaceMarker<TSelf, TTraits>::SendDestroy(int32_t playerId) {
+    COutgoingMessage message(TTraits::kDestroyMessage);
+    message.Write(m_nId);
+    Send(playerId, message);
 }
 
 template <class TSelf, class TTraits>
-void CPlaceMarker<TSelf, TTraits>::SendPosition(CPlayer* player) {
-    RakNet::BitStream bs;
-    WritePosition(&bs);
-    SendEntityMessage(player, &bs, TTraits::kUpdateMessage);
+void CPlaceMarker<TSelf, TTraits>::SendPosition(int32_t playerId) {
+    COutgoingMessage message(TTraits::kUpdateMessage);
+    WritePosition(&message);
+    Send(playerId, message);
 }
 
 template <class TSelf, class TTraits>
-void CPlaceMarker<TSelf, TTraits>::SendRadius(CPlayer* player) {
-    RakNet::BitStream bs;
-    WriteRadius(&bs);
-    SendEntityMessage(player, &bs, TTraits::kUpdateMessage);
+void CPlaceMarker<TSelf, TTraits>::SendRadius(int32_t playerId) {
+    COutgoingMessage message(TTraits::kUpdateMessage);
+    WriteRadius(&message);
+    Send(playerId, message);
 }
 
 template <class TSelf, class TTraits>
-void CPlaceMarker<TSelf, TTraits>::SendColour(CPlayer* player) {
-    RakNet::BitStream bs;
-    WriteColour(&bs);
-    SendEntityMessage(player, &bs, TTraits::kColourMessage);
+void CPlaceMarker<TSelf, TTraits>::SendColour(int32_t playerId) {
+    COutgoingMessage message(TTraits::kColourMessage);
+    WriteColour(&message);
+    Send(playerId, message);
 }

@@ -22,8 +22,3 @@ struct QueryInfoSnapshot {
     uint8_t abPlayerPresent[MAX_PLAYERS];
     char aszPlayerNames[MAX_PLAYERS][PLAYER_NAME_SIZE];
 };
-
-// The players' part of the snapshot: the count, and per slot whether it
-// holds a player and that player's name. Filled from the player pool; the
-// snapshot arrives with every player field cleared.
-void FillQueryPlayers(QueryInfoSnapshot* pSnapshot);

@@ -35,10 +35,6 @@ int ProcessQueryDatagram(int socketHandle, uint32_t senderAddress, uint16_t send
 // the datagram, so it is the responder's answer inverted.
 bool QueryDatagramHook(RakNet::RNS2RecvStruct* pDatagram);
 
-// Main thread, at the end of every receive loop: refills the snapshot from
-// the server object and the players, under the snapshot's mutex.
-void UpdateQuerySnapshot();
-
 // A copy of the current snapshot, taken under its mutex.
 void GetQuerySnapshot(QueryInfoSnapshot* pOut);
 // Replaces the snapshot (the refresh, and tests that need a given state).
