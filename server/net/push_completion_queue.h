@@ -27,6 +27,14 @@ struct PushNotice {
     PushNoticeKind kind = PUSH_NOTICE_COMPLETE;
 };
 
+// The main thread hands each notice to the handler of the internal message
+// 256 as its payload: the set id (high byte first), then the kind.
+constexpr unsigned int PUSH_NOTICE_PAYLOAD_LENGTH = 3;
+void WritePushNoticePayload(const PushNotice& notice, unsigned char* out);
+// False, leaving the outputs alone, for a payload of another length.
+bool ReadPushNoticePayload(const unsigned char* payload, unsigned int length, uint16_t* setId,
+                           PushNoticeKind* kind);
+
 class CPushCompletionQueue {
 public:
     CPushCompletionQueue() = default;

@@ -5,8 +5,8 @@
 #include "server/entities/object.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
-#include "server/plugins/entity_slots.h"
-#include "server/plugins/slot_lookup.h"
+#include "server/plugin_table/plugin_table.h"
+#include "server/plugin_table/slot_lookup.h"
 #include "server/streaming/streamer.h"
 
 namespace {

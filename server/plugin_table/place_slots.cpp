@@ -6,8 +6,8 @@
 #include "server/entities/sphere.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
-#include "server/plugins/entity_slots.h"
-#include "server/plugins/slot_lookup.h"
+#include "server/plugin_table/plugin_table.h"
+#include "server/plugin_table/slot_lookup.h"
 #include "server/streaming/streamer.h"
 
 namespace {
@@ -22,6 +22,13 @@ CSpherePool* Spheres() {
 
 CPlayer* FindPlayer(int32_t playerId) {
     return FindInPool(PoolOf(&CServer::GetPlayerPool), playerId);
+}
+
+// A place created for a player id that names no player (-1 included) is
+// shown to every player.
+uint32_t OwnerKeyOf(int32_t playerId) {
+    CPlayer* pPlayer = FindPlayer(playerId);
+    return pPlayer != nullptr ? pPlayer->GetKey() : NO_OWNER_KEY;
 }
 
 template <class TPool>
@@ -130,14 +137,13 @@ float GetRadius(TPool* pPool, int32_t id) {
 template <class TPool>
 int32_t GetOwner(TPool* pPool, int32_t id) {
     auto* pPlace = Find(pPool, id);
-    CPlayer* pOwner = pPlace != nullptr ? pPlace->GetOwner() : nullptr;
-    return pOwner != nullptr ? pOwner->GetId() : -1;
+    return pPlace != nullptr ? pPlace->GetOwnerId() : -1;
 }
 
 int32_t ZORV_CDECL CreateCheckpoint(int32_t playerId, int32_t world, float x, float y, float z,
                                     int32_t r, int32_t g, int32_t b, int32_t a, float radius) {
     CCheckpointPool* pPool = Checkpoints();
-    return pPool != nullptr ? pPool->New(FindPlayer(playerId), world, x, y, z, r, g, b, a, radius)
+    return pPool != nullptr ? pPool->New(OwnerKeyOf(playerId), world, x, y, z, r, g, b, a, radius)
                             : -1;
 }
 
@@ -188,7 +194,7 @@ int32_t ZORV_CDECL GetCheckpointOwner(int32_t id) {
 int32_t ZORV_CDECL CreateSphere(int32_t playerId, int32_t world, float x, float y, float z,
                                 int32_t r, int32_t g, int32_t b, float radius) {
     CSpherePool* pPool = Spheres();
-    return pPool != nullptr ? pPool->New(FindPlayer(playerId), world, x, y, z, r, g, b, radius)
+    return pPool != nullptr ? pPool->New(OwnerKeyOf(playerId), world, x, y, z, r, g, b, radius)
                             : -1;
 }
 
