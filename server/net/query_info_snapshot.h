@@ -21,4 +21,7 @@ struct QueryInfoSnapshot {
     char szMapName[TEXT_SIZE];
     uint8_t abPlayerPresent[MAX_PLAYERS];
     char aszPlayerNames[MAX_PLAYERS][PLAYER_NAME_SIZE];
+    // Each player's IPv4 address in network byte order (0 for none), so
+    // that the reply budget can tell a player's queries from strangers'.
+    uint32_t anPlayerAddress[MAX_PLAYERS];
 };

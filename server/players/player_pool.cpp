@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/str_copy_n.h"
+#include "server/net/network.h"
 #include "server/net/query_info_snapshot.h"
 #include "server/players/player.h"
 #include "server/plugins/plugin_manager.h"
@@ -17,6 +18,19 @@ bool IsNameCharacter(unsigned char c) {
         return true;
     }
     return c != '\0' && std::strchr("-.+[]^=()*!", c) != nullptr;
+}
+
+// The network gives the octets from the lowest byte up; the query responder
+// sees senders in network byte order.
+uint32_t QueryAddressOf(int32_t slot) {
+    uint32_t nPacked = g_pNetwork != nullptr ? g_pNetwork->GetPlayerIP(slot) : 0;
+    unsigned char octets[4];
+    for (int i = 0; i < 4; i++) {
+        octets[i] = static_cast<unsigned char>(nPacked >> (8 * i));
+    }
+    uint32_t nAddress;
+    std::memcpy(&nAddress, octets, sizeof(nAddress));
+    return nAddress;
 }
 
 unsigned char LowerAscii(unsigned char c) {
@@ -174,6 +188,7 @@ void CPlayerPool::FillQuerySnapshot(QueryInfoSnapshot* pSnapshot) const {
         pSnapshot->abPlayerPresent[i] = pPlayer != nullptr ? 1 : 0;
         StrCopyN(pSnapshot->aszPlayerNames[i], pPlayer != nullptr ? pPlayer->GetName() : "",
                  QueryInfoSnapshot::PLAYER_NAME_SIZE);
+        pSnapshot->anPlayerAddress[i] = pPlayer != nullptr ? QueryAddressOf(i) : 0;
     }
     pSnapshot->nPlayerCount = static_cast<uint16_t>(m_nCount);
 }

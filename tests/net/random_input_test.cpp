@@ -93,7 +93,7 @@ TEST(RandomInputTest, RandomDatagramsGetNoReplyUnlessTheyAreQueries) {
             ASSERT_EQ(std::memcmp(reply, "RV04", 4), 0);
         }
         int nAnswered =
-            ProcessQueryDatagram(-1, 0x0100007F, 9, p, static_cast<uint32_t>(bytes.size()));
+            ProcessQueryDatagram(nullptr, 0x0100007F, 9, p, static_cast<uint32_t>(bytes.size()));
         ASSERT_EQ(nAnswered, n > 0 ? 1 : 0);
     }
 }
