@@ -48,7 +48,7 @@ void HandleFileRequest(int slot, int /*id*/, const unsigned char* payload, unsig
         player->SetDownloading(0);
         return;
     }
-    if (!downloads->Begin(player->GetKey(), request.nSetId)) {
+    if (!downloads->Begin(player->GetKey(), request.nSetId, g_pNetwork->GetPlayerAddress(slot))) {
         CallLogMessage(
             "Dropping a file request from player %d: %d file sets are already on their way.", slot,
             CDownloadTracker::MAX_OUTSTANDING_SETS);
@@ -61,32 +61,46 @@ void HandleFileRequest(int slot, int /*id*/, const unsigned char* payload, unsig
     g_pNetwork->SendFileList(request.nSetId, slot, &set);
 }
 
-// A push that ended without its files (the connection closed, or a file
+// The player a push served, while it is still on the server.
+CPlayer* FindByKey(uint32_t key) {
+    CPlayer* player = key != 0 ? FindPlayer(static_cast<int>(key & 0xFF)) : nullptr;
+    return player != nullptr && player->GetKey() == key ? player : nullptr;
+}
+
+// A push that ended without its files (the transport aborted it, or a file
 // could not be read) counts as done for every set of the player, so that
 // the player is not held in the download state for ever.
-void EndDownloadEarly(CPlayer* player, int slot, PushNoticeKind kind) {
-    if (!g_pNetwork->GetDownloads()->EndAll(player->GetKey())) {
+void EndDownloadEarly(const PushNotice& notice) {
+    CDownloadTracker* downloads = g_pNetwork->GetDownloads();
+    uint32_t key = notice.kind == PUSH_NOTICE_ABORTED
+                       ? downloads->EndAllAt(notice.address)
+                       : downloads->EndAllAt(notice.address, notice.nSetId);
+    CPlayer* player = FindByKey(key);
+    if (player == nullptr) {
         return;
     }
     player->SetDownloading(0);
-    CallLogMessage(
-        "File download to player %d ended early: %s.", slot,
-        kind == PUSH_NOTICE_ABORTED ? "the transfer was aborted" : "a file could not be read");
+    CallLogMessage("File download to player %d ended early: %s.", player->GetId(),
+                   notice.kind == PUSH_NOTICE_ABORTED ? "the transfer was aborted"
+                                                      : "a file could not be read");
 }
 
-void HandleFilePushesComplete(int slot, int /*id*/, const unsigned char* payload,
+// The slot the address holds now plays no part: the push's own record
+// names the player it served.
+void HandleFilePushesComplete(int /*slot*/, int /*id*/, const unsigned char* payload,
                               unsigned int length) {
-    uint16_t setId = 0;
-    PushNoticeKind kind = PUSH_NOTICE_COMPLETE;
-    CPlayer* player = FindPlayer(slot);
-    if (player == nullptr || !ReadPushNoticePayload(payload, length, &setId, &kind)) {
+    PushNotice notice;
+    if (!ReadPushNoticePayload(payload, length, &notice)) {
         return;
     }
-    if (kind != PUSH_NOTICE_COMPLETE) {
-        EndDownloadEarly(player, slot, kind);
+    if (notice.kind != PUSH_NOTICE_COMPLETE) {
+        EndDownloadEarly(notice);
         return;
     }
-    if (g_pNetwork->GetDownloads()->Complete(player->GetKey(), setId)) {
+    bool last = false;
+    CPlayer* player =
+        FindByKey(g_pNetwork->GetDownloads()->Complete(notice.address, notice.nSetId, &last));
+    if (player != nullptr && last) {
         player->SetDownloading(0);
     }
 }

@@ -1,69 +1,63 @@
 #include "server/net/download_tracker.h"
 
-namespace {
+#include <algorithm>
 
-int SlotOf(uint32_t playerKey) {
-    return static_cast<int>(playerKey & 0xFF);
-}
-
-}  // namespace
-
-CDownloadTracker::SlotSets* CDownloadTracker::Claim(uint32_t playerKey) {
-    int nSlot = SlotOf(playerKey);
-    if (nSlot >= SLOTS) {
-        return nullptr;
-    }
-    SlotSets* pSets = &m_aSlots[nSlot];
-    if (pSets->nKey != playerKey) {
-        *pSets = SlotSets();
-        pSets->nKey = playerKey;
-    }
-    return pSets;
-}
-
-const CDownloadTracker::SlotSets* CDownloadTracker::Find(uint32_t playerKey) const {
-    int nSlot = SlotOf(playerKey);
-    if (nSlot >= SLOTS || m_aSlots[nSlot].nKey != playerKey) {
-        return nullptr;
-    }
-    return &m_aSlots[nSlot];
-}
-
-bool CDownloadTracker::Begin(uint32_t playerKey, uint16_t setId) {
-    SlotSets* pSets = Claim(playerKey);
-    if (pSets == nullptr || pSets->nCount >= MAX_OUTSTANDING_SETS) {
+bool CDownloadTracker::Begin(uint32_t playerKey, uint16_t setId,
+                             const RakNet::SystemAddress& address) {
+    if (GetOutstanding(playerKey) >= MAX_OUTSTANDING_SETS) {
         return false;
     }
-    pSets->anSetIds[pSets->nCount++] = setId;
+    m_aPushes.push_back({playerKey, setId, address});
     return true;
 }
 
-bool CDownloadTracker::Complete(uint32_t playerKey, uint16_t setId) {
-    SlotSets* pSets = Find(playerKey);
-    if (pSets == nullptr) {
-        return false;
+std::vector<CDownloadTracker::Push>::iterator CDownloadTracker::FindOldest(
+    const RakNet::SystemAddress& address, bool bSetGiven, uint16_t setId) {
+    return std::find_if(m_aPushes.begin(), m_aPushes.end(), [&](const Push& push) {
+        return push.address == address && (!bSetGiven || push.nSetId == setId);
+    });
+}
+
+uint32_t CDownloadTracker::Complete(const RakNet::SystemAddress& address, uint16_t setId,
+                                    bool* last) {
+    *last = false;
+    auto it = FindOldest(address, true, setId);
+    if (it == m_aPushes.end()) {
+        return 0;
     }
-    for (int i = 0; i < pSets->nCount; i++) {
-        if (pSets->anSetIds[i] == setId) {
-            // A client may reuse a set id while the earlier set is still
-            // out; each notice ends one of them.
-            pSets->anSetIds[i] = pSets->anSetIds[--pSets->nCount];
-            return pSets->nCount == 0;
-        }
+    uint32_t nKey = it->nKey;
+    m_aPushes.erase(it);
+    *last = GetOutstanding(nKey) == 0;
+    return nKey;
+}
+
+uint32_t CDownloadTracker::EndAllOf(std::vector<Push>::iterator it) {
+    if (it == m_aPushes.end()) {
+        return 0;
     }
-    return false;
+    uint32_t nKey = it->nKey;
+    EndAll(nKey);
+    return nKey;
+}
+
+uint32_t CDownloadTracker::EndAllAt(const RakNet::SystemAddress& address) {
+    return EndAllOf(FindOldest(address, false, 0));
+}
+
+uint32_t CDownloadTracker::EndAllAt(const RakNet::SystemAddress& address, uint16_t setId) {
+    return EndAllOf(FindOldest(address, true, setId));
 }
 
 bool CDownloadTracker::EndAll(uint32_t playerKey) {
-    SlotSets* pSets = Find(playerKey);
-    if (pSets == nullptr || pSets->nCount == 0) {
-        return false;
-    }
-    pSets->nCount = 0;
-    return true;
+    auto end = std::remove_if(m_aPushes.begin(), m_aPushes.end(),
+                              [playerKey](const Push& push) { return push.nKey == playerKey; });
+    bool bAny = end != m_aPushes.end();
+    m_aPushes.erase(end, m_aPushes.end());
+    return bAny;
 }
 
 int CDownloadTracker::GetOutstanding(uint32_t playerKey) const {
-    const SlotSets* pSets = Find(playerKey);
-    return pSets != nullptr ? pSets->nCount : 0;
+    return static_cast<int>(
+        std::count_if(m_aPushes.begin(), m_aPushes.end(),
+                      [playerKey](const Push& push) { return push.nKey == playerKey; }));
 }

@@ -1,47 +1,58 @@
-// Which file sets are being pushed to each player, so that the download
-// state ends when the player's last outstanding set has gone out. Sets are
-// kept per player key: a completion that arrives after its player left can
-// never match the next player of the same slot, whose key differs.
+// Which file sets are being pushed to which player, so that the download
+// state ends when the player's last outstanding set has gone out.
+//
+// The transport reports the end of a push by address and set id only. Each
+// push is therefore recorded with the key of the player it serves, and a
+// report ends the oldest push recorded for that address and set id: a
+// report that arrives after its player left ends that player's record, and
+// never the set of a later player in the same slot, even one that reuses
+// the address and the set id.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "transport/rak_net_types.h"
 
 class CDownloadTracker {
 public:
     // A client may have this many sets in flight; a further request is
     // refused, so that one client cannot queue pushes without end.
     static constexpr int MAX_OUTSTANDING_SETS = 4;
-    static constexpr int SLOTS = 100;
 
     CDownloadTracker() = default;
 
-    // Records a set being pushed to the player. Answers false, recording
-    // nothing, when the player already has the most sets outstanding.
-    bool Begin(uint32_t playerKey, uint16_t setId);
-    // The set has gone out. Answers true when it was the player's last
-    // outstanding one; false when others remain or the player had no such
-    // set (a late or repeated notice).
-    bool Complete(uint32_t playerKey, uint16_t setId);
+    // Records a push of the set to the player at the address. Answers
+    // false, recording nothing, when the player already has the most sets
+    // outstanding.
+    bool Begin(uint32_t playerKey, uint16_t setId, const RakNet::SystemAddress& address);
+    // The push of the set to the address has ended. Answers the key of the
+    // player it served (0 when none was recorded), and in last whether that
+    // was the player's last outstanding set.
+    uint32_t Complete(const RakNet::SystemAddress& address, uint16_t setId, bool* last);
+    // Counts every outstanding set of the player served at the address as
+    // gone out: of the player of that set when a set id is given, else of
+    // the player of the address's oldest push. Answers that player's key,
+    // 0 when nothing was outstanding.
+    uint32_t EndAllAt(const RakNet::SystemAddress& address);
+    uint32_t EndAllAt(const RakNet::SystemAddress& address, uint16_t setId);
     // Counts every outstanding set of the player as gone out; answers
     // whether there was any.
     bool EndAll(uint32_t playerKey);
     int GetOutstanding(uint32_t playerKey) const;
 
 private:
-    struct SlotSets {
-        uint32_t nKey = 0;
-        int nCount = 0;
-        uint16_t anSetIds[MAX_OUTSTANDING_SETS] = {};
+    struct Push {
+        uint32_t nKey;
+        uint16_t nSetId;
+        RakNet::SystemAddress address;
     };
 
-    // The sets of the player, or null for a key outside the slots. The
-    // entry of a slot's earlier player is reset on first use by a new key.
-    SlotSets* Claim(uint32_t playerKey);
-    // The sets of the player when its slot's entry is its own.
-    const SlotSets* Find(uint32_t playerKey) const;
-    SlotSets* Find(uint32_t playerKey) {
-        return const_cast<SlotSets*>(static_cast<const CDownloadTracker*>(this)->Find(playerKey));
-    }
+    // The oldest push to the address (of the set, when bSetGiven).
+    std::vector<Push>::iterator FindOldest(const RakNet::SystemAddress& address, bool bSetGiven,
+                                           uint16_t setId);
+    uint32_t EndAllOf(std::vector<Push>::iterator it);
 
-    SlotSets m_aSlots[SLOTS];
+    // Oldest first.
+    std::vector<Push> m_aPushes;
 };

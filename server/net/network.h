@@ -116,6 +116,8 @@ public:
     // thread. The set may be destroyed when this returns; the end of the
     // push arrives later as message 256.
     void SendFileList(uint16_t setId, int playerIndex, CNetFileSendList* set);
+    // The address of the connection in the slot; unassigned for none.
+    RakNet::SystemAddress GetPlayerAddress(int playerIndex) { return GetSlotAddress(playerIndex); }
     // Which file sets are being pushed to which player.
     CDownloadTracker* GetDownloads() { return &m_Downloads; }
 

@@ -1,5 +1,6 @@
 #include "server/net/push_completion_queue.h"
 
+#include <cstring>
 #include <utility>
 
 void CPushCompletionQueue::Append(const PushNotice& notice) {
@@ -17,18 +18,22 @@ std::vector<PushNotice> CPushCompletionQueue::TakeAll() {
 }
 
 void WritePushNoticePayload(const PushNotice& notice, unsigned char* out) {
-    out[0] = static_cast<unsigned char>(notice.nSetId >> 8);
-    out[1] = static_cast<unsigned char>(notice.nSetId & 0xFF);
-    out[2] = notice.kind;
+    std::memcpy(out, &notice.address.address, 4);
+    out[4] = static_cast<unsigned char>(notice.address.port >> 8);
+    out[5] = static_cast<unsigned char>(notice.address.port & 0xFF);
+    out[6] = static_cast<unsigned char>(notice.nSetId >> 8);
+    out[7] = static_cast<unsigned char>(notice.nSetId & 0xFF);
+    out[8] = notice.kind;
 }
 
-bool ReadPushNoticePayload(const unsigned char* payload, unsigned int length, uint16_t* setId,
-                           PushNoticeKind* kind) {
+bool ReadPushNoticePayload(const unsigned char* payload, unsigned int length, PushNotice* notice) {
     if (payload == nullptr || length != PUSH_NOTICE_PAYLOAD_LENGTH ||
-        payload[2] > PUSH_NOTICE_UNREADABLE) {
+        payload[8] > PUSH_NOTICE_UNREADABLE) {
         return false;
     }
-    *setId = static_cast<uint16_t>(payload[0] << 8 | payload[1]);
-    *kind = static_cast<PushNoticeKind>(payload[2]);
+    std::memcpy(&notice->address.address, payload, 4);
+    notice->address.port = static_cast<uint16_t>(payload[4] << 8 | payload[5]);
+    notice->nSetId = static_cast<uint16_t>(payload[6] << 8 | payload[7]);
+    notice->kind = static_cast<PushNoticeKind>(payload[8]);
     return true;
 }

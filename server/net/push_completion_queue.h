@@ -28,12 +28,12 @@ struct PushNotice {
 };
 
 // The main thread hands each notice to the handler of the internal message
-// 256 as its payload: the set id (high byte first), then the kind.
-constexpr unsigned int PUSH_NOTICE_PAYLOAD_LENGTH = 3;
+// 256 as its payload: the address (its four octets in wire order, the port
+// high byte first), the set id (high byte first), then the kind.
+constexpr unsigned int PUSH_NOTICE_PAYLOAD_LENGTH = 9;
 void WritePushNoticePayload(const PushNotice& notice, unsigned char* out);
-// False, leaving the outputs alone, for a payload of another length.
-bool ReadPushNoticePayload(const unsigned char* payload, unsigned int length, uint16_t* setId,
-                           PushNoticeKind* kind);
+// False, leaving notice alone, for a payload that is no notice.
+bool ReadPushNoticePayload(const unsigned char* payload, unsigned int length, PushNotice* notice);
 
 class CPushCompletionQueue {
 public:

@@ -57,65 +57,78 @@ TEST(FileRequestTest, ShortPayloadsReadAsFarAsTheyGo) {
     EXPECT_TRUE(empty.aDigests.empty());
 }
 
+RakNet::SystemAddress Address(uint16_t port) {
+    return RakNet::SystemAddress("127.0.0.1", port);
+}
+
+// Complete, answering the key only when the set was the player's last.
+uint32_t CompleteLast(CDownloadTracker* tracker, uint16_t port, uint16_t setId) {
+    bool last = false;
+    uint32_t key = tracker->Complete(Address(port), setId, &last);
+    return last ? key : 0;
+}
+
 TEST(DownloadTrackerTest, StateEndsWithTheLastOutstandingSet) {
     CDownloadTracker tracker;
     const uint32_t key = 0x0305;
-    EXPECT_TRUE(tracker.Begin(key, 10));
-    EXPECT_TRUE(tracker.Begin(key, 11));
-    EXPECT_FALSE(tracker.Complete(key, 10));
-    EXPECT_FALSE(tracker.Complete(key, 10));  // repeated notice
-    EXPECT_TRUE(tracker.Complete(key, 11));
+    EXPECT_TRUE(tracker.Begin(key, 10, Address(1)));
+    EXPECT_TRUE(tracker.Begin(key, 11, Address(1)));
+    bool last = true;
+    EXPECT_EQ(tracker.Complete(Address(1), 10, &last), key);
+    EXPECT_FALSE(last);
+    EXPECT_EQ(tracker.Complete(Address(1), 10, &last), 0u);  // a repeated notice
+    EXPECT_EQ(CompleteLast(&tracker, 1, 11), key);
     EXPECT_EQ(tracker.GetOutstanding(key), 0);
 }
 
 TEST(DownloadTrackerTest, AtMostFourSetsPerPlayer) {
     CDownloadTracker tracker;
     for (uint16_t set = 0; set < CDownloadTracker::MAX_OUTSTANDING_SETS; set++) {
-        EXPECT_TRUE(tracker.Begin(0x0101, set));
+        EXPECT_TRUE(tracker.Begin(0x0101, set, Address(1)));
     }
-    EXPECT_FALSE(tracker.Begin(0x0101, 99));
+    EXPECT_FALSE(tracker.Begin(0x0101, 99, Address(1)));
     EXPECT_EQ(tracker.GetOutstanding(0x0101), CDownloadTracker::MAX_OUTSTANDING_SETS);
-    // Another player is not limited by it.
-    EXPECT_TRUE(tracker.Begin(0x0102, 99));
+    EXPECT_TRUE(tracker.Begin(0x0102, 99, Address(2)));  // another player is not limited by it
 }
 
 TEST(DownloadTrackerTest, ReusedSetIdNeedsOneNoticePerSet) {
     CDownloadTracker tracker;
-    EXPECT_TRUE(tracker.Begin(0x0101, 5));
-    EXPECT_TRUE(tracker.Begin(0x0101, 5));
-    EXPECT_FALSE(tracker.Complete(0x0101, 5));
-    EXPECT_TRUE(tracker.Complete(0x0101, 5));
+    EXPECT_TRUE(tracker.Begin(0x0101, 5, Address(1)));
+    EXPECT_TRUE(tracker.Begin(0x0101, 5, Address(1)));
+    EXPECT_EQ(CompleteLast(&tracker, 1, 5), 0u);
+    EXPECT_EQ(CompleteLast(&tracker, 1, 5), 0x0101u);
 }
 
-// A notice for the set of a player who left must not end the download of
-// the next player in the same slot, even when that player uses the same
-// set id: the key tells them apart.
+// A player left with a set on its way, and the next player of the slot
+// came from the same address and asked for a set of the same id. The
+// transport reports the end of the first push by address and set id only:
+// it must end the record of the player who left, not the new player's.
 TEST(DownloadTrackerTest, LateNoticeNeverTouchesTheNextPlayerOfTheSlot) {
     CDownloadTracker tracker;
     const uint32_t oldKey = 0x0107;
     const uint32_t newKey = 0x0207;
-    EXPECT_TRUE(tracker.Begin(oldKey, 1));
-    EXPECT_TRUE(tracker.Begin(newKey, 1));
-    EXPECT_FALSE(tracker.Complete(oldKey, 1));
+    EXPECT_TRUE(tracker.Begin(oldKey, 1, Address(9)));
+    EXPECT_TRUE(tracker.Begin(newKey, 1, Address(9)));
+    EXPECT_EQ(CompleteLast(&tracker, 9, 1), oldKey);
     EXPECT_EQ(tracker.GetOutstanding(newKey), 1);
-    EXPECT_FALSE(tracker.EndAll(oldKey));
-    EXPECT_EQ(tracker.GetOutstanding(newKey), 1);
-    EXPECT_TRUE(tracker.Complete(newKey, 1));
+    EXPECT_EQ(CompleteLast(&tracker, 9, 1), newKey);
 }
 
-TEST(DownloadTrackerTest, EndAllCountsEverySetAsDone) {
+TEST(DownloadTrackerTest, EndingEarlyEndsEverySetOfThePlayerServed) {
     CDownloadTracker tracker;
+    EXPECT_EQ(tracker.EndAllAt(Address(1)), 0u);
     EXPECT_FALSE(tracker.EndAll(0x0101));
-    tracker.Begin(0x0101, 1);
-    tracker.Begin(0x0101, 2);
-    EXPECT_TRUE(tracker.EndAll(0x0101));
+    tracker.Begin(0x0101, 1, Address(1));
+    tracker.Begin(0x0101, 2, Address(1));
+    tracker.Begin(0x0102, 1, Address(2));
+    EXPECT_EQ(tracker.EndAllAt(Address(1), 2), 0x0101u);  // a file of set 2 was unreadable
     EXPECT_EQ(tracker.GetOutstanding(0x0101), 0);
-    EXPECT_FALSE(tracker.Complete(0x0101, 1));
-    EXPECT_FALSE(tracker.Begin(0x0164, 1));  // slot 100 is no player's
-}
-
-RakNet::SystemAddress Address(uint16_t port) {
-    return RakNet::SystemAddress("127.0.0.1", port);
+    EXPECT_EQ(tracker.GetOutstanding(0x0102), 1);
+    EXPECT_EQ(tracker.EndAllAt(Address(2)), 0x0102u);  // the transport aborted
+    EXPECT_EQ(tracker.GetOutstanding(0x0102), 0);
+    tracker.Begin(0x0103, 4, Address(3));
+    EXPECT_TRUE(tracker.EndAll(0x0103));  // a request with count 0
+    EXPECT_EQ(CompleteLast(&tracker, 3, 4), 0u);
 }
 
 TEST(ServerFileListCBTest, QueuesCompletionsAbortsAndShortFiles) {
@@ -129,6 +142,15 @@ TEST(ServerFileListCBTest, QueuesCompletionsAbortsAndShortFiles) {
     observer.OnSendAborted(Address(2));
 
     std::vector<PushNotice> notices = queue.TakeAll();
+    for (const PushNotice& notice : notices) {
+        unsigned char payload[PUSH_NOTICE_PAYLOAD_LENGTH];
+        WritePushNoticePayload(notice, payload);
+        PushNotice read;
+        ASSERT_TRUE(ReadPushNoticePayload(payload, sizeof(payload), &read));
+        EXPECT_TRUE(read.address == notice.address);
+        EXPECT_EQ(read.nSetId, notice.nSetId);
+        EXPECT_EQ(read.kind, notice.kind);
+    }
     ASSERT_EQ(notices.size(), 3u);
     EXPECT_EQ(notices[0].kind, PUSH_NOTICE_UNREADABLE);
     EXPECT_EQ(notices[0].nSetId, 3);
