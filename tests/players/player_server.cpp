@@ -23,7 +23,12 @@ PlayerServer::PlayerServer(const std::string& storeFile) : PlayerServer(OneStore
 PlayerServer::PlayerServer(const StoreFiles& store) {
     if (!store.empty() && mkdir("store", 0755) == 0) {
         for (const auto& file : store) {
-            m_Folder.WriteFile("store/" + file.first, file.second);
+            std::string path = "store/" + file.first;
+            for (size_t slash = path.find('/', 6); slash != std::string::npos;
+                 slash = path.find('/', slash + 1)) {
+                mkdir(path.substr(0, slash).c_str(), 0755);
+            }
+            m_Folder.WriteFile(path, file.second);
         }
     }
     m_Folder.Install(ZORV_HOOK_PLUGIN, "hook");
