@@ -81,6 +81,12 @@ void AttachToStreamer(TPool* pool, CStreamer* streamer,
 }
 
 template <class TPool>
+void DeleteEntityPool(TPool** pool) {
+    delete *pool;
+    *pool = nullptr;
+}
+
+template <class TPool>
 TPool* NewEntityPool() {
     TPool* pool = new TPool();
     pool->State().pHooks = &g_EntityServerHooks;
@@ -323,18 +329,15 @@ void CServer::SendPlayerToOthers(CPlayer* player) {
 // Shutdown
 
 void CServer::DeleteObjectPool() {
-    delete m_pObjectPool;
-    m_pObjectPool = nullptr;
+    DeleteEntityPool(&m_pObjectPool);
 }
 
 void CServer::DeleteCheckpointPool() {
-    delete m_pCheckpointPool;
-    m_pCheckpointPool = nullptr;
+    DeleteEntityPool(&m_pCheckpointPool);
 }
 
 void CServer::DeleteSpherePool() {
-    delete m_pSpherePool;
-    m_pSpherePool = nullptr;
+    DeleteEntityPool(&m_pSpherePool);
 }
 
 void CServer::DeleteAllPlayers() {

@@ -15,12 +15,6 @@ constexpr uint8_t MOTION_ROTATING = 0x02;
 // A moving object's grid cell is brought up to date at least this often.
 constexpr uint32_t MOVE_REFRESH_MS = 300;
 
-void SendTo(int32_t playerId, const COutgoingMessage& message) {
-    if (g_pNetwork != nullptr) {
-        g_pNetwork->SendToPlayer(playerId, message);
-    }
-}
-
 }  // namespace
 
 void CObjectPool::Process() {
@@ -113,9 +107,7 @@ void CObject::SetPosition(float x, float y, float z) {
     ClampPosition(&m_vPosition);
     m_pGrid->Move(this, &m_GridLink, m_vPosition.x, m_vPosition.y);
     GetStreamer()->UpdateObject(this);
-    COutgoingMessage message(ServerMessage::ObjectPosition);
-    WritePosition(&message);
-    SendToViewers(message);
+    SendMessageToViewers(ServerMessage::ObjectPosition);
 }
 
 void CObject::StartMove(int32_t ms) {
@@ -126,9 +118,7 @@ void CObject::StartMove(int32_t ms) {
         SetPosition(target.x, target.y, target.z);
         return;
     }
-    COutgoingMessage message(ServerMessage::ObjectMoveTo);
-    WriteMove(&message);
-    SendToViewers(message);
+    SendMessageToViewers(ServerMessage::ObjectMoveTo);
 }
 
 void CObject::MoveTo(float x, float y, float z, int32_t ms) {
@@ -159,9 +149,7 @@ void CObject::SetRotation(float x, float y, float z, float w) {
     }
     m_Rotate.Stop();
     m_qRotation.Set(x, y, z, w);
-    COutgoingMessage message(ServerMessage::ObjectRotation);
-    WriteRotation(&message);
-    SendToViewers(message);
+    SendMessageToViewers(ServerMessage::ObjectRotation);
 }
 
 void CObject::StartRotation(int32_t ms) {
@@ -171,9 +159,7 @@ void CObject::StartRotation(int32_t ms) {
         SetRotation(to.x, to.y, to.z, to.w);
         return;
     }
-    COutgoingMessage message(ServerMessage::ObjectRotateTo);
-    WriteRotate(&message);
-    SendToViewers(message);
+    SendMessageToViewers(ServerMessage::ObjectRotateTo);
 }
 
 void CObject::RotateTo(float x, float y, float z, float w, int32_t ms) {
@@ -213,9 +199,7 @@ void CObject::SetAlpha(uint8_t alpha, int32_t ms) {
         return;
     }
     m_nAlpha = alpha;
-    COutgoingMessage message(ServerMessage::ObjectAlpha);
-    WriteAlpha(&message, ms);
-    SendToViewers(message);
+    SendMessageToViewers(ServerMessage::ObjectAlpha, ms);
 }
 
 void CObject::SetReportFlags(uint8_t flags) {
@@ -223,9 +207,7 @@ void CObject::SetReportFlags(uint8_t flags) {
         return;
     }
     m_nReportFlags = flags;
-    COutgoingMessage message(ServerMessage::ObjectReportFlags);
-    WriteReportFlags(&message);
-    SendToViewers(message);
+    SendMessageToViewers(ServerMessage::ObjectReportFlags);
 }
 
 void CObject::SetWorld(uint16_t world) {
@@ -253,6 +235,40 @@ void CObject::Process() {
     }
 }
 
+void CObject::WritePayload(COutgoingMessage* message, int32_t fadeMs) {
+    switch (message->GetId()) {
+        case ServerMessage::ObjectCreate:
+            WriteCreate(message);
+            return;
+        case ServerMessage::ObjectAlpha:
+            message->Write(m_nId);
+            message->Write(m_nAlpha);
+            message->Write(static_cast<uint16_t>(fadeMs));
+            return;
+        case ServerMessage::ObjectReportFlags:
+            message->Write(m_nId);
+            message->Write(m_nReportFlags);
+            return;
+        case ServerMessage::ObjectRotateTo:
+            WriteRotate(message);
+            return;
+        case ServerMessage::ObjectMoveTo:
+            WriteMove(message);
+            return;
+        case ServerMessage::ObjectRotation:
+            message->Write(m_nId);
+            WriteBlock(message->Stream(), *GetRotation());
+            return;
+        case ServerMessage::ObjectPosition:
+            message->Write(m_nId);
+            WriteBlock(message->Stream(), *GetPosition());
+            return;
+        default:  // ObjectDestroy
+            message->Write(m_nId);
+            return;
+    }
+}
+
 void CObject::WriteCreate(COutgoingMessage* message) {
     AdvanceMove();
     AdvanceRotation();
@@ -277,17 +293,6 @@ void CObject::WriteCreate(COutgoingMessage* message) {
     }
 }
 
-void CObject::WriteAlpha(COutgoingMessage* message, int32_t ms) const {
-    message->Write(m_nId);
-    message->Write(m_nAlpha);
-    message->Write(static_cast<uint16_t>(ms));
-}
-
-void CObject::WriteReportFlags(COutgoingMessage* message) const {
-    message->Write(m_nId);
-    message->Write(m_nReportFlags);
-}
-
 void CObject::WriteRotate(COutgoingMessage* message) const {
     message->Write(m_nId);
     message->Write(m_Rotate.GetDuration16());
@@ -302,70 +307,55 @@ void CObject::WriteMove(COutgoingMessage* message) const {
     WriteBlock(message->Stream(), m_vMoveTarget);
 }
 
-void CObject::WritePosition(COutgoingMessage* message) {
-    message->Write(m_nId);
-    WriteBlock(message->Stream(), *GetPosition());
-}
-
-void CObject::WriteRotation(COutgoingMessage* message) {
-    message->Write(m_nId);
-    WriteBlock(message->Stream(), *GetRotation());
-}
-
-void CObject::SendToViewers(const COutgoingMessage& message) {
-    if (g_pNetwork != nullptr) {
-        g_pNetwork->SendToViewers(
-            message, &ForEachViewerOf<CObject, &CStreamer::ForEachViewerOfObject>, this);
+void CObject::SendMessageTo(int32_t playerId, ServerMessage id, int32_t fadeMs) {
+    if (g_pNetwork == nullptr) {
+        return;
     }
+    COutgoingMessage message(id);
+    WritePayload(&message, fadeMs);
+    g_pNetwork->SendToPlayer(playerId, message);
+}
+
+void CObject::SendMessageToViewers(ServerMessage id, int32_t fadeMs) {
+    if (g_pNetwork == nullptr) {
+        return;
+    }
+    COutgoingMessage message(id);
+    WritePayload(&message, fadeMs);
+    g_pNetwork->SendToViewers(message, &ForEachViewerOf<CObject, &CStreamer::ForEachViewerOfObject>,
+                              this);
 }
 
 void CObject::SendCreate(int32_t playerId) {
-    if (IsMarkedForDeletion()) {
-        return;
+    if (!IsMarkedForDeletion()) {
+        SendMessageTo(playerId, ServerMessage::ObjectCreate);
     }
-    COutgoingMessage message(ServerMessage::ObjectCreate);
-    WriteCreate(&message);
-    SendTo(playerId, message);
 }
 
 void CObject::SendDestroy(int32_t playerId) {
-    COutgoingMessage message(ServerMessage::ObjectDestroy);
-    message.Write(m_nId);
-    SendTo(playerId, message);
+    SendMessageTo(playerId, ServerMessage::ObjectDestroy);
 }
 
 void CObject::SendAlpha(int32_t playerId, int32_t ms) {
-    COutgoingMessage message(ServerMessage::ObjectAlpha);
-    WriteAlpha(&message, ms);
-    SendTo(playerId, message);
+    SendMessageTo(playerId, ServerMessage::ObjectAlpha, ms);
 }
 
 void CObject::SendReportFlags(int32_t playerId) {
-    COutgoingMessage message(ServerMessage::ObjectReportFlags);
-    WriteReportFlags(&message);
-    SendTo(playerId, message);
+    SendMessageTo(playerId, ServerMessage::ObjectReportFlags);
 }
 
 void CObject::SendRotate(int32_t playerId) {
-    COutgoingMessage message(ServerMessage::ObjectRotateTo);
-    WriteRotate(&message);
-    SendTo(playerId, message);
+    SendMessageTo(playerId, ServerMessage::ObjectRotateTo);
 }
 
 void CObject::SendMove(int32_t playerId) {
-    COutgoingMessage message(ServerMessage::ObjectMoveTo);
-    WriteMove(&message);
-    SendTo(playerId, message);
+    SendMessageTo(playerId, ServerMessage::ObjectMoveTo);
 }
 
 void CObject::SendRotation(int32_t playerId) {
-    COutgoingMessage message(ServerMessage::ObjectRotation);
-    WriteRotation(&message);
-    SendTo(playerId, message);
+    SendMessageTo(playerId, ServerMessage::ObjectRotation);
 }
 
 void CObject::SendPosition(int32_t playerId) {
-    COutgoingMessage message(ServerMessage::ObjectPosition);
-    WritePosition(&message);
-    SendTo(playerId, message);
+    SendMessageTo(playerId, ServerMessage::ObjectPosition);
 }

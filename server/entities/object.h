@@ -9,6 +9,7 @@
 #include "base/vector.h"
 #include "server/entities/entity_pool_state.h"
 #include "server/entities/motion_timer.h"
+#include "server/net/server_messages.h"
 #include "server/plugins/plugin_manager.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
@@ -113,14 +114,14 @@ private:
     uint32_t Now() const;
     // Not marked, and streamed in for the player.
     bool IsReportable(uint32_t playerId) const;
+    // The payload of the object's message id; fadeMs only for the alpha.
+    void WritePayload(COutgoingMessage* message, int32_t fadeMs);
     void WriteCreate(COutgoingMessage* message);
-    void WriteAlpha(COutgoingMessage* message, int32_t ms) const;
-    void WriteReportFlags(COutgoingMessage* message) const;
-    void WriteRotate(COutgoingMessage* message) const;
     void WriteMove(COutgoingMessage* message) const;
-    void WritePosition(COutgoingMessage* message);
-    void WriteRotation(COutgoingMessage* message);
-    void SendToViewers(const COutgoingMessage& message);
+    void WriteRotate(COutgoingMessage* message) const;
+    // The message with that id to one player, or to every viewer.
+    void SendMessageTo(int32_t playerId, ServerMessage id, int32_t fadeMs = 0);
+    void SendMessageToViewers(ServerMessage id, int32_t fadeMs = 0);
 
     CPoolEntry<CObject, CObjectPoolBase> m_PoolEntry;
     uint16_t m_nId;

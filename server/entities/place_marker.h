@@ -12,6 +12,7 @@
 
 #include "base/vector.h"
 #include "server/entities/entity_pool_state.h"
+#include "server/net/server_messages.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
 #include "server/streaming/distance.h"
@@ -89,14 +90,15 @@ protected:
     ~CPlaceMarker() override;
 
 private:
+    // The position and the radius share one message, told apart by length.
+    enum class Message { Create, Destroy, Position, Radius, Colour };
+
     TSelf* Self() { return static_cast<TSelf*>(this); }
-    void WriteCreate(COutgoingMessage* message) const;
-    void WritePosition(COutgoingMessage* message) const;
-    void WriteRadius(COutgoingMessage* message) const;
-    void WriteColour(COutgoingMessage* message) const;
+    static ServerMessage IdOf(Message what);
+    void WritePayload(Message what, COutgoingMessage* message) const;
     void WriteColourBytes(COutgoingMessage* message) const;
-    void SendToViewers(const COutgoingMessage& message);
-    static void Send(int32_t playerId, const COutgoingMessage& message);
+    void SendMessageTo(int32_t playerId, Message what);
+    void SendMessageToViewers(Message what);
 
     CPoolEntry<TSelf, Pool> m_PoolEntry;
     CSectorGrid* m_pGrid = nullptr;

@@ -54,9 +54,7 @@ void CPlaceMarker<TSelf, TTraits>::SetColour(const PlaceColour& colour) {
         return;
     }
     m_Colour = colour;
-    COutgoingMessage message(TTraits::kColourMessage);
-    WriteColour(&message);
-    SendToViewers(message);
+    SendMessageToViewers(Message::Colour);
 }
 
 template <class TSelf, class TTraits>
@@ -68,9 +66,7 @@ void CPlaceMarker<TSelf, TTraits>::SetPosition(float x, float y, float z) {
     ClampPosition(&m_vPosition);
     m_pGrid->Move(Self(), &m_GridLink, m_vPosition.x, m_vPosition.y);
     TTraits::Update(GetStreamer(), Self());
-    COutgoingMessage message(TTraits::kUpdateMessage);
-    WritePosition(&message);
-    SendToViewers(message);
+    SendMessageToViewers(Message::Position);
 }
 
 template <class TSelf, class TTraits>
@@ -79,9 +75,7 @@ void CPlaceMarker<TSelf, TTraits>::SetRadius(float radius) {
         return;
     }
     m_fRadius = radius;
-    COutgoingMessage message(TTraits::kUpdateMessage);
-    WriteRadius(&message);
-    SendToViewers(message);
+    SendMessageToViewers(Message::Radius);
 }
 
 template <class TSelf, class TTraits>
@@ -94,32 +88,42 @@ void CPlaceMarker<TSelf, TTraits>::SetWorld(uint16_t world) {
 }
 
 template <class TSelf, class TTraits>
-void CPlaceMarker<TSelf, TTraits>::WriteCreate(COutgoingMessage* message) const {
-    message->Write(m_nId);
-    WriteBlock(message->Stream(), m_vPosition);
-    WriteColourBytes(message);
-    message->Write(m_fRadius);
-}
-
-// The position and the radius share one message, told apart by length.
-template <class TSelf, class TTraits>
-void CPlaceMarker<TSelf, TTraits>::WritePosition(COutgoingMessage* message) const {
-    message->Write(m_nId);
-    message->Write(m_vPosition.x);
-    message->Write(m_vPosition.y);
-    message->Write(m_vPosition.z);
+ServerMessage CPlaceMarker<TSelf, TTraits>::IdOf(Message what) {
+    switch (what) {
+        case Message::Create:
+            return TTraits::kCreateMessage;
+        case Message::Destroy:
+            return TTraits::kDestroyMessage;
+        case Message::Colour:
+            return TTraits::kColourMessage;
+        default:
+            return TTraits::kUpdateMessage;
+    }
 }
 
 template <class TSelf, class TTraits>
-void CPlaceMarker<TSelf, TTraits>::WriteRadius(COutgoingMessage* message) const {
+void CPlaceMarker<TSelf, TTraits>::WritePayload(Message what, COutgoingMessage* message) const {
     message->Write(m_nId);
-    message->Write(m_fRadius);
-}
-
-template <class TSelf, class TTraits>
-void CPlaceMarker<TSelf, TTraits>::WriteColour(COutgoingMessage* message) const {
-    message->Write(m_nId);
-    WriteColourBytes(message);
+    switch (what) {
+        case Message::Create:
+            WriteBlock(message->Stream(), m_vPosition);
+            WriteColourBytes(message);
+            message->Write(m_fRadius);
+            return;
+        case Message::Position:
+            message->Write(m_vPosition.x);
+            message->Write(m_vPosition.y);
+            message->Write(m_vPosition.z);
+            return;
+        case Message::Radius:
+            message->Write(m_fRadius);
+            return;
+        case Message::Colour:
+            WriteColourBytes(message);
+            return;
+        case Message::Destroy:
+            return;
+    }
 }
 
 template <class TSelf, class TTraits>
@@ -133,54 +137,48 @@ void CPlaceMarker<TSelf, TTraits>::WriteColourBytes(COutgoingMessage* message) c
 }
 
 template <class TSelf, class TTraits>
-void CPlaceMarker<TSelf, TTraits>::SendToViewers(const COutgoingMessage& message) {
-    if (g_pNetwork != nullptr) {
-        g_pNetwork->SendToViewers(message, &ForEachViewerOf<TSelf, TTraits::kForEachViewer>,
-                                  Self());
+void CPlaceMarker<TSelf, TTraits>::SendMessageTo(int32_t playerId, Message what) {
+    if (g_pNetwork == nullptr) {
+        return;
     }
+    COutgoingMessage message(IdOf(what));
+    WritePayload(what, &message);
+    g_pNetwork->SendToPlayer(playerId, message);
 }
 
 template <class TSelf, class TTraits>
-void CPlaceMarker<TSelf, TTraits>::Send(int32_t playerId, const COutgoingMessage& message) {
-    if (g_pNetwork != nullptr) {
-        g_pNetwork->SendToPlayer(playerId, message);
+void CPlaceMarker<TSelf, TTraits>::SendMessageToViewers(Message what) {
+    if (g_pNetwork == nullptr) {
+        return;
     }
+    COutgoingMessage message(IdOf(what));
+    WritePayload(what, &message);
+    g_pNetwork->SendToViewers(message, &ForEachViewerOf<TSelf, TTraits::kForEachViewer>, Self());
 }
 
 template <class TSelf, class TTraits>
 void CPlaceMarker<TSelf, TTraits>::SendCreate(int32_t playerId) {
-    if (IsMarkedForDeletion()) {
-        return;
+    if (!IsMarkedForDeletion()) {
+        SendMessageTo(playerId, Message::Create);
     }
-    COutgoingMessage message(TTraits::kCreateMessage);
-    WriteCreate(&message);
-    Send(playerId, message);
 }
 
 template <class TSelf, class TTraits>
 void CPlaceMarker<TSelf, TTraits>::SendDestroy(int32_t playerId) {
-    COutgoingMessage message(TTraits::kDestroyMessage);
-    message.Write(m_nId);
-    Send(playerId, message);
+    SendMessageTo(playerId, Message::Destroy);
 }
 
 template <class TSelf, class TTraits>
 void CPlaceMarker<TSelf, TTraits>::SendPosition(int32_t playerId) {
-    COutgoingMessage message(TTraits::kUpdateMessage);
-    WritePosition(&message);
-    Send(playerId, message);
+    SendMessageTo(playerId, Message::Position);
 }
 
 template <class TSelf, class TTraits>
 void CPlaceMarker<TSelf, TTraits>::SendRadius(int32_t playerId) {
-    COutgoingMessage message(TTraits::kUpdateMessage);
-    WriteRadius(&message);
-    Send(playerId, message);
+    SendMessageTo(playerId, Message::Radius);
 }
 
 template <class TSelf, class TTraits>
 void CPlaceMarker<TSelf, TTraits>::SendColour(int32_t playerId) {
-    COutgoingMessage message(TTraits::kColourMessage);
-    WriteColour(&message);
-    Send(playerId, message);
+    SendMessageTo(playerId, Message::Colour);
 }

@@ -144,28 +144,28 @@ TEST_F(WorldEntitiesTest, ShotsAndTouchesCountOnlyFromPlayersWhoStreamTheObject)
     int32_t id = Table()->CreateObject(100, 0, 10.0f, 0.0f, 10.0f, 255);
     ASSERT_TRUE(m_Server.FramesUntil(&nearBot, kObjectCreate));
 
-    Bytes shot;
-    PutU16(&shot, static_cast<uint16_t>(id));
+    // Both bots report; only the one that has the object counts.
+    struct Report {
+        int id;
+        Bytes payload;
+        int32_t event;
+    };
+    Bytes objectId;
+    PutU16(&objectId, static_cast<uint16_t>(id));
+    Bytes shot = objectId;
     shot.push_back(22);
-    farBot.Send(kObjectShotId, shot);
-    nearBot.Send(kObjectShotId, shot);
-    ASSERT_TRUE(FramesUntilEvent({&nearBot, &farBot}, kEventObjectShot));
-    m_Server.RunFrames({&nearBot, &farBot}, 100);
-    std::vector<HookCall> shots = CallsOf(kEventObjectShot);
-    ASSERT_EQ(shots.size(), 1u);
-    EXPECT_EQ(shots[0].a, id);
-    EXPECT_EQ(shots[0].b, nearPlayer->GetId());
-    EXPECT_EQ(shots[0].c, 22);
-
-    Bytes touch;
-    PutU16(&touch, static_cast<uint16_t>(id));
-    farBot.Send(kObjectTouchId, touch);
-    nearBot.Send(kObjectTouchId, touch);
-    ASSERT_TRUE(FramesUntilEvent({&nearBot, &farBot}, kEventObjectTouched));
-    m_Server.RunFrames({&nearBot, &farBot}, 100);
-    std::vector<HookCall> touches = CallsOf(kEventObjectTouched);
-    ASSERT_EQ(touches.size(), 1u);
-    EXPECT_EQ(touches[0].b, nearPlayer->GetId());
+    for (const Report& report : {Report{kObjectShotId, shot, kEventObjectShot},
+                                 Report{kObjectTouchId, objectId, kEventObjectTouched}}) {
+        farBot.Send(report.id, report.payload);
+        nearBot.Send(report.id, report.payload);
+        ASSERT_TRUE(FramesUntilEvent({&nearBot, &farBot}, report.event));
+        m_Server.RunFrames({&nearBot, &farBot}, 100);
+        std::vector<HookCall> calls = CallsOf(report.event);
+        ASSERT_EQ(calls.size(), 1u) << report.id;
+        EXPECT_EQ(calls[0].a, id);
+        EXPECT_EQ(calls[0].b, nearPlayer->GetId());
+    }
+    EXPECT_EQ(CallsOf(kEventObjectShot)[0].c, 22);
 }
 
 Bytes PlaceReport(int32_t id, bool entered) {

@@ -51,6 +51,17 @@ const StoreFiles kStore = {
 
 class DownloadTest : public testing::Test {
 protected:
+    // The end of a push as the network hands it to handler 256.
+    void Notify(const RakNet::SystemAddress& address, uint16_t setId, PushNoticeKind kind) {
+        PushNotice notice;
+        notice.address = address;
+        notice.nSetId = setId;
+        notice.kind = kind;
+        unsigned char payload[PUSH_NOTICE_PAYLOAD_LENGTH];
+        WritePushNoticePayload(notice, payload);
+        g_pNetwork->CallHandler(kFilePushesComplete, -1, kFilePushesComplete, payload,
+                                sizeof(payload));
+    }
     // Frames until the bot's receiver holds the set, or a few seconds passed.
     bool FramesUntilComplete(Bot* bot, BotFileReceiver* receiver, uint16_t setId) {
         for (int i = 0; i < 2000 && !receiver->IsComplete(setId); i++) {
@@ -128,13 +139,7 @@ TEST_F(DownloadTest, StateEndsWithTheLastOfSeveralSets) {
     Request(player->GetId(), FileRequest(1, {unknown}));
     Request(player->GetId(), FileRequest(2, {unknown}));
     EXPECT_EQ(g_pNetwork->GetDownloads()->GetOutstanding(player->GetKey()), 2);
-    PushNotice notice;
-    notice.address = g_pNetwork->GetPlayerAddress(player->GetId());
-    notice.nSetId = 1;
-    unsigned char payload[PUSH_NOTICE_PAYLOAD_LENGTH];
-    WritePushNoticePayload(notice, payload);
-    g_pNetwork->CallHandler(kFilePushesComplete, player->GetId(), kFilePushesComplete, payload,
-                            sizeof(payload));
+    Notify(g_pNetwork->GetPlayerAddress(player->GetId()), 1, PUSH_NOTICE_COMPLETE);
     EXPECT_TRUE(player->IsDownloading());
     g_pNetwork->Process();  // the second set's own notice
     EXPECT_FALSE(player->IsDownloading());
@@ -174,17 +179,10 @@ TEST_F(DownloadTest, LateCompletionDoesNotTouchTheNextPlayerOfTheSlot) {
     second->SetDownloading(1);
     ASSERT_TRUE(g_pNetwork->GetDownloads()->Begin(second->GetKey(), 9, address));
 
-    PushNotice late;
-    late.address = address;
-    late.nSetId = 9;
-    unsigned char payload[PUSH_NOTICE_PAYLOAD_LENGTH];
-    WritePushNoticePayload(late, payload);
-    g_pNetwork->CallHandler(kFilePushesComplete, slot, kFilePushesComplete, payload,
-                            sizeof(payload));
+    Notify(address, 9, PUSH_NOTICE_COMPLETE);
     EXPECT_TRUE(second->IsDownloading());
     EXPECT_EQ(g_pNetwork->GetDownloads()->GetOutstanding(second->GetKey()), 1);
-    g_pNetwork->CallHandler(kFilePushesComplete, slot, kFilePushesComplete, payload,
-                            sizeof(payload));
+    Notify(address, 9, PUSH_NOTICE_COMPLETE);
     EXPECT_FALSE(second->IsDownloading());
 }
 
