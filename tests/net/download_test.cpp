@@ -4,6 +4,8 @@
 // its last set has gone out.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "server/net/network.h"
@@ -108,6 +110,33 @@ TEST_F(DownloadTest, GameClientGetsThreeFilesWholeAndTheStateEnds) {
         bot.Pump(2);
     }
     EXPECT_FALSE(player->IsDownloading());
+}
+
+// A store file swapped for a link after the scan is not read through the
+// link: it is left out of the push, the player's sets count as done and the
+// log says why, once.
+TEST_F(DownloadTest, FileSwappedForALinkIsLeftOutAndTheStateEnds) {
+    ASSERT_EQ(unlink("store/sounds/c.dat"), 0);
+    ASSERT_EQ(symlink("../maps/big.bin", "store/sounds/c.dat"), 0);
+    Bot bot;
+    BotFileReceiver receiver(bot.GetPeer());
+    CPlayer* player = m_Server.Join(&bot, "Linked");
+    ASSERT_NE(player, nullptr);
+    uint16_t setId = receiver.Expect(m_Server.Server()->GetPort());
+    bot.Send(kFileRequestId, FileRequest(setId, {DigestOf(kStore[2].second)}));
+    for (int i = 0; i < 400 && player->IsDownloading(); i++) {
+        m_Server.Server()->Process();
+        bot.Pump(2);
+    }
+    EXPECT_FALSE(player->IsDownloading());
+    auto it = receiver.Files().find("sounds/c.dat");
+    EXPECT_TRUE(it == receiver.Files().end() || it->second.empty());
+    std::string line = "File download to player " + std::to_string(player->GetId()) +
+                       " ended early: a file could not be read.";
+    std::string log = m_Server.Log();
+    size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos);
 }
 
 TEST_F(DownloadTest, CountZeroClearsTheStateAtOnce) {
