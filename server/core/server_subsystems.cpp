@@ -80,10 +80,16 @@ void AttachToStreamer(TPool* pool, CStreamer* streamer,
     (streamer->*pfnSetHooks)(hooks);
 }
 
-template <class TPool>
-void DeleteEntityPool(TPool** pool) {
+// The players still to be deleted walk their stream lists as they go, so
+// the streamer must find no entity of a pool that is gone.
+template <class TPool, class THooks>
+void DeleteEntityPool(TPool** pool, CStreamer* streamer,
+                      void (CStreamer::*pfnSetHooks)(const THooks*)) {
     delete *pool;
     *pool = nullptr;
+    if (streamer != nullptr) {
+        (streamer->*pfnSetHooks)(nullptr);
+    }
 }
 
 template <class TPool>
@@ -329,15 +335,15 @@ void CServer::SendPlayerToOthers(CPlayer* player) {
 // Shutdown
 
 void CServer::DeleteObjectPool() {
-    DeleteEntityPool(&m_pObjectPool);
+    DeleteEntityPool(&m_pObjectPool, m_pStreamer, &CStreamer::SetObjectHooks);
 }
 
 void CServer::DeleteCheckpointPool() {
-    DeleteEntityPool(&m_pCheckpointPool);
+    DeleteEntityPool(&m_pCheckpointPool, m_pStreamer, &CStreamer::SetCheckpointHooks);
 }
 
 void CServer::DeleteSpherePool() {
-    DeleteEntityPool(&m_pSpherePool);
+    DeleteEntityPool(&m_pSpherePool, m_pStreamer, &CStreamer::SetSphereHooks);
 }
 
 void CServer::DeleteAllPlayers() {

@@ -50,4 +50,5 @@ public:
     // every player.
     CCheckpoint(CCheckpointPoolBase& pool, int32_t id, uint32_t ownerKey, int32_t world, float x,
                 float y, float z, int32_t r, int32_t g, int32_t b, int32_t a, float radius);
+    ~CCheckpoint() override;
 };

@@ -85,9 +85,17 @@ public:
     void SendColour(int32_t playerId);
 
 protected:
-    CPlaceMarker(Pool& pool, int32_t id, uint32_t ownerKey, int32_t world, float x, float y,
-                 float z, const PlaceColour& colour, float radius);
-    ~CPlaceMarker() override;
+    // The kind's constructor passes itself, then runs Enter in its body and
+    // Leave in its destructor's, so that the grid, the streamer and the
+    // plugins only ever meet a whole checkpoint or sphere.
+    CPlaceMarker(TSelf* self, Pool& pool, int32_t id, uint32_t ownerKey, int32_t world, float x,
+                 float y, float z, const PlaceColour& colour, float radius);
+    ~CPlaceMarker() override = default;
+    // Into the grid cell of the clamped position; players in range are sent it.
+    void Enter();
+    // Streamed out for its viewers, then the pool's half of the destruction
+    // with the grid cell left between the deletion event and the unlink.
+    void Leave();
 
 private:
     // The position and the radius share one message, told apart by length.

@@ -10,10 +10,10 @@
 #include "server/streaming/streamer.h"
 
 template <class TSelf, class TTraits>
-CPlaceMarker<TSelf, TTraits>::CPlaceMarker(Pool& pool, int32_t id, uint32_t ownerKey, int32_t world,
-                                           float x, float y, float z, const PlaceColour& colour,
-                                           float radius)
-    : m_PoolEntry(pool, Self(), id),
+CPlaceMarker<TSelf, TTraits>::CPlaceMarker(TSelf* self, Pool& pool, int32_t id, uint32_t ownerKey,
+                                           int32_t world, float x, float y, float z,
+                                           const PlaceColour& colour, float radius)
+    : m_PoolEntry(pool, self, id),
       m_nId(static_cast<uint16_t>(id)),
       m_nWorld(static_cast<uint16_t>(world)),
       m_vPosition(x, y, z),
@@ -22,12 +22,16 @@ CPlaceMarker<TSelf, TTraits>::CPlaceMarker(Pool& pool, int32_t id, uint32_t owne
       m_nOwnerKey(ownerKey) {
     m_pGrid = TTraits::Grid(GetStreamer());
     ClampPosition(&m_vPosition);
+}
+
+template <class TSelf, class TTraits>
+void CPlaceMarker<TSelf, TTraits>::Enter() {
     m_pGrid->Insert(Self(), &m_GridLink, m_vPosition.x, m_vPosition.y);
     TTraits::Update(GetStreamer(), Self());
 }
 
 template <class TSelf, class TTraits>
-CPlaceMarker<TSelf, TTraits>::~CPlaceMarker() {
+void CPlaceMarker<TSelf, TTraits>::Leave() {
     TTraits::StreamOut(GetStreamer(), Self());
     m_PoolEntry.Leave([this] { m_pGrid->Remove(&m_GridLink); });
 }

@@ -48,4 +48,5 @@ public:
     // every player.
     CSphere(CSpherePoolBase& pool, int32_t id, uint32_t ownerKey, int32_t world, float x, float y,
             float z, int32_t r, int32_t g, int32_t b, float radius);
+    ~CSphere() override;
 };
