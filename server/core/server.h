@@ -289,6 +289,9 @@ private:
     void LoadBans();
     void RegisterHandlers();
     void CreatePlayerPool();
+    void CreateObjectPool();
+    void CreateCheckpointPool();
+    void CreateSpherePool();
     void PrintStartedBanner();
     void ResetProfiling();
     void CreateStreamer();
@@ -303,6 +306,7 @@ private:
     void ProcessPerformanceReport(float elapsed);
     void ProcessJoinSweep(float elapsed);
     void ProcessPlayers(float elapsed);
+    void ProcessObjects(float elapsed);
     void ProcessStreamer(float elapsed);
     void ProcessClock(float elapsed);
     void ProcessKeyBindChanges(float elapsed);
@@ -320,6 +324,9 @@ private:
 
     // Shutdown rows.
     void PrintShutdownBanner();
+    void DeleteObjectPool();
+    void DeleteCheckpointPool();
+    void DeleteSpherePool();
     void DeleteAllPlayers();
     void DeletePlayerPool();
     void DeleteStreamer();

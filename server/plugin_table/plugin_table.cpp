@@ -11,4 +11,6 @@ void FillPluginFunctionTable(PluginFunctionTable* pTable) {
     FillWorldOptionPluginSlots(pTable);
     FillRulePluginSlots(pTable);
     FillDisplayPluginSlots(pTable);
+    FillObjectPluginSlots(pTable);
+    FillPlacePluginSlots(pTable);
 }

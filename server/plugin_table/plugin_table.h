@@ -26,3 +26,9 @@ void FillRulePluginSlots(PluginFunctionTable* pTable);
 // Slots 92 to 117: key bindings, map markers, on-screen images and texts,
 // channel entries.
 void FillDisplayPluginSlots(PluginFunctionTable* pTable);
+
+// Slots 323 to 344: objects.
+void FillObjectPluginSlots(PluginFunctionTable* pTable);
+
+// Slots 350 to 373: checkpoints and spheres.
+void FillPlacePluginSlots(PluginFunctionTable* pTable);

@@ -5,40 +5,44 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <random>
 
 namespace {
 
-// Below the system's ephemeral range (32768 and up on Linux): a port that
-// the system hands to every socket bound to port 0 (each bot, each client)
-// would often go to the next such socket as soon as this test let it go,
-// before its server had bound it. Ports here are only ever taken by name.
-constexpr int kFirstTestPort = 20000;
-constexpr int kLastTestPort = 32767;
-constexpr int kAttempts = 64;
+// Below the system's ephemeral range (32768 and up on Linux), so that no
+// client socket of a test running beside this one is handed the same port
+// by the system between our check and the server's bind.
+constexpr int kFirstPort = 20000;
+constexpr int kLastPort = 32000;
 
-bool IsFree(int port) {
+bool IsFreeOnEveryAddress(int port) {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0) {
         return false;
     }
     sockaddr_in address = {};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(static_cast<uint16_t>(port));
-    bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    bool bFree = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     close(fd);
-    return free;
+    return bFree;
 }
 
 }  // namespace
 
 int FindFreeUdpPort() {
-    static std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> pick(kFirstTestPort, kLastTestPort);
-    for (int i = 0; i < kAttempts; ++i) {
-        int port = pick(random);
-        if (IsFree(port)) {
+    // Test processes run side by side, each with its own generator: seed
+    // with the process id and the clock so that they pick different ports.
+    static std::minstd_rand generator(static_cast<unsigned>(getpid()) * 7919u ^
+                                      static_cast<unsigned>(std::chrono::steady_clock::now()
+                                                                .time_since_epoch()
+                                                                .count()));
+    std::uniform_int_distribution<int> pick(kFirstPort, kLastPort);
+    for (int attempt = 0; attempt < 200; attempt++) {
+        int port = pick(generator);
+        if (IsFreeOnEveryAddress(port)) {
             return port;
         }
     }
