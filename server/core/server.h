@@ -289,6 +289,7 @@ private:
     void LoadBans();
     void RegisterHandlers();
     void CreatePlayerPool();
+    void CreateVehiclePool();
     void PrintStartedBanner();
     void ResetProfiling();
     void CreateStreamer();
@@ -311,7 +312,9 @@ private:
 
     // Shutdown rows.
     void PrintShutdownBanner();
+    void DeleteAllVehicles();
     void DeleteAllPlayers();
+    void DeleteVehiclePool();
     void DeletePlayerPool();
     void DeleteStreamer();
     void DeleteNetwork();

@@ -8,6 +8,9 @@
 #include "server/core/join_handlers.h"
 #include "server/core/server.h"
 #include "server/entities/custom_weapons.h"
+#include "server/entities/vehicle_handlers.h"
+#include "server/entities/vehicle_pool.h"
+#include "server/entities/vehicle_stream_hooks.h"
 #include "server/entities/weapon_rules.h"
 #include "server/net/network.h"
 #include "server/net/query_info_snapshot.h"
@@ -96,8 +99,9 @@ ServerPhase<ServerStep> GetConstructionSteps() {
         {"core", &CServer::LoadBans},
         {"net", &CServer::RegisterHandlers},
         {"players", &CServer::CreatePlayerPool},
-        // The other pools are rows here, in this order: vehicles, pickups,
-        // objects, channel table, checkpoints, spheres.
+        {"entities", &CServer::CreateVehiclePool},
+        // The other pools are rows here, in this order: pickups, objects,
+        // channel table, checkpoints, spheres.
         {"core", &CServer::PrintStartedBanner},
         {"core", &CServer::ResetProfiling},
         {"streaming", &CServer::CreateStreamer},
@@ -145,9 +149,10 @@ ServerPhase<ServerStep> GetShutdownSteps() {
     static const ServerStep steps[] = {
         {"core", &CServer::PrintShutdownBanner},
         // Rows here: the pickup, object, checkpoint and sphere pools are
-        // deleted, then every vehicle.
+        // deleted.
+        {"entities", &CServer::DeleteAllVehicles},
         {"players", &CServer::DeleteAllPlayers},
-        // Row here: the vehicle pool is deleted.
+        {"entities", &CServer::DeleteVehiclePool},
         {"players", &CServer::DeletePlayerPool},
         // The streamer goes after the pools: their entities' destructors
         // still call it.
@@ -190,9 +195,19 @@ void CServer::CreatePlayerPool() {
     m_pPlayerPool->SetServerHooks(&g_PlayerServerHooks);
 }
 
+// Its client messages are registered with it, since their handlers find the
+// vehicles in it; no message is received before construction ends.
+void CServer::CreateVehiclePool() {
+    m_pVehiclePool = new CVehiclePool();
+    m_pVehiclePool->SetTickSource(&ServerTickTime);
+    RegisterVehicleHandlers(g_pNetwork, m_pVehiclePool);
+}
+
 void CServer::CreateStreamer() {
     m_pStreamer = new CStreamer(1000, 1000);
     m_pStreamer->SetPlayerHooks(GetPlayerStreamHooks(m_pPlayerPool));
+    m_pStreamer->SetVehicleHooks(GetVehicleStreamHooks(m_pVehiclePool));
+    m_pVehiclePool->SetStreamer(m_pStreamer);
     m_pStreamer->SetKeyMessageSender(&SendStreamKeySetUpdate);
     m_pPlayerPool->SetStreamer(m_pStreamer);
 }
@@ -255,6 +270,15 @@ void CServer::SendPlayerToOthers(CPlayer* player) {
 
 // ---------------------------------------------------------------------------
 // Shutdown
+
+void CServer::DeleteAllVehicles() {
+    m_pVehiclePool->DeleteAll();
+}
+
+void CServer::DeleteVehiclePool() {
+    delete m_pVehiclePool;
+    m_pVehiclePool = nullptr;
+}
 
 void CServer::DeleteAllPlayers() {
     m_pPlayerPool->DeleteAll();

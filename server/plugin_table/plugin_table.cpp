@@ -8,4 +8,5 @@ void FillPluginFunctionTable(PluginFunctionTable* pTable) {
     ResetPluginFunctionTable(pTable);
     FillServerPluginSlots(pTable);
     FillWorldPluginSlots(pTable);
+    FillVehiclePluginSlots(pTable);
 }

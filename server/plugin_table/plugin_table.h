@@ -15,3 +15,6 @@ void FillServerPluginSlots(PluginFunctionTable* pTable);
 // Slots 21 to 44: world bounds, extra settings, game clock, world floats and
 // byte, vehicle respawn height.
 void FillWorldPluginSlots(PluginFunctionTable* pTable);
+
+// Slots 233 to 241, 243, 244, 246 to 295, 347 and 348: vehicles.
+void FillVehiclePluginSlots(PluginFunctionTable* pTable);
