@@ -3,6 +3,9 @@
 // plugin event last, since plugin code may delete the vehicle.
 #include "server/entities/vehicle.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "base/position_clamp.h"
 #include "server/entities/vehicle_pool.h"
 #include "server/plugins/plugin_manager.h"
@@ -57,15 +60,15 @@ CVehicle::~CVehicle() {
 }
 
 uint32_t CVehicle::GetCategory(uint8_t model) {
-    switch (model) {
-        case 136: case 160: case 176: case 182: case 183: case 184:
-        case 190: case 202: case 203: case 214: case 223:
-            return 2;
-        case 166: case 178: case 191: case 192: case 193: case 198:
-            return 1;
-        default:
-            return 0;
+    static const uint8_t kCategory2[] = {136, 160, 176, 182, 183, 184, 190, 202, 203, 214, 223};
+    static const uint8_t kCategory1[] = {166, 178, 191, 192, 193, 198};
+    if (std::find(std::begin(kCategory2), std::end(kCategory2), model) != std::end(kCategory2)) {
+        return 2;
     }
+    if (std::find(std::begin(kCategory1), std::end(kCategory1), model) != std::end(kCategory1)) {
+        return 1;
+    }
+    return 0;
 }
 
 CVehiclePool* CVehicle::Pool() const {

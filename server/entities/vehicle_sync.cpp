@@ -103,8 +103,8 @@ void CVehicle::ElectSyncer(uint8_t playerId, float distance) {
             CVector position = GetStreamer()->GetPlayerHooks().pfnGetPosition(syncer);
             float own = GetDistance(&position, &m_vPosition);
             if (own > distance + kSyncerMargin || own > distance * kSyncerFactor) {
-                m_nSyncKind = playerId == kNoVehiclePlayer ? VEHICLE_SYNC_NOBODY
-                                                           : VEHICLE_SYNC_PROXIMITY;
+                m_nSyncKind =
+                    playerId == kNoVehiclePlayer ? VEHICLE_SYNC_NOBODY : VEHICLE_SYNC_PROXIMITY;
                 SetSyncer(playerId);
             }
             return;

@@ -297,8 +297,7 @@ int32_t ZORV_CDECL GetVehicleSpawnPosition(int32_t vehicleId, float* x, float* y
     return 1;
 }
 
-int32_t ZORV_CDECL SetVehicleSpawnRotation(int32_t vehicleId, float x, float y, float z,
-                                           float w) {
+int32_t ZORV_CDECL SetVehicleSpawnRotation(int32_t vehicleId, float x, float y, float z, float w) {
     CVehicle* vehicle = Find(vehicleId);
     if (vehicle == nullptr) {
         return 0;
@@ -402,8 +401,9 @@ int32_t ZORV_CDECL SetPartSlot(int32_t vehicleId, int32_t index, int32_t status)
 template <uint32_t (CVehicle::*Getter)(uint32_t) const>
 int32_t ZORV_CDECL GetPartSlot(int32_t vehicleId, int32_t index) {
     CVehicle* vehicle = Find(vehicleId);
-    return vehicle != nullptr ? static_cast<int32_t>((vehicle->*Getter)(static_cast<uint32_t>(index)))
-                              : 0;
+    return vehicle != nullptr
+               ? static_cast<int32_t>((vehicle->*Getter)(static_cast<uint32_t>(index)))
+               : 0;
 }
 
 int32_t ZORV_CDECL SetVehicleDamageWord(int32_t vehicleId, uint32_t damage) {

@@ -65,13 +65,11 @@ TEST_P(VehicleElectionTest, SyncerKeepsTheRoleWithinTheMargin) {
 
 // The margin is the smaller of + 5 units and x 2.5; without a candidate the
 // syncer keeps the role up to 105 units.
-INSTANTIATE_TEST_SUITE_P(Margins, VehicleElectionTest,
-                         ::testing::Values(ElectionCase{34.0f, 30.0f, KEEPS},
-                                           ElectionCase{36.0f, 30.0f, HANDS_OVER},
-                                           ElectionCase{1.2f, 0.5f, KEEPS},
-                                           ElectionCase{2.0f, 0.5f, HANDS_OVER},
-                                           ElectionCase{104.0f, 0.0f, KEEPS},
-                                           ElectionCase{106.0f, 0.0f, DROPS}));
+INSTANTIATE_TEST_SUITE_P(
+    Margins, VehicleElectionTest,
+    ::testing::Values(ElectionCase{34.0f, 30.0f, KEEPS}, ElectionCase{36.0f, 30.0f, HANDS_OVER},
+                      ElectionCase{1.2f, 0.5f, KEEPS}, ElectionCase{2.0f, 0.5f, HANDS_OVER},
+                      ElectionCase{104.0f, 0.0f, KEEPS}, ElectionCase{106.0f, 0.0f, DROPS}));
 
 // ---------------------------------------------------------------------------
 // Damage lock
