@@ -196,67 +196,52 @@ void CVehicle::SetRotationQuaternion(CQuaternion value, bool send) {
     SetRotation(value.x, value.y, value.z, value.w, send);
 }
 
-void CVehicle::SetSpeed(float x, float y, float z, bool send) {
+// The syncer's client is sent the vector as given; a relative one it turns
+// by the rotation itself, as the server does here.
+void CVehicle::ChangeMotion(CVector* field, MotionChange change, const CVector& given,
+                            ServerMessage id, bool send) {
     if (IsMarkedForDeletion()) {
         return;
     }
-    m_vSpeed = CVector(x, y, z);
-    if (send) {
-        SendSpeedToSyncer(ServerMessage::VehicleSpeed, m_vSpeed);
+    if (change == MOTION_SET) {
+        *field = given;
+    } else if (change == MOTION_ADD) {
+        *field += given;
+    } else {
+        CVector turned;
+        *field += *m_qRotation.Rotate(&turned, given.x, given.y, given.z);
     }
+    if (send) {
+        SendSpeedToSyncer(id, given);
+    }
+}
+
+void CVehicle::SetSpeed(float x, float y, float z, bool send) {
+    ChangeMotion(&m_vSpeed, MOTION_SET, CVector(x, y, z), ServerMessage::VehicleSpeed, send);
 }
 
 void CVehicle::AddSpeed(float x, float y, float z, bool send) {
-    if (IsMarkedForDeletion()) {
-        return;
-    }
-    m_vSpeed += CVector(x, y, z);
-    if (send) {
-        SendSpeedToSyncer(ServerMessage::VehicleSpeedAdd, CVector(x, y, z));
-    }
+    ChangeMotion(&m_vSpeed, MOTION_ADD, CVector(x, y, z), ServerMessage::VehicleSpeedAdd, send);
 }
 
-// The syncer's client is sent the vector as given and turns it itself.
 void CVehicle::AddRelativeSpeed(float x, float y, float z, bool send) {
-    if (IsMarkedForDeletion()) {
-        return;
-    }
-    CVector turned;
-    m_vSpeed += *m_qRotation.Rotate(&turned, x, y, z);
-    if (send) {
-        SendSpeedToSyncer(ServerMessage::VehicleRelativeSpeedAdd, CVector(x, y, z));
-    }
+    ChangeMotion(&m_vSpeed, MOTION_ADD_TURNED, CVector(x, y, z),
+                 ServerMessage::VehicleRelativeSpeedAdd, send);
 }
 
 void CVehicle::SetTurnSpeed(float x, float y, float z, bool send) {
-    if (IsMarkedForDeletion()) {
-        return;
-    }
-    m_vTurnSpeed = CVector(x, y, z);
-    if (send) {
-        SendSpeedToSyncer(ServerMessage::VehicleTurnSpeed, m_vTurnSpeed);
-    }
+    ChangeMotion(&m_vTurnSpeed, MOTION_SET, CVector(x, y, z), ServerMessage::VehicleTurnSpeed,
+                 send);
 }
 
 void CVehicle::AddTurnSpeed(float x, float y, float z, bool send) {
-    if (IsMarkedForDeletion()) {
-        return;
-    }
-    m_vTurnSpeed += CVector(x, y, z);
-    if (send) {
-        SendSpeedToSyncer(ServerMessage::VehicleTurnSpeedAdd, CVector(x, y, z));
-    }
+    ChangeMotion(&m_vTurnSpeed, MOTION_ADD, CVector(x, y, z), ServerMessage::VehicleTurnSpeedAdd,
+                 send);
 }
 
 void CVehicle::AddRelativeTurnSpeed(float x, float y, float z, bool send) {
-    if (IsMarkedForDeletion()) {
-        return;
-    }
-    CVector turned;
-    m_vTurnSpeed += *m_qRotation.Rotate(&turned, x, y, z);
-    if (send) {
-        SendSpeedToSyncer(ServerMessage::VehicleRelativeTurnSpeedAdd, CVector(x, y, z));
-    }
+    ChangeMotion(&m_vTurnSpeed, MOTION_ADD_TURNED, CVector(x, y, z),
+                 ServerMessage::VehicleRelativeTurnSpeedAdd, send);
 }
 
 // ---------------------------------------------------------------------------

@@ -184,6 +184,11 @@ private:
     // The occupant at index 0 (driver) to 8 (passenger seat 7), if any.
     CPlayer* GetOccupant(int32_t index) const;
 
+    enum MotionChange { MOTION_SET, MOTION_ADD, MOTION_ADD_TURNED };
+    // A speed or turn speed set, added, or added turned by the rotation;
+    // with send the syncer is told.
+    void ChangeMotion(CVector* field, MotionChange change, const CVector& given, ServerMessage id,
+                      bool send);
     void SetFlagBit(uint8_t bit, bool on);
     void SetDamageBits(uint32_t shift, int32_t status);
     void ResetDamageLock();

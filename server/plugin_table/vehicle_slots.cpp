@@ -47,6 +47,24 @@ bool IsOn(int32_t on) {
     return on != 0;
 }
 
+// What read answers of the vehicle, or missing when there is none.
+template <class T, class F>
+T ValueOf(int32_t vehicleId, T missing, F&& read) {
+    CVehicle* vehicle = Find(vehicleId);
+    return vehicle != nullptr ? static_cast<T>(read(vehicle)) : missing;
+}
+
+// Runs act on the vehicle and answers 1, or answers 0 when there is none.
+template <class F>
+int32_t OnVehicle(int32_t vehicleId, F&& act) {
+    CVehicle* vehicle = Find(vehicleId);
+    if (vehicle == nullptr) {
+        return 0;
+    }
+    act(vehicle);
+    return 1;
+}
+
 // ---------------------------------------------------------------------------
 // Pool, syncer, world, model, seats
 
@@ -70,8 +88,8 @@ int32_t ZORV_CDECL GetVehicleSyncer(int32_t vehicleId) {
 }
 
 int32_t ZORV_CDECL GetVehicleSyncKind(int32_t vehicleId) {
-    CVehicle* vehicle = Find(vehicleId);
-    return vehicle != nullptr ? static_cast<int32_t>(vehicle->GetSyncKind()) : -1;
+    return ValueOf<int32_t>(vehicleId, -1,
+                            [&](CVehicle* v) { return static_cast<int32_t>(v->GetSyncKind()); });
 }
 
 int32_t ZORV_CDECL IsVehicleStreamedForPlayer(int32_t vehicleId, int32_t playerId) {
@@ -84,22 +102,15 @@ int32_t ZORV_CDECL IsVehicleStreamedForPlayer(int32_t vehicleId, int32_t playerI
 }
 
 int32_t ZORV_CDECL SetVehicleWorld(int32_t vehicleId, int32_t world) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    vehicle->SetWorld(static_cast<uint16_t>(world));
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { v->SetWorld(static_cast<uint16_t>(world)); });
 }
 
 int32_t ZORV_CDECL GetVehicleWorld(int32_t vehicleId) {
-    CVehicle* vehicle = Find(vehicleId);
-    return vehicle != nullptr ? vehicle->GetWorld() : -1;
+    return ValueOf<int32_t>(vehicleId, -1, [&](CVehicle* v) { return v->GetWorld(); });
 }
 
 int32_t ZORV_CDECL GetVehicleModel(int32_t vehicleId) {
-    CVehicle* vehicle = Find(vehicleId);
-    return vehicle != nullptr ? vehicle->GetModel() : 0;
+    return ValueOf<int32_t>(vehicleId, 0, [&](CVehicle* v) { return v->GetModel(); });
 }
 
 // Seat 0 is the driver's, 1 to 8 the passengers'; a free seat answers 255.
@@ -115,17 +126,12 @@ int32_t ZORV_CDECL GetVehicleOccupant(int32_t vehicleId, int32_t seat) {
 // Flags and stored bytes
 
 int32_t ZORV_CDECL SetVehicleExtraFlags(int32_t vehicleId, int32_t flags) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    vehicle->SetExtraFlags(static_cast<uint8_t>(flags));
-    return 1;
+    return OnVehicle(vehicleId,
+                     [&](CVehicle* v) { v->SetExtraFlags(static_cast<uint8_t>(flags)); });
 }
 
 int32_t ZORV_CDECL GetVehicleExtraFlags(int32_t vehicleId) {
-    CVehicle* vehicle = Find(vehicleId);
-    return vehicle != nullptr ? vehicle->GetExtraFlags() : 0;
+    return ValueOf<int32_t>(vehicleId, 0, [&](CVehicle* v) { return v->GetExtraFlags(); });
 }
 
 int32_t ZORV_CDECL IsVehicleWrecked(int32_t vehicleId) {
@@ -136,12 +142,7 @@ int32_t ZORV_CDECL IsVehicleWrecked(int32_t vehicleId) {
 // One slot per flag bit: SetFlagSlot<&CVehicle::SetFlag2> and its getter.
 template <void (CVehicle::*Setter)(bool)>
 int32_t ZORV_CDECL SetFlagSlot(int32_t vehicleId, int32_t on) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    (vehicle->*Setter)(IsOn(on));
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { (v->*Setter)(IsOn(on)); });
 }
 
 template <bool (CVehicle::*Getter)() const, int32_t Missing = 0>
@@ -154,12 +155,7 @@ int32_t ZORV_CDECL GetFlagSlot(int32_t vehicleId) {
 }
 
 int32_t ZORV_CDECL SetVehicleLocked(int32_t vehicleId, int32_t on) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    vehicle->SetLocked(IsOn(on) ? 1 : 0);
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { v->SetLocked(IsOn(on) ? 1 : 0); });
 }
 
 // ---------------------------------------------------------------------------
@@ -167,57 +163,29 @@ int32_t ZORV_CDECL SetVehicleLocked(int32_t vehicleId, int32_t on) {
 
 int32_t ZORV_CDECL SetVehiclePosition(int32_t vehicleId, float x, float y, float z,
                                       int32_t removeOccupants) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    vehicle->SetPosition(x, y, z, IsOn(removeOccupants), true);
-    return 1;
+    return OnVehicle(vehicleId,
+                     [&](CVehicle* v) { v->SetPosition(x, y, z, IsOn(removeOccupants), true); });
 }
 
 int32_t ZORV_CDECL GetVehiclePosition(int32_t vehicleId, float* x, float* y, float* z) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    PutVector(*vehicle->GetPosition(), x, y, z);
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { PutVector(*v->GetPosition(), x, y, z); });
 }
 
 int32_t ZORV_CDECL SetVehicleRotation(int32_t vehicleId, float x, float y, float z, float w) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    vehicle->SetRotation(x, y, z, w, true);
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { v->SetRotation(x, y, z, w, true); });
 }
 
 int32_t ZORV_CDECL SetVehicleRotationEuler(int32_t vehicleId, float x, float y, float z) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    vehicle->SetRotationQuaternion(CQuaternion(x, y, z), true);
-    return 1;
+    return OnVehicle(vehicleId,
+                     [&](CVehicle* v) { v->SetRotationQuaternion(CQuaternion(x, y, z), true); });
 }
 
 int32_t ZORV_CDECL GetVehicleRotation(int32_t vehicleId, float* x, float* y, float* z, float* w) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    PutQuaternion(*vehicle->GetRotation(), x, y, z, w);
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { PutQuaternion(*v->GetRotation(), x, y, z, w); });
 }
 
 int32_t ZORV_CDECL GetVehicleRotationEuler(int32_t vehicleId, float* x, float* y, float* z) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    PutEuler(*vehicle->GetRotation(), x, y, z);
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { PutEuler(*v->GetRotation(), x, y, z); });
 }
 
 // ---------------------------------------------------------------------------
@@ -228,174 +196,109 @@ using MotionGetter = const CVector* (CVehicle::*)() const;
 
 template <MotionSetter Setter>
 int32_t ZORV_CDECL SetMotionSlot(int32_t vehicleId, float x, float y, float z) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    (vehicle->*Setter)(x, y, z, true);
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { (v->*Setter)(x, y, z, true); });
 }
 
 template <MotionGetter Getter>
 int32_t ZORV_CDECL GetMotionSlot(int32_t vehicleId, float* x, float* y, float* z) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    PutVector(*(vehicle->*Getter)(), x, y, z);
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { PutVector(*(v->*Getter)(), x, y, z); });
 }
 
 // The vector is given in the vehicle's own frame and set turned into the
 // world's.
 template <MotionSetter Setter>
 int32_t ZORV_CDECL SetRelativeMotionSlot(int32_t vehicleId, float x, float y, float z) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    CVector turned;
-    vehicle->GetRotation()->Rotate(&turned, x, y, z);
-    (vehicle->*Setter)(turned.x, turned.y, turned.z, true);
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) {
+        CVector turned;
+        v->GetRotation()->Rotate(&turned, x, y, z);
+        (v->*Setter)(turned.x, turned.y, turned.z, true);
+    });
 }
 
 template <MotionGetter Getter>
 int32_t ZORV_CDECL GetRelativeMotionSlot(int32_t vehicleId, float* x, float* y, float* z) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    const CVector* value = (vehicle->*Getter)();
-    CVector own;
-    vehicle->GetRotation()->InverseRotate(&own, value->x, value->y, value->z);
-    PutVector(own, x, y, z);
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) {
+        const CVector* value = (v->*Getter)();
+        CVector own;
+        v->GetRotation()->InverseRotate(&own, value->x, value->y, value->z);
+        PutVector(own, x, y, z);
+    });
 }
 
 // ---------------------------------------------------------------------------
 // Spawn place and idle timer
 
 int32_t ZORV_CDECL SetVehicleSpawnPosition(int32_t vehicleId, float x, float y, float z) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    vehicle->SetSpawnPosition(x, y, z);
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { v->SetSpawnPosition(x, y, z); });
 }
 
 // A fourth pointer always receives 0.
 int32_t ZORV_CDECL GetVehicleSpawnPosition(int32_t vehicleId, float* x, float* y, float* z,
                                            float* w) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    PutVector(*vehicle->GetSpawnPosition(), x, y, z);
-    Put(w, 0.0f);
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) {
+        PutVector(*v->GetSpawnPosition(), x, y, z);
+        Put(w, 0.0f);
+    });
 }
 
 int32_t ZORV_CDECL SetVehicleSpawnRotation(int32_t vehicleId, float x, float y, float z, float w) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    vehicle->SetSpawnRotation(CQuaternion(x, y, z, w));
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { v->SetSpawnRotation(CQuaternion(x, y, z, w)); });
 }
 
 int32_t ZORV_CDECL SetVehicleSpawnRotationEuler(int32_t vehicleId, float x, float y, float z) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    vehicle->SetSpawnRotation(CQuaternion(x, y, z));
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { v->SetSpawnRotation(CQuaternion(x, y, z)); });
 }
 
 int32_t ZORV_CDECL GetVehicleSpawnRotation(int32_t vehicleId, float* x, float* y, float* z,
                                            float* w) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    PutQuaternion(*vehicle->GetSpawnRotation(), x, y, z, w);
-    return 1;
+    return OnVehicle(vehicleId,
+                     [&](CVehicle* v) { PutQuaternion(*v->GetSpawnRotation(), x, y, z, w); });
 }
 
 int32_t ZORV_CDECL GetVehicleSpawnRotationEuler(int32_t vehicleId, float* x, float* y, float* z) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    PutEuler(*vehicle->GetSpawnRotation(), x, y, z);
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { PutEuler(*v->GetSpawnRotation(), x, y, z); });
 }
 
 int32_t ZORV_CDECL SetVehicleIdleRespawnTimer(int32_t vehicleId, uint32_t ms) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    vehicle->SetIdleRespawnTimeout(ms);
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { v->SetIdleRespawnTimeout(ms); });
 }
 
 uint32_t ZORV_CDECL GetVehicleIdleRespawnTimer(int32_t vehicleId) {
-    CVehicle* vehicle = Find(vehicleId);
-    return vehicle != nullptr ? vehicle->GetIdleRespawnTimeout() : 0;
+    return ValueOf<uint32_t>(vehicleId, 0, [&](CVehicle* v) { return v->GetIdleRespawnTimeout(); });
 }
 
 // ---------------------------------------------------------------------------
 // Health, colours, damage
 
 int32_t ZORV_CDECL SetVehicleHealth(int32_t vehicleId, float health) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    vehicle->SetHealth(health, true);
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { v->SetHealth(health, true); });
 }
 
 float ZORV_CDECL GetVehicleHealth(int32_t vehicleId) {
-    CVehicle* vehicle = Find(vehicleId);
-    return vehicle != nullptr ? vehicle->GetHealth() : 0.0f;
+    return ValueOf<float>(vehicleId, 0.0f, [&](CVehicle* v) { return v->GetHealth(); });
 }
 
 int32_t ZORV_CDECL SetVehicleColour(int32_t vehicleId, int32_t colour1, int32_t colour2) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    vehicle->SetColours(static_cast<uint8_t>(colour1), static_cast<uint8_t>(colour2));
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) {
+        v->SetColours(static_cast<uint8_t>(colour1), static_cast<uint8_t>(colour2));
+    });
 }
 
 int32_t ZORV_CDECL GetVehicleColour(int32_t vehicleId, int32_t* colour1, int32_t* colour2) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    uint8_t first = 0;
-    uint8_t second = 0;
-    vehicle->GetColours(&first, &second);
-    Put(colour1, static_cast<int32_t>(first));
-    Put(colour2, static_cast<int32_t>(second));
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) {
+        uint8_t first = 0;
+        uint8_t second = 0;
+        v->GetColours(&first, &second);
+        Put(colour1, static_cast<int32_t>(first));
+        Put(colour2, static_cast<int32_t>(second));
+    });
 }
 
 // The part setters take the part's index and the status; the getters the index.
 template <void (CVehicle::*Setter)(uint32_t, int32_t)>
 int32_t ZORV_CDECL SetPartSlot(int32_t vehicleId, int32_t index, int32_t status) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    (vehicle->*Setter)(static_cast<uint32_t>(index), status);
-    return 1;
+    return OnVehicle(vehicleId,
+                     [&](CVehicle* v) { (v->*Setter)(static_cast<uint32_t>(index), status); });
 }
 
 template <uint32_t (CVehicle::*Getter)(uint32_t) const>
@@ -407,53 +310,34 @@ int32_t ZORV_CDECL GetPartSlot(int32_t vehicleId, int32_t index) {
 }
 
 int32_t ZORV_CDECL SetVehicleDamageWord(int32_t vehicleId, uint32_t damage) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    vehicle->SetDamage(damage);
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { v->SetDamage(damage); });
 }
 
 uint32_t ZORV_CDECL GetVehicleDamageWord(int32_t vehicleId) {
-    CVehicle* vehicle = Find(vehicleId);
-    return vehicle != nullptr ? vehicle->GetDamage() : 0;
+    return ValueOf<uint32_t>(vehicleId, 0, [&](CVehicle* v) { return v->GetDamage(); });
 }
 
 // ---------------------------------------------------------------------------
 // Channel and sync values
 
 int32_t ZORV_CDECL SetVehicleChannel(int32_t vehicleId, int32_t channel) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    vehicle->SetChannel(static_cast<uint8_t>(channel), nullptr);
-    return 1;
+    return OnVehicle(vehicleId,
+                     [&](CVehicle* v) { v->SetChannel(static_cast<uint8_t>(channel), nullptr); });
 }
 
 int32_t ZORV_CDECL GetVehicleChannel(int32_t vehicleId) {
-    CVehicle* vehicle = Find(vehicleId);
-    return vehicle != nullptr ? vehicle->GetChannel() : -1;
+    return ValueOf<int32_t>(vehicleId, -1, [&](CVehicle* v) { return v->GetChannel(); });
 }
 
 int32_t ZORV_CDECL SetVehicleChannelLocked(int32_t vehicleId, int32_t on) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    vehicle->SetChannelLocked(IsOn(on) ? 1 : 0);
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) { v->SetChannelLocked(IsOn(on) ? 1 : 0); });
 }
 
 int32_t ZORV_CDECL GetVehicleSyncValues(int32_t vehicleId, uint32_t* value1, uint32_t* value2) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    Put(value1, vehicle->GetSyncValue1());
-    Put(value2, vehicle->GetSyncValue2());
-    return 1;
+    return OnVehicle(vehicleId, [&](CVehicle* v) {
+        Put(value1, v->GetSyncValue1());
+        Put(value2, v->GetSyncValue2());
+    });
 }
 
 }  // namespace
