@@ -196,7 +196,7 @@ private:
 
     // The messages, one writer each (vehicle_messages.cpp).
     void WriteCreate(COutgoingMessage* message) const;
-    void WriteDestroy(COutgoingMessage* message) const;
+    void WriteIdOnly(COutgoingMessage* message) const;
     void WritePosition(COutgoingMessage* message) const;
     void WriteRotation(COutgoingMessage* message) const;
     void WriteColours(COutgoingMessage* message) const;

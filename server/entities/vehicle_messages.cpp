@@ -56,7 +56,8 @@ void CVehicle::WriteCreate(COutgoingMessage* message) const {
     message->Write(m_nExtraFlags);
 }
 
-void CVehicle::WriteDestroy(COutgoingMessage* message) const {
+// The removal (239) and the end of the sync role (252) name only the vehicle.
+void CVehicle::WriteIdOnly(COutgoingMessage* message) const {
     message->Write(m_nId);
 }
 
@@ -149,7 +150,7 @@ void CVehicle::SendStreamInTo(CPlayer* player) {
 }
 
 void CVehicle::SendStreamOutTo(CPlayer* player) {
-    SendTo(player, ServerMessage::VehicleDestroy, &CVehicle::WriteDestroy);
+    SendTo(player, ServerMessage::VehicleDestroy, &CVehicle::WriteIdOnly);
 }
 
 void CVehicle::SendPositionTo(CPlayer* player) {

@@ -48,7 +48,7 @@ void CVehicle::HandOverSync(uint8_t oldId, uint8_t newId) {
     if (oldId == newId) {
         return;
     }
-    SendToPlayerId(oldId, ServerMessage::VehicleSyncTaken, &CVehicle::WriteDestroy);
+    SendToPlayerId(oldId, ServerMessage::VehicleSyncTaken, &CVehicle::WriteIdOnly);
     if (m_nSyncKind != VEHICLE_SYNC_NOBODY) {
         SendToPlayerId(newId, ServerMessage::VehicleSyncGiven, &CVehicle::WriteSyncGiven);
     }
