@@ -60,7 +60,11 @@ struct ReliabilityStats {
 class ReliabilityLayer {
 public:
     // Protocol constants shared with the remote peer's expectations.
-    static constexpr uint32_t kResendWindow = 512;         // reliable messages unacknowledged
+    // Reliable messages unacknowledged at most. A stock sender stops at 512,
+    // but its receiver (and ours, kReliableHoleWindow) accepts numbers much
+    // further ahead; 512 small messages are only about fifteen datagrams,
+    // so on a fast link the sender would idle for most of each round trip.
+    static constexpr uint32_t kResendWindow = 4096;
     static constexpr uint32_t kDatagramHeaderReserve = 9;  // counted against each datagram
     static constexpr uint32_t kMaxMessageHeader = 23;      // largest message header
     static constexpr uint32_t kIpUdpOverhead = 28;
