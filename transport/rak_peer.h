@@ -311,14 +311,16 @@ private:
     mutable std::mutex m_AttemptLock;
     std::vector<ConnectionAttempt> m_vAttempts;
 
-    // Commands from the application.
-    std::mutex m_CommandLock;
+    // Commands from the application. The application's side and the
+    // network thread's side sit on cache lines of their own, so that a
+    // stream of sends does not drag lines between the two threads.
+    alignas(64) std::mutex m_CommandLock;
     std::vector<Command> m_vCommands;
     std::vector<unsigned char> m_vCommandBytes;
-    std::vector<Command> m_vCommandsInFlight;  // network thread
+    std::atomic<uint32_t> m_nNextReceipt{0};
+    alignas(64) std::vector<Command> m_vCommandsInFlight;  // network thread
     std::vector<unsigned char> m_vCommandBytesInFlight;
     int m_nLastSendSlot = -1;  // network thread: where the last send went
-    std::atomic<uint32_t> m_nNextReceipt{0};
 
     // Packets for the application: the network thread collects them locally
     // and hands them over in batches.

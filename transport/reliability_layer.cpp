@@ -154,21 +154,6 @@ bool ParseMessage(const unsigned char*& p, const unsigned char* end, WireMessage
 
 }  // namespace
 
-void ReliabilityLayer::IndexQueue::Push(uint32_t value) {
-    if (m_v.empty()) {
-        m_v.resize(64);
-    } else if (Size() == m_v.size()) {
-        std::vector<uint32_t> grown(m_v.size() * 2);
-        for (size_t i = 0; i < Size(); ++i)
-            grown[i] = At(i);
-        m_nTail = Size();
-        m_nHead = 0;
-        m_v.swap(grown);
-    }
-    m_v[m_nTail & (m_v.size() - 1)] = value;
-    ++m_nTail;
-}
-
 ReliabilityLayer::ReliabilityLayer()
     : m_nMTU(kMinMTU),
       m_nTimeoutUS(kDefaultTimeoutUS),
@@ -184,9 +169,10 @@ ReliabilityLayer::~ReliabilityLayer() = default;
 void ReliabilityLayer::Reset(TimeUS now) {
     m_vPool.clear();
     m_vFreeList.clear();
-    for (IndexQueue& q : m_aQueues)
+    for (Ring<Queued>& q : m_aQueues)
         q.Clear();
     m_NakQueue.Clear();
+    m_nExpiredQueued = 0;
     for (uint64_t& w : m_aNextWeight)
         w = 0;
     m_nQueuedMessages = 0;
@@ -299,13 +285,12 @@ void ReliabilityLayer::Enqueue(uint32_t index, int priority) {
     uint64_t weight = m_aNextWeight[priority];
     int head = NextPriority();
     if (head >= 0) {
-        uint64_t headWeight = m_vPool[m_aQueues[head].Front()].weight;
+        uint64_t headWeight = m_aQueues[head].Front().weight;
         if (weight < headWeight)
             weight = headWeight;
     }
     m_aNextWeight[priority] = weight + (1ull << priority) * (priority + 1) + priority;
-    m_vPool[index].weight = weight;
-    m_aQueues[priority].Push(index);
+    m_aQueues[priority].Push(Queued{index, weight});
     ++m_nQueuedMessages;
 }
 
@@ -396,14 +381,15 @@ int ReliabilityLayer::NextPriority() {
     int best = -1;
     uint64_t bestWeight = 0;
     for (int p = 0; p < NUMBER_OF_PRIORITIES; ++p) {
-        IndexQueue& q = m_aQueues[p];
-        while (!q.Empty() && m_vPool[q.Front()].expired) {
-            FreeMessage(q.Front());
+        Ring<Queued>& q = m_aQueues[p];
+        while (m_nExpiredQueued > 0 && !q.Empty() && m_vPool[q.Front().index].expired) {
+            FreeMessage(q.Front().index);
             q.Pop();
+            --m_nExpiredQueued;
         }
         if (q.Empty())
             continue;
-        uint64_t w = m_vPool[q.Front()].weight;
+        uint64_t w = q.Front().weight;
         if (best < 0 || w < bestWeight) {
             best = p;
             bestWeight = w;
@@ -414,14 +400,15 @@ int ReliabilityLayer::NextPriority() {
 
 void ReliabilityLayer::SweepExpired(TimeUS now) {
     m_nLastSweepUS = now;
-    for (IndexQueue& q : m_aQueues) {
+    for (Ring<Queued>& q : m_aQueues) {
         for (size_t i = 0; i < q.Size(); ++i) {
-            OutMessage& m = m_vPool[q.At(i)];
+            OutMessage& m = m_vPool[q.At(i).index];
             if (m.expired || IsReliable(m.reliability))
                 continue;
             if (now > m.queuedUS && now - m.queuedUS > m_nUnreliableTimeoutUS) {
                 m.expired = true;
                 --m_nQueuedMessages;
+                ++m_nExpiredQueued;
                 ++m_Stats.unreliableExpired;
             }
         }
@@ -565,7 +552,7 @@ void ReliabilityLayer::SendNewData(TimeUS now, DatagramSink& sink) {
         int p = NextPriority();
         if (p < 0)
             break;
-        uint32_t index = m_aQueues[p].Front();
+        uint32_t index = m_aQueues[p].Front().index;
         OutMessage& m = m_vPool[index];
         bool reliable = IsReliable(m.reliability);
         if (!reliable && now > m.queuedUS && now - m.queuedUS > m_nUnreliableTimeoutUS) {

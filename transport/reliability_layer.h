@@ -165,7 +165,6 @@ private:
         TimeUS queuedUS = 0;
         TimeUS nextResendUS = 0;
         TimeUS lastSendUS = 0;
-        uint64_t weight = 0;
         uint32_t bitLength = 0;
         uint32_t reliableNumber = 0;
         uint32_t orderingIndex = 0;
@@ -215,21 +214,41 @@ private:
         uint32_t min;
         uint32_t max;
     };
-    // FIFO of record indices on a power-of-two ring.
-    class IndexQueue {
+    // FIFO on a power-of-two ring.
+    template <typename T>
+    class Ring {
     public:
         bool Empty() const { return m_nHead == m_nTail; }
         size_t Size() const { return m_nTail - m_nHead; }
-        uint32_t Front() const { return m_v[m_nHead & (m_v.size() - 1)]; }
+        const T& Front() const { return m_v[m_nHead & (m_v.size() - 1)]; }
         void Pop() { ++m_nHead; }
-        void Push(uint32_t value);
-        uint32_t At(size_t i) const { return m_v[(m_nHead + i) & (m_v.size() - 1)]; }
+        void Push(const T& value) {
+            if (m_v.empty()) {
+                m_v.resize(64);
+            } else if (Size() == m_v.size()) {
+                std::vector<T> grown(m_v.size() * 2);
+                for (size_t i = 0; i < Size(); ++i)
+                    grown[i] = At(i);
+                m_nTail = Size();
+                m_nHead = 0;
+                m_v.swap(grown);
+            }
+            m_v[m_nTail & (m_v.size() - 1)] = value;
+            ++m_nTail;
+        }
+        const T& At(size_t i) const { return m_v[(m_nHead + i) & (m_v.size() - 1)]; }
         void Clear() { m_nHead = m_nTail = 0; }
 
     private:
-        std::vector<uint32_t> m_v;
+        std::vector<T> m_v;
         size_t m_nHead = 0;
         size_t m_nTail = 0;
+    };
+    // A queued record with its scheduling weight, kept in the queue so that
+    // choosing the next message does not touch the (cold) record itself.
+    struct Queued {
+        uint32_t index = 0;
+        uint64_t weight = 0;
     };
 
     // Sending.
@@ -288,13 +307,14 @@ private:
     // acknowledgement indexed by reliable number modulo the window.
     std::vector<OutMessage> m_vPool;
     std::vector<uint32_t> m_vFreeList;
-    IndexQueue m_aQueues[NUMBER_OF_PRIORITIES];
+    Ring<Queued> m_aQueues[NUMBER_OF_PRIORITIES];
+    uint32_t m_nExpiredQueued;  // records marked expired still in the queues
     uint64_t m_aNextWeight[NUMBER_OF_PRIORITIES];
     uint32_t m_nQueuedMessages;
     uint32_t m_aResendSlots[kResendWindow];
     uint32_t m_nResendHead;  // oldest transmitted, doubly linked through the records
     uint32_t m_nResendTail;
-    IndexQueue m_NakQueue;  // records a NAK made due, in report order
+    Ring<uint32_t> m_NakQueue;  // records a NAK made due, in report order
     uint32_t m_nUnacked;
     uint32_t m_nUnackedBytes;
     TimeUS m_nLastReliableSendUS;

@@ -5,7 +5,8 @@
 //       same workload on ENet in the same run, and the ratio of the two;
 //   (b) 100 connections, each sent 3,300 small UNRELIABLE messages per
 //       second by the server: the CPU share of the server's network thread.
-// Usage: bench_transport [seconds per run, default 3]
+// Usage: bench_transport [seconds per run, default 3] [a | a32 | b: only
+//        that workload, a32 being (a) with 32-byte messages alone]
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -112,14 +113,18 @@ StreamResult Stream(int size, double seconds) {
     std::atomic<uint64_t> received{0};
     std::atomic<bool> stop{false};
     std::thread receiver([&] {
+        // Counted here, published in steps: a shared counter bumped per
+        // message would cost more than some of what is measured.
+        uint64_t count = 0;
         while (!stop.load()) {
             Packet* p = server->Receive();
             if (p == nullptr) {
+                received.store(count, std::memory_order_relaxed);
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
                 continue;
             }
-            if (p->data[0] >= ID_USER_PACKET_ENUM) {
-                received.fetch_add(1, std::memory_order_relaxed);
+            if (p->data[0] >= ID_USER_PACKET_ENUM && (++count & 255) == 0) {
+                received.store(count, std::memory_order_relaxed);
             }
             server->DeallocatePacket(p);
         }
@@ -267,11 +272,18 @@ int main(int argc, char** argv) {
     if (seconds <= 0) {
         seconds = 3.0;
     }
-    printf("(a) one connection on loopback, both peers in this process; messages/s = messages\n"
-           "    delivered to the receiving application per second of wall time, CPU/message =\n"
-           "    CPU time of the whole process (every thread) per delivered message\n");
-    CompareStreams(32, seconds);
-    CompareStreams(1024, seconds);
-    Fanout(100, 3300, seconds);
+    std::string only = argc > 2 ? argv[2] : "";
+    if (only.empty() || only[0] == 'a') {
+        printf("(a) one connection on loopback, both peers in this process; messages/s = messages\n"
+               "    delivered to the receiving application per second of wall time, CPU/message =\n"
+               "    CPU time of the whole process (every thread) per delivered message\n");
+        CompareStreams(32, seconds);
+        if (only != "a32") {
+            CompareStreams(1024, seconds);
+        }
+    }
+    if (only.empty() || only == "b") {
+        Fanout(100, 3300, seconds);
+    }
     return 0;
 }

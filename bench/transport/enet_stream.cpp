@@ -70,14 +70,19 @@ bool EnetStream(int size, double seconds, StreamResult& out) {
             // The receiving application: services the server host, which
             // blocks in its socket wait while nothing arrives.
             std::thread receiver([&] {
+                // Counted and published as in the transport's run.
+                uint64_t count = 0;
                 ENetEvent event;
                 while (!stop.load()) {
                     while (enet_host_service(pair.server, &event, 1) > 0) {
                         if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                            received.fetch_add(1, std::memory_order_relaxed);
+                            if ((++count & 255) == 0) {
+                                received.store(count, std::memory_order_relaxed);
+                            }
                             enet_packet_destroy(event.packet);
                         }
                     }
+                    received.store(count, std::memory_order_relaxed);
                 }
             });
             std::vector<unsigned char> message(size, 'x');
