@@ -78,6 +78,7 @@ StartupResult RakPeer::AllocateSlots(unsigned int maxConnections) {
     m_nMaxConnections = maxConnections;
     m_vDirty.clear();
     m_vDirty.reserve(maxConnections);
+    m_vChargedSlots.clear();
     return RAKNET_STARTED;
 }
 

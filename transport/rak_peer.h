@@ -325,6 +325,7 @@ private:
     // Packets for the application: the network thread collects them locally
     // and hands them over in batches.
     std::vector<QueuedPacket> m_vOutgoingPackets;
+    std::vector<int> m_vChargedSlots;  // slots with an unflushed charge
     std::mutex m_PacketLock;
     std::deque<QueuedPacket> m_Packets;
     std::deque<QueuedPacket> m_ReceiveSide;  // application thread only

@@ -42,6 +42,11 @@ RakPeer::PacketBlock* RakPeer::TakePooledBlock() {
     if (m_pFreeBlocks != nullptr) {
         PacketBlock* block = m_pFreeBlocks;
         m_pFreeBlocks = block->next;
+        // The blocks come back cold from the application's thread; fetch
+        // the next one while this one is filled.
+        if (m_pFreeBlocks != nullptr) {
+            __builtin_prefetch(m_pFreeBlocks, 1);
+        }
         return block;
     }
     if (m_nPooledBlocks >= kMaxPooledBlocks) {
@@ -151,15 +156,20 @@ void RakPeer::QueueMessage(int slot, const unsigned char* data, uint32_t bytes, 
 }
 
 // Network thread: the only one that adds to a slot's count or changes its
-// connection number, so the check and the addition need no loop.
+// connection number, so the check needs no loop. The charge is added when
+// the batch is handed over (FlushPackets), before the application can take
+// and discharge any of it.
 bool RakPeer::ChargeQueued(int slot, uint32_t charge, uint32_t* generation) {
-    std::atomic<uint64_t>& counter = m_aSlots[slot].m_nQueuedBytes;
-    uint64_t value = counter.load();
-    if ((value & kChargeMask) + charge > m_nMaxQueuedBytes.load()) {
+    RemoteSystem& rs = m_aSlots[slot];
+    uint64_t value = rs.m_nQueuedBytes.load(std::memory_order_relaxed);
+    if ((value & kChargeMask) + rs.m_nUnflushedCharge + charge > m_nMaxQueuedBytes.load()) {
         return false;
     }
     *generation = static_cast<uint32_t>(value >> 32);
-    counter.fetch_add(charge);
+    if (rs.m_nUnflushedCharge == 0) {
+        m_vChargedSlots.push_back(slot);
+    }
+    rs.m_nUnflushedCharge += charge;
     return true;
 }
 
@@ -207,6 +217,12 @@ void RakPeer::DischargePending() {
 }
 
 void RakPeer::FlushPackets() {
+    for (int slot : m_vChargedSlots) {
+        RemoteSystem& rs = m_aSlots[slot];
+        rs.m_nQueuedBytes.fetch_add(rs.m_nUnflushedCharge);
+        rs.m_nUnflushedCharge = 0;
+    }
+    m_vChargedSlots.clear();
     if (m_vOutgoingPackets.empty()) {
         return;
     }

@@ -63,8 +63,9 @@ public:
     // Reliable messages unacknowledged at most. A stock sender stops at 512,
     // but its receiver (and ours, kReliableHoleWindow) accepts numbers much
     // further ahead; 512 small messages are only about fifteen datagrams,
-    // so on a fast link the sender would idle for most of each round trip.
-    static constexpr uint32_t kResendWindow = 4096;
+    // so on a fast link the sender would idle for most of each round trip
+    // (8192 small ones are about 240 datagrams, below the congestion cap).
+    static constexpr uint32_t kResendWindow = 8192;
     static constexpr uint32_t kDatagramHeaderReserve = 9;  // counted against each datagram
     static constexpr uint32_t kMaxMessageHeader = 23;      // largest message header
     static constexpr uint32_t kIpUdpOverhead = 28;
