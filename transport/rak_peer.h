@@ -132,6 +132,17 @@ public:
     // Carries out queued commands and one update of every connection.
     void RunForTest(TimeUS nowUS);
     std::vector<OutgoingDatagram> TakeOutboxForTest();
+    // Takes the test entry's datagrams instead of the outbox while set,
+    // during the call that sends them (the bytes are valid only then), so a
+    // driver that runs many exchanges copies each datagram once, into
+    // memory of its own.
+    class DatagramSinkForTest {
+    public:
+        virtual ~DatagramSinkForTest() = default;
+        virtual void OnDatagram(const SystemAddress& to, const unsigned char* data,
+                                int length) = 0;
+    };
+    void SetDatagramSinkForTest(DatagramSinkForTest* sink) { m_pTestSink = sink; }
 
 private:
     enum CommandKind : uint8_t { CMD_SEND, CMD_CLOSE, CMD_CLOSE_ALL, CMD_SET_TIMEOUT };
@@ -360,6 +371,7 @@ private:
     std::thread m_Thread;
     TimeUS m_nNextUpdateUS = 0;
     std::vector<OutgoingDatagram> m_vTestOutbox;
+    DatagramSinkForTest* m_pTestSink = nullptr;
 };
 
 }  // namespace RakNet

@@ -36,6 +36,10 @@ private:
 };
 
 void RakPeer::SendRaw(const unsigned char* data, int length, const SystemAddress& to) {
+    if (m_bTestMode && m_pTestSink != nullptr) {
+        m_pTestSink->OnDatagram(to, data, length);
+        return;
+    }
     if (m_bTestMode) {
         OutgoingDatagram d;
         d.m_To = to;

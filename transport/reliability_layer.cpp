@@ -159,14 +159,23 @@ ReliabilityLayer::ReliabilityLayer()
       m_nTimeoutUS(kDefaultTimeoutUS),
       m_nUnreliableTimeoutUS(kUnreliableTimeoutUS),
       m_nMaxReassemblyBytes(kDefaultMaxReassemblyBytes) {
+    // The tables start empty here; Reset then clears only what was used,
+    // so that closing and reopening a connection costs little.
     m_vHistory.resize(kHistorySize);
+    m_nHistoryUsed = 0;
     m_vReceivedBits.resize(kReliableHoleWindow / 64);
+    m_nReceivedBitsSet = 0;
+    std::fill(std::begin(m_aResendSlots), std::end(m_aResendSlots), kNone);
+    m_nResendHead = m_nResendTail = kNone;
     Reset(0);
 }
 
 ReliabilityLayer::~ReliabilityLayer() = default;
 
 void ReliabilityLayer::Reset(TimeUS now) {
+    // Every taken resend slot belongs to a record on the resend list.
+    for (uint32_t index = m_nResendHead; index != kNone; index = m_vPool[index].next)
+        m_aResendSlots[m_vPool[index].reliableNumber % kResendWindow] = kNone;
     m_vPool.clear();
     m_vFreeList.clear();
     for (Ring<Queued>& q : m_aQueues)
@@ -176,21 +185,23 @@ void ReliabilityLayer::Reset(TimeUS now) {
     for (uint64_t& w : m_aNextWeight)
         w = 0;
     m_nQueuedMessages = 0;
-    std::fill(std::begin(m_aResendSlots), std::end(m_aResendSlots), kNone);
     m_nResendHead = m_nResendTail = kNone;
     m_nUnacked = 0;
     m_nUnackedBytes = 0;
     m_nLastReliableSendUS = now;
     m_nLastSweepUS = now;
+    // The entries used are those of the last m_nHistoryUsed datagrams.
+    for (uint32_t k = 1; k <= m_nHistoryUsed; ++k) {
+        SentDatagram& d = m_vHistory[(m_nNextDatagramNumber - k) % kHistorySize];
+        d.used = false;
+        d.reliableNumbers.clear();
+    }
+    m_nHistoryUsed = 0;
     m_nNextDatagramNumber = 0;
     m_nNextReliableNumber = 0;
     m_nNextSplitId = 0;
     std::fill(std::begin(m_aOrderedWriteIndex), std::end(m_aOrderedWriteIndex), 0u);
     std::fill(std::begin(m_aSequencedWriteIndex), std::end(m_aSequencedWriteIndex), 0u);
-    for (SentDatagram& d : m_vHistory) {
-        d.used = false;
-        d.reliableNumbers.clear();
-    }
     m_nDatagramLength = 0;
     m_nDatagramBudget = m_nMTU - kIpUdpOverhead - kDatagramHeaderReserve;
     m_pCurrent = nullptr;
@@ -207,7 +218,10 @@ void ReliabilityLayer::Reset(TimeUS now) {
     m_aAckRanges.clear();
     m_aNakRanges.clear();
     m_nReliableBase = 0;
-    std::fill(m_vReceivedBits.begin(), m_vReceivedBits.end(), 0ull);
+    if (m_nReceivedBitsSet > 0) {
+        std::fill(m_vReceivedBits.begin(), m_vReceivedBits.end(), 0ull);
+        m_nReceivedBitsSet = 0;
+    }
     m_vSplits.clear();
     m_nReassemblyBytes = 0;
     for (Channel& c : m_aChannels) {
@@ -445,6 +459,7 @@ void ReliabilityLayer::ResendListPushBack(uint32_t index) {
 void ReliabilityLayer::BeginDatagram(TimeUS now) {
     m_nDatagramLength = 4;
     m_pCurrent = &m_vHistory[m_nNextDatagramNumber % kHistorySize];
+    m_nHistoryUsed = std::min(m_nHistoryUsed + 1, kHistorySize);
     m_pCurrent->number = m_nNextDatagramNumber;
     m_pCurrent->sentUS = now;
     m_pCurrent->used = true;
@@ -925,6 +940,7 @@ bool ReliabilityLayer::AcceptReliableNumber(uint32_t number) {
             if (!(word & m))
                 break;
             word &= ~m;
+            --m_nReceivedBitsSet;
             m_nReliableBase = (m_nReliableBase + 1) & kU24Mask;
         }
         return true;
@@ -935,6 +951,7 @@ bool ReliabilityLayer::AcceptReliableNumber(uint32_t number) {
         return false;
     }
     word |= mask;
+    ++m_nReceivedBitsSet;
     return true;
 }
 

@@ -330,6 +330,7 @@ private:
 
     // Datagrams sent recently, for ACK and NAK lookup.
     std::vector<SentDatagram> m_vHistory;
+    uint32_t m_nHistoryUsed;  // entries written since the last reset
 
     // The datagram being built.
     unsigned char m_aDatagram[MAXIMUM_MTU_SIZE];
@@ -355,6 +356,7 @@ private:
     std::vector<Range> m_aNakRanges;
     uint32_t m_nReliableBase;               // lowest reliable number not yet received
     std::vector<uint64_t> m_vReceivedBits;  // numbers above the base that arrived
+    uint32_t m_nReceivedBitsSet;
     std::vector<SplitAssembly> m_vSplits;
     uint32_t m_nReassemblyBytes;
     Channel m_aChannels[NUMBER_OF_ORDERED_STREAMS];
