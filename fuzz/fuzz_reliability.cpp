@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "transport/reliability_layer.h"
@@ -121,8 +122,10 @@ private:
     std::vector<std::vector<unsigned char>> m_vQueue;
 };
 
-std::vector<unsigned char> PairMessage(uint32_t seq, size_t size) {
-    std::vector<unsigned char> m(size);
+// The bytes of message `seq`, in a buffer reused from call to call.
+const std::vector<unsigned char>& PairMessage(uint32_t seq, size_t size) {
+    static std::vector<unsigned char> m;
+    m.resize(size);
     for (size_t i = 0; i < size; ++i)
         m[i] = static_cast<unsigned char>(seq * 31 + i);
     return m;
@@ -133,11 +136,8 @@ void CheckPairDelivery(ReliabilityLayer& to, const std::vector<size_t>& sizes, u
     while (to.Receive(m)) {
         if (next >= sizes.size() || m.byteLength != sizes[next])
             abort();
-        std::vector<unsigned char> want = PairMessage(next, sizes[next]);
-        for (size_t i = 0; i < want.size(); ++i) {
-            if (m.data[i] != want[i])
-                abort();
-        }
+        if (memcmp(m.data, PairMessage(next, sizes[next]).data(), sizes[next]) != 0)
+            abort();
         ++next;
     }
 }
