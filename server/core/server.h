@@ -289,6 +289,7 @@ private:
     void LoadBans();
     void RegisterHandlers();
     void CreatePlayerPool();
+    void CreateVehiclePool();
     void CreateObjectPool();
     void CreateCheckpointPool();
     void CreateSpherePool();
@@ -327,7 +328,9 @@ private:
     void DeleteObjectPool();
     void DeleteCheckpointPool();
     void DeleteSpherePool();
+    void DeleteAllVehicles();
     void DeleteAllPlayers();
+    void DeleteVehiclePool();
     void DeletePlayerPool();
     void DeleteStreamer();
     void DeleteChannelTable();

@@ -11,6 +11,7 @@ void FillPluginFunctionTable(PluginFunctionTable* pTable) {
     FillWorldOptionPluginSlots(pTable);
     FillRulePluginSlots(pTable);
     FillDisplayPluginSlots(pTable);
+    FillVehiclePluginSlots(pTable);
     FillObjectPluginSlots(pTable);
     FillPlacePluginSlots(pTable);
 }

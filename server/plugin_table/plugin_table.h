@@ -27,6 +27,9 @@ void FillRulePluginSlots(PluginFunctionTable* pTable);
 // channel entries.
 void FillDisplayPluginSlots(PluginFunctionTable* pTable);
 
+// Slots 233 to 241, 243, 244, 246 to 295, 347 and 348: vehicles.
+void FillVehiclePluginSlots(PluginFunctionTable* pTable);
+
 // Slots 323 to 344: objects.
 void FillObjectPluginSlots(PluginFunctionTable* pTable);
 
