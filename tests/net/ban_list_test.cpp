@@ -173,6 +173,32 @@ TEST_F(BanListTest, LoadSkipsTokensThatAreNoAddressAndNamesTheirLines) {
     EXPECT_EQ(lines.find("1.2.3.4"), std::string::npos) << lines;
 }
 
+// A zero byte in a damaged file once cut its token short: "1.2.3.4<zero>x"
+// loaded as a ban of 1.2.3.4, and an unban wrote it back as that address.
+TEST_F(BanListTest, TokenWithAZeroByteIsNoAddressAndSurvivesAnUnbanWhole) {
+    const std::string damaged("1.2.3.4\0x\n5.6.7.8\n", 18);
+    WriteFile("zorv-svr.banlist", damaged);
+    FILE* log = tmpfile();
+    ASSERT_NE(log, nullptr);
+    g_pLogFile = log;
+    g_pNetwork = new CNetwork();
+    ASSERT_TRUE(g_pNetwork->StartServer(1, 0, "", "127.0.0.1", 1));
+    CServer::LoadBanList();
+    EXPECT_FALSE(CServer::IsIPBanned("1.2.3.4"));
+    EXPECT_TRUE(CServer::IsIPBanned("5.6.7.8"));
+    CServer::UnbanIP("5.6.7.8");
+    g_pLogFile = nullptr;
+    delete g_pNetwork;
+    g_pNetwork = nullptr;
+    EXPECT_EQ(ReadFile("zorv-svr.banlist"), std::string("1.2.3.4\0x\n", 10));
+    EXPECT_EQ(ReadFile("zorv-svr.banlist.old"), damaged);
+    rewind(log);
+    char text[512] = {};
+    size_t n = fread(text, 1, sizeof(text) - 1, log);
+    fclose(log);
+    EXPECT_NE(std::string(text, n).find("skipped '1.2.3.4?x' on line 1 of"), std::string::npos);
+}
+
 TEST_F(BanListTest, UnbanWithoutAListSaysSoThroughTheLog) {
     FILE* log = tmpfile();
     ASSERT_NE(log, nullptr);
