@@ -1,6 +1,9 @@
 // Arbitrary command lines and "server.cfg" files through the settings
 // readers of one server object, whose settings go back to their starting
-// values before every input.
+// values before every input. Checked: what holds after any input, and that
+// reading the file gives the settings that its lines give one by one (a
+// line ends at a line break; its text at 511 characters, at a zero byte
+// and before a final carriage return).
 //
 // Input: the command line, one argument per line, up to the first zero byte;
 // everything after it is the file, byte for byte. Without a zero byte the
@@ -43,6 +46,14 @@ void RestoreSettings(const Settings& saved, CServer* server) {
 #define RESTORE_FIELD(name) std::memcpy(&server->name, &saved.name, sizeof(saved.name));
     SETTINGS_FIELDS(RESTORE_FIELD)
 #undef RESTORE_FIELD
+}
+
+bool SameSettings(const Settings& a, const Settings& b) {
+    bool same = true;
+#define COMPARE_FIELD(name) same = same && std::memcmp(&a.name, &b.name, sizeof(a.name)) == 0;
+    SETTINGS_FIELDS(COMPARE_FIELD)
+#undef COMPARE_FIELD
+    return same;
 }
 
 template <size_t N>
@@ -130,6 +141,34 @@ std::vector<std::string> SplitArguments(const uint8_t* data, size_t size) {
     return args;
 }
 
+// The file's lines as the reader must hand them on.
+std::vector<std::string> ModelLines(const uint8_t* data, size_t size) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < size) {
+        const uint8_t* end = static_cast<const uint8_t*>(std::memchr(data + start, '\n', size - start));
+        size_t length = end != nullptr ? static_cast<size_t>(end - (data + start)) : size - start;
+        std::string line(reinterpret_cast<const char*>(data + start), length);
+        line = line.substr(0, 511);
+        line = line.substr(0, std::strlen(line.c_str()));
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+        start += length + 1;
+    }
+    return lines;
+}
+
+void ParseArguments(CServer* pServer, std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(&arg[0]);
+    }
+    argv.push_back(nullptr);
+    pServer->ParseCommandLine(static_cast<int>(args.size()), argv.data());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -142,13 +181,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t fileStart = zero != nullptr ? argBytes + 1 : 0;
 
     std::vector<std::string> args = SplitArguments(data, argBytes);
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(&arg[0]);
-    }
-    argv.push_back(nullptr);
-    pServer->ParseCommandLine(static_cast<int>(args.size()), argv.data());
 
+    // The file's lines one by one.
+    ParseArguments(pServer, args);
+    for (const std::string& line : ModelLines(data + fileStart, size - fileStart)) {
+        pServer->ParseConfigLine(line.c_str());
+    }
+    pServer->ApplyAppendName();
+    Settings expected;
+    SaveSettings(*pServer, &expected);
+
+    // The file as the server reads it.
+    RestoreSettings(s_fixture.start, pServer);
+    ParseArguments(pServer, args);
     FILE* file = std::fopen(s_fixture.configFile.c_str(), "wb");
     if (file == nullptr) {
         __builtin_trap();
@@ -158,5 +203,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pServer->LoadConfig(s_fixture.configFile.c_str());
     pServer->ApplyAppendName();
     CheckSettings(*pServer);
+    Settings read;
+    SaveSettings(*pServer, &read);
+    if (!SameSettings(read, expected)) {
+        __builtin_trap();
+    }
     return 0;
 }
