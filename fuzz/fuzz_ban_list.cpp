@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scoped_working_folder.h"
 #include "server/core/server.h"
 #include "server/net/ban_address.h"
 #include "server/net/network.h"
 #include "tests/bot/free_udp_port.h"
-#include "fuzz/scoped_working_folder.h"
 #include "tests/bot/temp_folder.h"
 #include "transport/ban_list.h"
 

@@ -15,19 +15,33 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scoped_working_folder.h"
 #include "server/core/server.h"
 #include "tests/bot/free_udp_port.h"
-#include "fuzz/scoped_working_folder.h"
 #include "tests/bot/temp_folder.h"
 
 namespace {
 
 // Every field the command line and the file can change.
-#define SETTINGS_FIELDS(X)                                                                  \
-    X(m_nMaxPlayers) X(m_nPort) X(m_szPassword) X(m_szServerName) X(m_szMapName)            \
-    X(m_szGameMode) X(m_szAdminPassword) X(m_szPlugins) X(m_szBindHost) X(m_szVersion)      \
-    X(m_nMaxPlayersLimit) X(m_nPortOverride) X(m_bBindIpGiven) X(m_bAppendNameGiven)        \
-    X(m_szBindIp) X(m_szAppendName) X(m_bNoAnticheatGiven) X(m_bRunAsRootAllowed)           \
+#define SETTINGS_FIELDS(X) \
+    X(m_nMaxPlayers)       \
+    X(m_nPort)             \
+    X(m_szPassword)        \
+    X(m_szServerName)      \
+    X(m_szMapName)         \
+    X(m_szGameMode)        \
+    X(m_szAdminPassword)   \
+    X(m_szPlugins)         \
+    X(m_szBindHost)        \
+    X(m_szVersion)         \
+    X(m_nMaxPlayersLimit)  \
+    X(m_nPortOverride)     \
+    X(m_bBindIpGiven)      \
+    X(m_bAppendNameGiven)  \
+    X(m_szBindIp)          \
+    X(m_szAppendName)      \
+    X(m_bNoAnticheatGiven) \
+    X(m_bRunAsRootAllowed) \
     X(m_bAnticheatOff)
 
 struct Settings {
@@ -82,8 +96,8 @@ void CheckSettings(const CServer& s) {
     CheckTerminated(s.m_szBindIp);
     CheckTerminated(s.m_szAppendName);
     bool bOk = s.m_nMaxPlayersLimit >= 1 && s.m_nMaxPlayersLimit <= kMaxConnectionSlots &&
-               s.m_nMaxPlayers >= 1 && s.m_nMaxPlayers <= s.m_nMaxPlayersLimit &&
-               s.m_nPort >= 1 && s.m_nPort <= 65535 && s.m_bAnticheatOff <= 1 &&
+               s.m_nMaxPlayers >= 1 && s.m_nMaxPlayers <= s.m_nMaxPlayersLimit && s.m_nPort >= 1 &&
+               s.m_nPort <= 65535 && s.m_bAnticheatOff <= 1 &&
                (!s.m_bNoAnticheatGiven || s.m_bAnticheatOff == 1) &&
                (!s.m_bBindIpGiven || std::strcmp(s.m_szBindHost, s.m_szBindIp) == 0) &&
                (s.m_nPortOverride == 0 || s.m_nPort == s.m_nPortOverride) &&
@@ -146,7 +160,8 @@ std::vector<std::string> ModelLines(const uint8_t* data, size_t size) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < size) {
-        const uint8_t* end = static_cast<const uint8_t*>(std::memchr(data + start, '\n', size - start));
+        const uint8_t* end =
+            static_cast<const uint8_t*>(std::memchr(data + start, '\n', size - start));
         size_t length = end != nullptr ? static_cast<size_t>(end - (data + start)) : size - start;
         std::string line(reinterpret_cast<const char*>(data + start), length);
         line = line.substr(0, 511);

@@ -92,11 +92,13 @@ std::vector<StoredFile> MakeTree(const std::string& store, const uint8_t* data, 
     std::vector<StoredFile> files;
     size_t start = 0;
     while (start < size && files.size() < kMaxFiles) {
-        const uint8_t* end = static_cast<const uint8_t*>(std::memchr(data + start, '\n', size - start));
+        const uint8_t* end =
+            static_cast<const uint8_t*>(std::memchr(data + start, '\n', size - start));
         size_t length = end != nullptr ? static_cast<size_t>(end - (data + start)) : size - start;
         if (length >= 2) {
-            StoredFile file{std::string(reinterpret_cast<const char*>(data + start + 1), length - 1),
-                            data[start]};
+            StoredFile file{
+                std::string(reinterpret_cast<const char*>(data + start + 1), length - 1),
+                data[start]};
             if (MakeFile(store, file.name, file.content)) {
                 files.push_back(file);
             }

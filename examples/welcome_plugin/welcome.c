@@ -38,8 +38,7 @@ static int32_t ZORV_CDECL OnServerInitialise(void) {
 }
 
 static void ZORV_CDECL OnPlayerConnect(int32_t playerId) {
-    g_pFunctions->SendClientMessage(playerId, WELCOME_COLOUR, "Welcome, player %d!",
-                                    (int)playerId);
+    g_pFunctions->SendClientMessage(playerId, WELCOME_COLOUR, "Welcome, player %d!", (int)playerId);
     g_pFunctions->LogMessage("[welcome] greeted player %d", (int)playerId);
 }
 
@@ -57,15 +56,15 @@ static void ZORV_CDECL OnServerShutdown(void) {
 /* Called once while the server starts, before the server object exists:
  * only the plugin registry, GetServerVersion, GetTime, LogMessage,
  * SendPluginCommand and ShutdownServer work here. */
-__attribute__((visibility("default"))) uint32_t ZORV_CDECL ZorvPluginInit(
-    PluginFunctionTable* functions, PluginCallbackTable* callbacks, PluginInfo* info) {
+__attribute__((visibility("default"))) uint32_t ZORV_CDECL
+ZorvPluginInit(PluginFunctionTable* functions, PluginCallbackTable* callbacks, PluginInfo* info) {
     g_pFunctions = functions;
     g_nPluginId = info->pluginId;
     callbacks->OnServerInitialise = OnServerInitialise;
     callbacks->OnPlayerConnect = OnPlayerConnect;
     callbacks->OnPlayerDisconnect = OnPlayerDisconnect;
     callbacks->OnServerShutdown = OnServerShutdown;
-    functions->LogMessage("[welcome] loaded as plugin %d for server version %u",
-                          (int)g_nPluginId, (unsigned)functions->GetServerVersion());
+    functions->LogMessage("[welcome] loaded as plugin %d for server version %u", (int)g_nPluginId,
+                          (unsigned)functions->GetServerVersion());
     return 1; /* 0 would leave the plugin out */
 }

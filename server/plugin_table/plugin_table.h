@@ -15,3 +15,12 @@ void FillServerPluginSlots(PluginFunctionTable* pTable);
 // Slots 21 to 44: world bounds, extra settings, game clock, world floats and
 // byte, vehicle respawn height.
 void FillWorldPluginSlots(PluginFunctionTable* pTable);
+
+// Slots 233 to 241, 243, 244, 246 to 295, 347 and 348: vehicles.
+void FillVehiclePluginSlots(PluginFunctionTable* pTable);
+
+// Slots 323 to 344: objects.
+void FillObjectPluginSlots(PluginFunctionTable* pTable);
+
+// Slots 350 to 373: checkpoints and spheres.
+void FillPlacePluginSlots(PluginFunctionTable* pTable);

@@ -45,9 +45,8 @@ TEST(ExamplePluginE2E, LoadsGreetsAJoiningPlayerAndLogsItsLeaving) {
     ASSERT_TRUE(server.WriteFile("plugins/welcome.dll", ReadBinary(ZORV_WELCOME_PLUGIN)));
     ASSERT_TRUE(server.WriteFile("server.cfg", "plugins welcome\nservername Example Test\n"));
     ASSERT_TRUE(server.Start({"-port", std::to_string(port)}));
-    ASSERT_TRUE(server.WaitForOutput("[welcome] ready: 'Example Test' on port " +
-                                         std::to_string(port),
-                                     kTimeoutMs))
+    ASSERT_TRUE(server.WaitForOutput(
+        "[welcome] ready: 'Example Test' on port " + std::to_string(port), kTimeoutMs))
         << server.Output();
 
     Bot bot;
