@@ -36,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     }
     // No socket: the send fails and is ignored, as on a closed socket.
-    ProcessQueryDatagram(-1, 0x0100007F, 9, p, static_cast<uint32_t>(size));
+    ProcessQueryDatagram(nullptr, 0x0100007F, 9, p, static_cast<uint32_t>(size));
     return 0;
 }

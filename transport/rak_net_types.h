@@ -205,12 +205,15 @@ enum ConnectionState {
 
 // What the incoming-datagram hook sees: one datagram as read from the
 // socket, before the peer looks at it. Valid only during the call.
+class RakPeerInterface;
+
 struct RNS2RecvStruct {
     unsigned char data[MAXIMUM_MTU_SIZE];
     int bytesRead = 0;
     SystemAddress systemAddress;
     TimeUS timeRead = 0;
-    int socket = -1;  // native handle of the receiving socket, to reply with sendto
+    // The peer that read it: a hook replies through its SendOffline.
+    RakPeerInterface* receiver = nullptr;
 };
 
 // Answer true to let the peer process the datagram, false to drop it.

@@ -37,7 +37,13 @@ public:
     static constexpr TimeMS kUpdateIntervalMs = 10;
     static constexpr int kMaxPasswordLength = 255;
     // Handshakes not yet connected, per IP address and overall: a flood of
-    // open-connection requests cannot take more slots than this.
+    // open-connection requests cannot take more slots than this. At a cap,
+    // or with no slot free, a new request takes the place of the oldest
+    // handshake that has not yet sent its connection request (of the same
+    // address when that address is at its cap): a real client needs its
+    // slot for one round trip, a forged one would keep it until it timed
+    // out, so refusing the newest would let a trickle of forgeries keep
+    // every client out.
     static constexpr int kMaxPendingPerAddress = 8;
     static constexpr int kMaxPendingTotal = 32;
     // Bytes of one connection's messages that may wait for Receive (each
@@ -106,6 +112,7 @@ public:
     void SetIncomingDatagramEventHandler(IncomingDatagramEventHandler handler) override {
         m_pDatagramHandler.store(handler);
     }
+    void SendOffline(const char* data, int length, const SystemAddress& to) override;
     // Per-connection allowance of bytes waiting for Receive (see
     // kDefaultMaxQueuedBytes); for connections and messages from now on.
     void SetMaxQueuedBytes(uint32_t bytes) { m_nMaxQueuedBytes.store(bytes); }
@@ -177,7 +184,14 @@ private:
     void HandleReply1(const unsigned char* data, int length, const SystemAddress& from);
     void HandleRequest2(const unsigned char* data, int length, const SystemAddress& from,
                         TimeUS nowUS);
-    bool PendingCapReached(const SystemAddress& from) const;
+    struct PendingHandshakes {
+        int m_nTotal = 0;
+        int m_nSameAddress = 0;
+        int m_nOldestUnverified = -1;
+        int m_nOldestUnverifiedSameAddress = -1;
+    };
+    PendingHandshakes CountPending(const SystemAddress& from) const;
+    bool MakeRoomForHandshake(const SystemAddress& from);
     void HandleReply2(const unsigned char* data, int length, const SystemAddress& from,
                       TimeUS nowUS);
     void HandleRejection(const unsigned char* data, int length, const SystemAddress& from);

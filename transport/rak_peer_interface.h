@@ -115,6 +115,11 @@ public:
     // Called on the network thread for every datagram before the peer looks
     // at it; false drops the datagram.
     virtual void SetIncomingDatagramEventHandler(IncomingDatagramEventHandler handler) = 0;
+    // One datagram of up to kMaxOfflineBytes to `to` from the peer's own
+    // socket, outside every connection: the hook's replies to offline
+    // queries. Network thread only (from the hook); fire and forget.
+    static constexpr int kMaxOfflineBytes = 65507;
+    virtual void SendOffline(const char* data, int length, const SystemAddress& to) = 0;
 };
 
 }  // namespace RakNet

@@ -129,7 +129,6 @@ int UdpSocket::ReceiveBatch(RNS2RecvStruct* out, int count) const {
         out[i].systemAddress.address = senders[i].sin_addr.s_addr;
         out[i].systemAddress.port = ntohs(senders[i].sin_port);
         out[i].timeRead = now;
-        out[i].socket = m_nHandle;
     }
     return received;
 }

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 
-#include "server/core/player_class.h"
-#include "server/core/vector.h"
+#include "base/vector.h"
+#include "server/core/join_table.h"
+#include "server/players/player_class_table.h"
+#include "server/core/server_subsystems.h"
 #include "server/core/world_settings.h"
+#include "server/players/player_pool.h"
 
 class CStreamer;
 class CPlayerPool;
@@ -20,20 +23,11 @@ class CSpherePool;
 class CChannelTable;
 class CPlayer;
 
-constexpr int kMaxConnectionSlots = 100;
-constexpr int kMaxPlayerClasses = 50;
+constexpr int kMaxConnectionSlots = CJoinTable::kSlots;
 constexpr int kProfileSectionCount = 10;
 // Plugins see the first eight sections; the last two are always 0.
 constexpr int kReportedProfileSections = 8;
 
-// Join states of a connection slot.
-constexpr uint8_t JOIN_STATE_NONE = 0;
-constexpr uint8_t JOIN_STATE_CONNECTED = 1;  // join request awaited until the deadline
-constexpr uint8_t JOIN_STATE_JOINED = 2;
-
-// A connection must send its join request this long after connecting.
-constexpr uint32_t kJoinDeadlineMs = 2500;
-constexpr uint32_t kJoinSweepPeriodMs = 100;
 constexpr uint32_t kPerformanceReportPeriodMs = 30000;
 
 // Profiling sections.
@@ -145,6 +139,21 @@ public:
     uint8_t GetConnectMessagesEnabled() const { return m_bConnectMessages; }
     void SetConnectMessagesEnabled(uint8_t on) { m_bConnectMessages = on; }
 
+    // The player classes and the spawn screen (the table is read by the
+    // players through their server hooks), and the initial value of option
+    // bit 0x0100 of every player created afterwards.
+    int32_t AddPlayerClass(const PlayerClass* record) { return m_Classes.AddPlayerClass(record); }
+    const PlayerClass* GetPlayerClass(int32_t index) const { return m_Classes.GetPlayerClass(index); }
+    int32_t GetClassCount() const { return m_Classes.GetClassCount(); }
+    uint8_t GetClassesEnabled() const { return m_Classes.GetClassesEnabled(); }
+    void SetClassesEnabled(uint8_t on) { m_Classes.SetClassesEnabled(on); }
+    void SetSpawnPlayerPosition(float x, float y, float z) { m_Classes.SetSpawnPlayerPosition(x, y, z); }
+    void SetSpawnCameraPosition(float x, float y, float z) { m_Classes.SetSpawnCameraPosition(x, y, z); }
+    void SetSpawnCameraLookAt(float x, float y, float z) { m_Classes.SetSpawnCameraLookAt(x, y, z); }
+    const CPlayerClassTable* GetClassTable() const { return &m_Classes; }
+    uint8_t GetDefaultPlayerFlag0100() const { return m_bDefaultPlayerFlag0100; }
+    void SetDefaultPlayerFlag0100(uint8_t value) { m_bDefaultPlayerFlag0100 = value; }
+
     // World settings (message 170): sixteen flags, four floats and a byte.
     bool TestWorldFlag(uint32_t mask) const { return (m_WorldSettings.m_nWorldFlags & mask) != 0; }
     // Sends the block to all only when the bit changes.
@@ -217,6 +226,9 @@ public:
     float GetVehicleRespawnHeight() const { return m_fVehicleRespawnHeight; }
     void SetVehicleRespawnHeight(float height) { m_fVehicleRespawnHeight = height; }
 
+    // Everything a joining player is sent, in the welcome order of the
+    // subsystem list; the player's constructor runs it.
+    void WelcomePlayer(CPlayer* player);
     // Message 174 to a new player; marks it downloading when the store lists files.
     void SendWelcome(CPlayer* player);
     // Message 173 to every connection.
@@ -245,12 +257,8 @@ public:
     CCheckpointPool* m_pCheckpointPool = nullptr;
     CSpherePool* m_pSpherePool = nullptr;
     CChannelTable* m_pChannelTable = nullptr;
-    uint8_t m_aJoinState[kMaxConnectionSlots] = {};
-    uint32_t m_aJoinDeadline[kMaxConnectionSlots] = {};
-    uint32_t m_nLastJoinSweep = 0;
-    uint8_t m_bClassesEnabled = 1;
-    int32_t m_nClassCount = 0;
-    PlayerClass m_aClasses[kMaxPlayerClasses];
+    CJoinTable m_JoinTable;
+    CPlayerClassTable m_Classes;
     float m_fBounds[4] = {1550.0f, -2350.0f, 1950.0f, -1950.0f};  // maxX, minX, maxY, minY
     float m_fVehicleRespawnHeight = 200.0f;
     uint8_t m_bDeathMessages = 1;
@@ -275,21 +283,47 @@ public:
     uint8_t m_bNoAnticheatGiven = 0;
     uint8_t m_bRunAsRootAllowed = 0;  // recorded only
     uint8_t m_bAnticheatOff = 0;
-    CVector m_vSpawnPlayerPos{475.755f, -1717.149f, 63.102f};
-    CVector m_vSpawnCameraPos{477.508f, -1720.071f, 65.049f};
-    CVector m_vSpawnCameraLookAt{475.755f, -1717.149f, 63.102f};
 
 private:
-    // Constructor steps.
+    friend ServerPhase<ServerStep> GetConstructionSteps();
+    friend ServerPhase<ServerFrameStep> GetFrameSteps();
+    friend ServerPhase<ServerWelcomeStep> GetWelcomeSteps();
+    friend ServerPhase<ServerStep> GetShutdownSteps();
+
+    // Construction rows.
+    void LoadPlugins();
+    void CreateStore();
+    void LoadCustomWeapons();
     void StartNetwork();
+    void LoadBans();
+    void RegisterHandlers();
+    void CreatePlayerPool();
     void PrintStartedBanner();
     void ResetProfiling();
+    void CreateStreamer();
 
-    // Frame steps.
-    void ProcessNetwork();
-    void ProcessPerformanceReport();
-    void ProcessJoinSweep();
-    void ProcessWorld(float elapsed);
+    // Frame rows.
+    void ProcessNetwork(float elapsed);
+    void ProcessPerformanceReport(float elapsed);
+    void ProcessJoinSweep(float elapsed);
+    void ProcessPlayers(float elapsed);
+    void ProcessStreamer(float elapsed);
+    void ProcessClock(float elapsed);
+    void ProcessPluginFrame(float elapsed);
+
+    // Welcome rows beside the public senders.
+    void SendInitialFlags(CPlayer* player);
+    void SendStreamKeys(CPlayer* player);
+    void SendOtherPlayersInfo(CPlayer* player);
+    void SendWeaponRules(CPlayer* player);
+    void SendPlayerToOthers(CPlayer* player);
+
+    // Shutdown rows.
+    void PrintShutdownBanner();
+    void DeleteAllPlayers();
+    void DeletePlayerPool();
+    void DeleteStreamer();
+    void DeleteNetwork();
 
     // Highest connection slot + 1 that the join bookkeeping accepts.
     int GetConnectionSlotLimit() const;

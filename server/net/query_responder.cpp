@@ -1,14 +1,11 @@
 #include "server/net/query_responder.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <cstring>
 #include <mutex>
 
 #include "platform/ticks.h"
-#include "server/core/server.h"
 #include "server/net/query_rate_limiter.h"
+#include "transport/rak_peer_interface.h"
 
 namespace {
 
@@ -129,7 +126,7 @@ uint32_t BuildQueryReply(const QueryInfoSnapshot& snapshot, const uint8_t* data,
     }
 }
 
-int ProcessQueryDatagram(int socketHandle, uint32_t senderAddress, uint16_t senderPort,
+int ProcessQueryDatagram(RakNet::RakPeerInterface* pReplier, uint32_t senderAddress, uint16_t senderPort,
                          const uint8_t* data, uint32_t length) {
     if (!IsAnswerable(data, length)) {
         return 0;
@@ -137,21 +134,21 @@ int ProcessQueryDatagram(int socketHandle, uint32_t senderAddress, uint16_t send
     // Over its budget the query is dropped without a word: answering it to
     // the transport would only cost more work for a datagram that is not
     // a connection's.
-    if (!g_QueryRateLimiter.Allow(senderAddress, PlatformGetTickCount())) {
+    if (!g_QueryRateLimiter.Allow(senderAddress, PlatformGetTickCount(),
+                                  IsQueryPlayerAddress(senderAddress))) {
         return 1;
     }
     QueryInfoSnapshot snapshot;
     GetQuerySnapshot(&snapshot);
     uint8_t reply[QUERY_MAX_REPLY_LENGTH];
     uint32_t nReply = BuildQueryReply(snapshot, data, length, reply);
-    sockaddr_in to;
-    std::memset(&to, 0, sizeof(to));
-    to.sin_family = AF_INET;
-    to.sin_port = htons(senderPort);
-    to.sin_addr.s_addr = senderAddress;
-    // A failed send is not retried: the browser asks again.
-    (void)sendto(socketHandle, reply, nReply, 0, reinterpret_cast<const sockaddr*>(&to),
-                 sizeof(to));
+    if (pReplier) {
+        RakNet::SystemAddress to;
+        to.address = senderAddress;
+        to.SetPortHostOrder(senderPort);
+        // A failed send is not retried: the browser asks again.
+        pReplier->SendOffline(reinterpret_cast<const char*>(reply), static_cast<int>(nReply), to);
+    }
     return 1;
 }
 
@@ -159,10 +156,24 @@ bool QueryDatagramHook(RakNet::RNS2RecvStruct* pDatagram) {
     if (!pDatagram || pDatagram->bytesRead <= 0) {
         return true;
     }
-    int nAnswered = ProcessQueryDatagram(pDatagram->socket, pDatagram->systemAddress.address,
+    int nAnswered = ProcessQueryDatagram(pDatagram->receiver, pDatagram->systemAddress.address,
                                          pDatagram->systemAddress.GetPort(), pDatagram->data,
                                          static_cast<uint32_t>(pDatagram->bytesRead));
     return nAnswered == 0;
+}
+
+bool IsQueryPlayerAddress(uint32_t address) {
+    if (address == 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(g_QuerySnapshotLock);
+    for (int slot = 0; slot < QueryInfoSnapshot::MAX_PLAYERS; slot++) {
+        if (g_QuerySnapshot.abPlayerPresent[slot] &&
+            g_QuerySnapshot.anPlayerAddress[slot] == address) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void GetQuerySnapshot(QueryInfoSnapshot* pOut) {
@@ -177,19 +188,3 @@ void SetQuerySnapshot(const QueryInfoSnapshot& snapshot) {
     g_QuerySnapshot = copy;
 }
 
-void UpdateQuerySnapshot() {
-    if (!g_pServer) {
-        return;
-    }
-    QueryInfoSnapshot snapshot = {};
-    std::memcpy(snapshot.szVersion, g_pServer->GetVersion(),
-                BoundedLength(g_pServer->GetVersion(), QueryInfoSnapshot::VERSION_SIZE - 1));
-    snapshot.bPassword = g_pServer->HasPassword() ? 1 : 0;
-    int nMax = g_pServer->GetMaxPlayers();
-    snapshot.nMaxPlayers = static_cast<uint16_t>(nMax < 0 ? 0 : (nMax > 0xFFFF ? 0xFFFF : nMax));
-    g_pServer->GetServerName(snapshot.szServerName, QueryInfoSnapshot::SERVER_NAME_SIZE);
-    g_pServer->GetGameMode(snapshot.szGameMode, QueryInfoSnapshot::TEXT_SIZE);
-    g_pServer->GetMapName(snapshot.szMapName, QueryInfoSnapshot::TEXT_SIZE);
-    FillQueryPlayers(&snapshot);
-    SetQuerySnapshot(snapshot);
-}

@@ -5,6 +5,10 @@
 #include "server/net/query_info_snapshot.h"
 #include "transport/rak_net_types.h"
 
+namespace RakNet {
+class RakPeerInterface;
+}
+
 // Server-browser queries: raw datagrams on the game port that begin with
 // "ZORV" and are at least 11 bytes long, the opcode at byte 10 ('i'
 // information, 'c' player names, 'p' echo of a 15-byte request). Replies
@@ -23,21 +27,22 @@ const uint32_t QUERY_MAX_REPLY_LENGTH = 2413;
 uint32_t BuildQueryReply(const QueryInfoSnapshot& snapshot, const uint8_t* data, uint32_t length,
                          uint8_t* out);
 
-// Runs on the transport's thread for every datagram of the game socket.
+// Runs on the transport's thread for every datagram of the game socket;
+// replies go out through pReplier's offline send (none when it is null).
 // senderAddress is in network byte order, senderPort in host order. Answers
 // 1 when the datagram was a query and is done with (replied to, or dropped
 // because its source asks too often), 0 when the transport must go on
 // with it.
-int ProcessQueryDatagram(int socketHandle, uint32_t senderAddress, uint16_t senderPort,
+int ProcessQueryDatagram(RakNet::RakPeerInterface* pReplier, uint32_t senderAddress, uint16_t senderPort,
                          const uint8_t* data, uint32_t length);
 
 // The transport's incoming-datagram hook: true lets the transport process
 // the datagram, so it is the responder's answer inverted.
 bool QueryDatagramHook(RakNet::RNS2RecvStruct* pDatagram);
 
-// Main thread, at the end of every receive loop: refills the snapshot from
-// the server object and the players, under the snapshot's mutex.
-void UpdateQuerySnapshot();
+// Whether a player of the snapshot has the IPv4 address (network byte
+// order); such addresses keep a reserved share of the reply budget.
+bool IsQueryPlayerAddress(uint32_t address);
 
 // A copy of the current snapshot, taken under its mutex.
 void GetQuerySnapshot(QueryInfoSnapshot* pOut);

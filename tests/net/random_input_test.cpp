@@ -49,6 +49,8 @@ std::vector<unsigned char> RandomBytes(std::mt19937* rng, size_t maxLength) {
 
 TEST(RandomInputTest, PacketsOfRandomBytesNeverCrashTheDispatch) {
     CNetwork network;
+    // Every message passes its guard, so that every handler reads.
+    network.SetGuardCheck([](int, MessageGuard) { return false; });
     for (int id = FIRST_HANDLER_ID; id <= LAST_HANDLER_ID; id++) {
         network.RegisterHandler(id, ReadFields);
     }
@@ -91,7 +93,7 @@ TEST(RandomInputTest, RandomDatagramsGetNoReplyUnlessTheyAreQueries) {
             ASSERT_EQ(std::memcmp(reply, "RV04", 4), 0);
         }
         int nAnswered =
-            ProcessQueryDatagram(-1, 0x0100007F, 9, p, static_cast<uint32_t>(bytes.size()));
+            ProcessQueryDatagram(nullptr, 0x0100007F, 9, p, static_cast<uint32_t>(bytes.size()));
         ASSERT_EQ(nAnswered, n > 0 ? 1 : 0);
     }
 }

@@ -344,7 +344,9 @@ TEST(Refusals, RepeatedRequest2IsAnsweredAgainUnchanged) {
     EXPECT_EQ(pair.server.GetIndexFromSystemAddress(SystemAddress("127.0.0.1", 5001)), -1);
 }
 
-TEST(Handshake, WrongFirstMessageClosesTheSlotAndBansTheAddress) {
+// The address used to be banned as well, and a forged source let anyone
+// shut out any address.
+TEST(Handshake, WrongFirstMessageClosesTheSlotWithoutBanningTheAddress) {
     TestPair pair;
     StartHeldBackHandshake(pair, 2);
     ASSERT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTING);
@@ -352,8 +354,30 @@ TEST(Handshake, WrongFirstMessageClosesTheSlotAndBansTheAddress) {
     const unsigned char datagram[] = {0x84, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0xC8};
     pair.server.ProcessDatagramForTest(datagram, sizeof(datagram), pair.clientAddress, pair.now);
     EXPECT_NE(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTING);
-    EXPECT_TRUE(pair.server.IsBanned("127.0.0.1"));
+    EXPECT_FALSE(pair.server.IsBanned("127.0.0.1"));
     EXPECT_TRUE(TestPair::Drain(pair.server).empty());
+}
+
+// Only handshakes that have not sent their connection request give way to
+// new ones: one that has is a client a round trip from connecting.
+TEST(Handshake, HandshakeWithItsConnectionRequestInIsNotEvictedByAFlood) {
+    TestPair pair;
+    // The server's acceptance never reaches the client.
+    pair.filter = [](bool toServer, std::vector<unsigned char>& d) {
+        return toServer || (d[0] & 0x80) == 0;
+    };
+    pair.client.Connect("127.0.0.1", pair.serverAddress.port, nullptr, 0, nullptr, 0, 12, 500, 0);
+    pair.Run(3);
+    ASSERT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTING);
+    unsigned char request[MAXIMUM_MTU_SIZE];
+    for (int i = 0; i < 100; ++i) {
+        int n = OfflineMessages::WriteRequest2(request, pair.serverAddress, 1492,
+                                               RakNetGUID(1000 + i));
+        SystemAddress forged("127.0.0.1", static_cast<uint16_t>(3000 + i));
+        pair.server.ProcessDatagramForTest(request, n, forged, pair.now);
+    }
+    EXPECT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTING);
+    EXPECT_EQ(pair.server.GetIndexFromSystemAddress(pair.clientAddress), 0);
 }
 
 TEST(Handshake, ServerDropsAnUnansweredHandshakeAfterTenSeconds) {

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "transport/bit_stream.h"
 #include "transport/offline_messages.h"
+#include "transport/rak_peer.h"
 #include "transport/rak_peer_interface.h"
 #include "transport/udp_socket.h"
 
@@ -33,9 +35,9 @@ struct PeerDeleter {
 };
 typedef std::unique_ptr<RakPeerInterface, PeerDeleter> PeerPtr;
 
-PeerPtr StartPeer(unsigned int slots, unsigned short incoming) {
+PeerPtr StartPeer(unsigned int slots, unsigned short incoming, const char* host = "127.0.0.1") {
     PeerPtr peer(RakPeerInterface::GetInstance());
-    SocketDescriptor sd(0, "127.0.0.1");
+    SocketDescriptor sd(0, host);
     EXPECT_EQ(peer->Startup(slots, &sd, 1), RAKNET_STARTED);
     peer->SetMaximumIncomingConnections(incoming);
     return peer;
@@ -341,12 +343,7 @@ bool QueryHook(RNS2RecvStruct* d) {
     if (d->bytesRead < 4 || memcmp(d->data, "ZORV", 4) != 0) {
         return true;
     }
-    sockaddr_in to;
-    memset(&to, 0, sizeof(to));
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = d->systemAddress.address;
-    to.sin_port = htons(d->systemAddress.GetPort());
-    sendto(d->socket, "RV04", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    d->receiver->SendOffline("RV04", 4, d->systemAddress);
     return false;
 }
 
@@ -388,6 +385,8 @@ TEST(PeerLoopback, HookRepliesOnTheSocketAndConsumedDatagramsNeverReachThePeer) 
     raw.SendTo("ZORVabcdefi", 11, serverAddress);
     ASSERT_EQ(ReceiveRaw(raw, &in, 1000), 4);
     EXPECT_EQ(0, memcmp(in.data, "RV04", 4));
+    // The reply leaves from the game socket itself.
+    EXPECT_EQ(in.systemAddress, serverAddress);
 
     // An open-connection request is answered while the hook passes it on
     // and never seen by the peer while the hook consumes it.
@@ -478,4 +477,115 @@ TEST(PeerLoopback, ShutdownWithAWaitSendsNotices) {
     SocketDescriptor sd(0, "127.0.0.1");
     EXPECT_EQ(net.server->Startup(2, &sd, 1), RAKNET_STARTED);
     EXPECT_TRUE(net.server->IsBanned("10.0.0.1"));
+}
+
+namespace {
+
+// Second-step open-connection requests as a forger sends them: each from a
+// new source port on one of `sources` addresses 127.0.0.2 onwards, with a
+// new GUID, `perSecond` of them, never followed by a connection request.
+class ForgedHandshakeFlood {
+public:
+    ForgedHandshakeFlood(const SystemAddress& server, int sources, int perSecond)
+        : m_Server(server), m_nSources(sources), m_nIntervalMs(1000 / perSecond) {
+        m_Thread = std::thread([this] { Run(); });
+    }
+    ~ForgedHandshakeFlood() { Stop(); }
+    void Stop() {
+        m_bStop.store(true);
+        if (m_Thread.joinable()) {
+            m_Thread.join();
+        }
+    }
+    // Forged handshakes the server still holds as pending.
+    int CountPending(RakPeerInterface* server) const {
+        int n = 0;
+        for (const SystemAddress& a : m_vSent) {
+            n += server->GetConnectionState(a) == IS_CONNECTING;
+        }
+        return n;
+    }
+
+private:
+    void Run() {
+        std::mt19937_64 random(7);
+        unsigned char request[MAXIMUM_MTU_SIZE];
+        for (int i = 0; !m_bStop.load(); ++i) {
+            char host[32];
+            snprintf(host, sizeof(host), "127.0.0.%d", 2 + i % m_nSources);
+            UdpSocket forger;
+            if (forger.Bind(host, 0) == RAKNET_STARTED) {
+                int n = OfflineMessages::WriteRequest2(request, m_Server, 1492,
+                                                       RakNetGUID(random() | 1));
+                forger.SendTo(request, n, m_Server);
+                m_vSent.push_back(forger.GetBoundAddress());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_nIntervalMs));
+        }
+    }
+
+    SystemAddress m_Server;
+    int m_nSources;
+    int m_nIntervalMs;
+    std::atomic<bool> m_bStop{false};
+    std::vector<SystemAddress> m_vSent;
+    std::thread m_Thread;
+};
+
+bool ConnectedOrFailed(const std::vector<Received>& got) {
+    return HasId(got, ID_CONNECTION_REQUEST_ACCEPTED) || HasId(got, ID_CONNECTION_ATTEMPT_FAILED) ||
+           HasId(got, ID_NO_FREE_INCOMING_CONNECTIONS) || HasId(got, ID_CONNECTION_BANNED);
+}
+
+}  // namespace
+
+// Forged second-step requests, never completed, used to hold every pending
+// handshake for the full ten seconds while newer ones were refused: a flood
+// of a few a second kept every real client out for as long as it lasted.
+TEST(PeerLoopback, StockClientConnectsThroughAFloodOfForgedHandshakes) {
+    PeerPtr server = StartPeer(100, 100);
+    SystemAddress serverAddress("127.0.0.1", PortOf(server));
+    ForgedHandshakeFlood flood(serverAddress, 64, 100);
+    // Long enough for the flood to fill every pending handshake.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_EQ(client->Connect("127.0.0.1", PortOf(server), nullptr, 0),
+              CONNECTION_ATTEMPT_STARTED);
+    // The stock attempt: 12 probes 500 ms apart.
+    auto got = ReceiveUntil(client.get(), 7000, ConnectedOrFailed);
+    flood.Stop();
+    EXPECT_TRUE(HasId(got, ID_CONNECTION_REQUEST_ACCEPTED));
+    EXPECT_LE(flood.CountPending(server.get()), RakPeer::kMaxPendingTotal);
+}
+
+// A slot whose first connected message was not a connection request had its
+// whole IP banned for ten seconds; with a forged source that shut out any
+// chosen address, or everyone behind one NAT.
+TEST(PeerLoopback, WrongFirstMessageFromAForgedSourceBansNobody) {
+    PeerPtr server = StartPeer(4, 4);
+    SystemAddress serverAddress("127.0.0.1", PortOf(server));
+    UdpSocket forger;
+    ASSERT_EQ(forger.Bind("127.0.0.2", 0), RAKNET_STARTED);
+    unsigned char request[MAXIMUM_MTU_SIZE];
+    int n = OfflineMessages::WriteRequest2(request, serverAddress, 1492, RakNetGUID(4242));
+    forger.SendTo(request, n, serverAddress);
+    RNS2RecvStruct in;
+    ASSERT_GT(ReceiveRaw(forger, &in, 1000), 0);
+    ASSERT_EQ(in.data[0], ID_OPEN_CONNECTION_REPLY_2);
+    // An unreliable application message as the first connected message.
+    const unsigned char datagram[] = {0x84, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0xC8};
+    forger.SendTo(datagram, sizeof(datagram), serverAddress);
+    for (int i = 0; i < 1000 && server->GetConnectionState(forger.GetBoundAddress()) ==
+                                    IS_CONNECTING;
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_NE(server->GetConnectionState(forger.GetBoundAddress()), IS_CONNECTING);
+    EXPECT_FALSE(server->IsBanned("127.0.0.2"));
+
+    PeerPtr victim = StartPeer(1, 0, "127.0.0.2");
+    ASSERT_EQ(victim->Connect("127.0.0.1", PortOf(server), nullptr, 0),
+              CONNECTION_ATTEMPT_STARTED);
+    auto got = ReceiveUntil(victim.get(), 3000, ConnectedOrFailed);
+    EXPECT_TRUE(HasId(got, ID_CONNECTION_REQUEST_ACCEPTED));
 }

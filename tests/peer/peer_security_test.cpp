@@ -2,8 +2,12 @@
 // their caps and random bytes change nothing a genuine client depends on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "tests/peer/test_pair.h"
 #include "transport/offline_messages.h"
@@ -28,37 +32,80 @@ void SendRequest2(RakPeer& server, const SystemAddress& from, uint64_t guid, Tim
     server.ProcessDatagramForTest(request, n, from, now);
 }
 
+// Which of the sources the server holds a handshake for, in order.
+std::vector<bool> Pending(RakPeer& server, const std::vector<SystemAddress>& sources) {
+    std::vector<bool> pending;
+    for (const SystemAddress& a : sources) {
+        pending.push_back(server.GetConnectionState(a) == IS_CONNECTING);
+    }
+    return pending;
+}
+
+// Requests from `count` sources, one after the other; answers the sources.
+std::vector<SystemAddress> Flood(RakPeer& server, int count,
+                                 const std::function<SystemAddress(int)>& source) {
+    std::vector<SystemAddress> sources;
+    for (int i = 0; i < count; ++i) {
+        sources.push_back(source(i));
+        SendRequest2(server, sources.back(), 100 + i, 1000000 + i * 1000);
+    }
+    return sources;
+}
+
+// True for the last `newest` of `count`.
+std::vector<bool> Newest(int count, int newest) {
+    std::vector<bool> v(count, false);
+    std::fill(v.end() - newest, v.end(), true);
+    return v;
+}
+
 }  // namespace
 
-TEST(PeerSecurity, PendingHandshakesFromOneAddressAreCapped) {
+// Forged requests used to take every pending handshake and keep it, and the
+// newest request was refused; now each request is answered and the oldest
+// unverified handshake gives way, so the caps still hold.
+TEST(PeerSecurity, PendingHandshakesFromOneAddressAreCappedKeepingTheNewest) {
     RakPeer server;
     server.StartupForTest(100, SystemAddress("127.0.0.1", 60123), 1);
     server.SetMaximumIncomingConnections(100);
-    for (int i = 0; i < 100; ++i) {
-        SendRequest2(server, SystemAddress("127.0.0.1", static_cast<uint16_t>(2000 + i)), 100 + i,
-                     1000000);
-    }
-    EXPECT_EQ(CountReplies(server, ID_OPEN_CONNECTION_REPLY_2), RakPeer::kMaxPendingPerAddress);
-    // Another address is still served.
-    SendRequest2(server, SystemAddress("127.0.0.2", 2000), 999, 1000000);
+    auto sources = Flood(server, 100, [](int i) {
+        return SystemAddress("127.0.0.1", static_cast<uint16_t>(2000 + i));
+    });
+    EXPECT_EQ(CountReplies(server, ID_OPEN_CONNECTION_REPLY_2), 100);
+    EXPECT_EQ(Pending(server, sources), Newest(100, RakPeer::kMaxPendingPerAddress));
+    // Another address keeps its own.
+    SendRequest2(server, SystemAddress("127.0.0.2", 2000), 999, 2000000);
     EXPECT_EQ(CountReplies(server, ID_OPEN_CONNECTION_REPLY_2), 1);
+    EXPECT_EQ(Pending(server, sources), Newest(100, RakPeer::kMaxPendingPerAddress));
 }
 
 TEST(PeerSecurity, PendingHandshakesOverallAreCappedAndFreedByTheHandshakeLimit) {
     RakPeer server;
     server.StartupForTest(100, SystemAddress("127.0.0.1", 60123), 1);
     server.SetMaximumIncomingConnections(100);
-    char ip[32];
-    for (int i = 0; i < 200; ++i) {
+    auto sources = Flood(server, 200, [](int i) {
+        char ip[32];
         snprintf(ip, sizeof(ip), "10.0.%d.%d", i / 200, i % 200 + 1);
-        SendRequest2(server, SystemAddress(ip, 4000), 100 + i, 1000000);
-    }
-    EXPECT_EQ(CountReplies(server, ID_OPEN_CONNECTION_REPLY_2), RakPeer::kMaxPendingTotal);
-    // Ten seconds later the unanswered handshakes are gone and new clients
-    // get their turn.
-    server.RunForTest(1000000 + 10100000);
-    SendRequest2(server, SystemAddress("10.9.9.9", 4000), 5000, 1000000 + 10100000);
-    EXPECT_EQ(CountReplies(server, ID_OPEN_CONNECTION_REPLY_2), 1);
+        return SystemAddress(ip, 4000);
+    });
+    EXPECT_EQ(CountReplies(server, ID_OPEN_CONNECTION_REPLY_2), 200);
+    EXPECT_EQ(Pending(server, sources), Newest(200, RakPeer::kMaxPendingTotal));
+    // Ten seconds later the unanswered handshakes are gone.
+    server.RunForTest(1200000 + 10100000);
+    EXPECT_EQ(Pending(server, sources), std::vector<bool>(200, false));
+}
+
+// With every slot held by unverified handshakes a new client was told the
+// server was full.
+TEST(PeerSecurity, UnverifiedHandshakesGiveWayWhenNoSlotIsFree) {
+    RakPeer server;
+    server.StartupForTest(4, SystemAddress("127.0.0.1", 60123), 1);
+    server.SetMaximumIncomingConnections(4);
+    auto sources = Flood(server, 6, [](int i) {
+        return SystemAddress(("10.0.0." + std::to_string(i + 1)).c_str(), 4000);
+    });
+    EXPECT_EQ(CountReplies(server, ID_OPEN_CONNECTION_REPLY_2), 6);
+    EXPECT_EQ(Pending(server, sources), Newest(6, 4));
 }
 
 TEST(PeerSecurity, FloodsOfOpenConnectionRequestsKeepNoState) {

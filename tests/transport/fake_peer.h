@@ -193,6 +193,7 @@ public:
     void ClearBanList() override {}
     bool IsBanned(const char*) override { return false; }
     void SetIncomingDatagramEventHandler(RakNet::IncomingDatagramEventHandler) override {}
+    void SendOffline(const char*, int, const RakNet::SystemAddress&) override {}
 
 private:
     RakNet::SystemAddress m_Address;

@@ -1,0 +1,293 @@
+#include "server/core/join_handlers.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "server/plugins/plugin_calls.h"
+#include "server/core/server.h"
+#include "server/net/network.h"
+#include "server/net/outgoing_message.h"
+#include "server/net/wire.h"
+#include "server/players/player.h"
+#include "server/players/player_pool.h"
+#include "server/plugins/plugin_manager.h"
+#include "transport/bit_stream.h"
+#include "transport/rak_net_types.h"
+
+namespace {
+
+constexpr int kJoinRequestId = 152;
+constexpr int kQuitId = 153;
+constexpr uint32_t kVersionFamily = kServerVersion / 10;
+constexpr uint32_t kNameBufferSize = 24;
+constexpr uint32_t kPasswordBufferSize = 64;
+constexpr uint32_t kAddressSize = 20;
+
+// The join request's fields, each text zero-filled and terminated.
+struct JoinRequest {
+    uint32_t magic = 0;
+    uint32_t version = 0;
+    char name[kNameBufferSize] = {};
+    char password[kPasswordBufferSize] = {};
+    char uniqueId1[kUniqueIdSize] = {};
+    char uniqueId2[kUniqueIdSize] = {};
+};
+
+CPlayerPool* Pool() {
+    return g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
+}
+
+bool IsConnectionSlot(int slot) {
+    return slot >= 0 && slot < kMaxConnectionSlots;
+}
+
+void KickSlot(int slot, bool silent) {
+    if (g_pServer != nullptr) {
+        g_pServer->KickPlayer(slot, silent);
+    }
+}
+
+uint8_t JoinStateOf(int slot) {
+    return g_pServer != nullptr ? g_pServer->GetJoinState(slot) : JOIN_STATE_NONE;
+}
+
+// A guard: lets a message pass (false) when the sender's slot is in the
+// state it needs. Otherwise it logs why, with the slot for the line's %d
+// (the slot is in the other live state, or has no connection at all),
+// closes the slot silently and answers true: drop the message.
+bool DropUnlessInState(int slot, uint8_t needed, uint8_t otherLive, const char* otherLiveLine,
+                       const char* noRecordLine) {
+    uint8_t state = JoinStateOf(slot);
+    if (state == needed) {
+        return false;
+    }
+    CallLogMessage(state == otherLive ? otherLiveLine : noRecordLine, slot);
+    KickSlot(slot, true);
+    return true;
+}
+
+// The reason first reaches the client, then the log; then the connection
+// closes with a notice after the queued reason.
+template <class... A>
+void RejectJoin(int slot, uint8_t code, const char* format, A... args) {
+    COutgoingMessage message(ServerMessage::JoinRejected);
+    message.Write(code);
+    g_pNetwork->SendToPlayer(slot, message);
+    CallLogMessage(format, args...);
+    KickSlot(slot, false);
+}
+
+template <class T>
+void ReadField(RakNet::BitStream* bs, T* out) {
+    T value = 0;
+    if (bs->Read(value)) {
+        *out = value;
+    }
+}
+
+// The name's bytes after its length; a name the payload does not hold whole
+// reads as empty.
+void ReadName(RakNet::BitStream* bs, uint8_t length, char* name) {
+    std::memset(name, 0, kNameBufferSize);
+    if (length > 0 && !bs->Read(name, length)) {
+        std::memset(name, 0, kNameBufferSize);
+    }
+}
+
+// A text field whose declared length runs past the payload reads as empty,
+// and its buffer holds nothing else.
+void ReadClampedText(RakNet::BitStream* bs, char* out, unsigned int size) {
+    if (!ReadText8(bs, out, size)) {
+        std::memset(out, 0, size);
+    }
+}
+
+void ReadCredentials(RakNet::BitStream* bs, JoinRequest* request) {
+    ReadClampedText(bs, request->password, sizeof(request->password));
+    if (!bs->ReadBit()) {
+        return;
+    }
+    ReadClampedText(bs, request->uniqueId1, sizeof(request->uniqueId1));
+    if (bs->ReadBit()) {
+        ReadClampedText(bs, request->uniqueId2, sizeof(request->uniqueId2));
+    }
+}
+
+// The checks before the name: answers false when the join was rejected.
+bool CheckSlotAndVersion(int slot, const JoinRequest& request) {
+    if (slot >= kMaxConnectionSlots) {
+        RejectJoin(slot, JOIN_REJECT_NO_SLOT,
+                   "Kicking connecting player at ID %d, ID is out of range.", slot);
+        return false;
+    }
+    uint32_t family = request.version / 10;
+    if (family > kVersionFamily) {
+        RejectJoin(slot, JOIN_REJECT_NEWER_VERSION,
+                   "Kicking connecting player at ID %d, version is %d (current %d), using newer "
+                   "version.",
+                   slot, static_cast<int>(request.version), static_cast<int>(kServerVersion));
+        return false;
+    }
+    if (family < kVersionFamily) {
+        RejectJoin(slot, JOIN_REJECT_OLDER_VERSION,
+                   "Kicking connecting player at ID %d, version is %d (current %d), using older "
+                   "version.",
+                   slot, static_cast<int>(request.version), static_cast<int>(kServerVersion));
+        return false;
+    }
+    if (request.magic != kJoinMagic) {
+        RejectJoin(slot, JOIN_REJECT_WRONG_MAGIC,
+                   "Kicking connecting player at ID %d, wrong magic code.", slot);
+        return false;
+    }
+    return true;
+}
+
+bool ReadAndCheckName(int slot, RakNet::BitStream* bs, JoinRequest* request) {
+    uint8_t length = 0;
+    ReadField(bs, &length);
+    // Tested before any name byte is read.
+    if (length >= kNameBufferSize) {
+        RejectJoin(slot, JOIN_REJECT_BAD_NICKNAME,
+                   "Kicking connecting player at ID %d, nickname too long.", slot);
+        return false;
+    }
+    ReadName(bs, length, request->name);
+    if (!IsValidPlayerName(request->name)) {
+        RejectJoin(slot, JOIN_REJECT_BAD_NICKNAME,
+                   "Kicking connecting player at ID %d, invalid nickname.", slot);
+        return false;
+    }
+    CPlayerPool* pool = Pool();
+    if (pool == nullptr || !pool->IsNameFree(request->name)) {
+        RejectJoin(slot, JOIN_REJECT_NICKNAME_TAKEN,
+                   "Kicking connecting player at ID %d, name already in use.", slot);
+        return false;
+    }
+    return true;
+}
+
+bool CheckUniqueIds(int slot, const JoinRequest& request) {
+    if (request.uniqueId1[0] == '\0') {
+        RejectJoin(slot, JOIN_REJECT_NO_UNIQUE_ID,
+                   "Kicking connecting player at ID %d, no unique id (v1).", slot);
+        return false;
+    }
+    if (request.uniqueId2[0] == '\0') {
+        RejectJoin(slot, JOIN_REJECT_NO_UNIQUE_ID,
+                   "Kicking connecting player at ID %d, no unique id (v2).", slot);
+        return false;
+    }
+    return true;
+}
+
+bool AskPlugins(int slot, const JoinRequest& request) {
+    if (g_pPluginManager == nullptr) {
+        return true;
+    }
+    uint32_t ip = g_pNetwork != nullptr ? g_pNetwork->GetPlayerIP(slot) : 0;
+    char address[kAddressSize];
+    std::snprintf(address, sizeof(address), "%u.%u.%u.%u", ip & 0xFF, (ip >> 8) & 0xFF,
+                  (ip >> 16) & 0xFF, (ip >> 24) & 0xFF);
+    if (g_pPluginManager->OnIncomingConnection(request.name, request.password, address) != 0) {
+        return true;
+    }
+    RejectJoin(slot, JOIN_REJECT_REFUSED,
+               "Kicking connecting player at ID %d, user '%s' login failed.", slot, request.name);
+    return false;
+}
+
+}  // namespace
+
+bool CheckJoinPacketAllowed(int slot) {
+    return DropUnlessInState(
+        slot, JOIN_STATE_CONNECTED, JOIN_STATE_JOINED,
+        "Kicking player ID %d, tried to send join packet when already joined.",
+        "Kicking player ID %d, no record of such connection ID exists (when processing join "
+        "packet).");
+}
+
+bool CheckPacketAllowed(int slot) {
+    return DropUnlessInState(
+        slot, JOIN_STATE_JOINED, JOIN_STATE_CONNECTED,
+        "Kicking player ID %d, tried to send a non-join packet when not yet joined.",
+        "Kicking player ID %d, no record of such connection ID exists.");
+}
+
+bool DropUnlessGuardPasses(int slot, MessageGuard guard) {
+    if (guard == GUARD_CONNECTED) {
+        return CheckJoinPacketAllowed(slot);
+    }
+    return guard == GUARD_JOINED && CheckPacketAllowed(slot);
+}
+
+void HandleConnectionOpened(int playerIndex, int /*messageId*/, const unsigned char* /*payload*/,
+                            unsigned int /*length*/) {
+    if (!IsConnectionSlot(playerIndex) || g_pServer == nullptr) {
+        return;
+    }
+    g_pServer->SetJoinState(playerIndex, JOIN_STATE_CONNECTED);
+    g_pServer->SetJoinDeadline(playerIndex, g_pServer->GetTickTime() + kJoinDeadlineMs);
+}
+
+void HandleConnectionEnded(int playerIndex, int messageId, const unsigned char* /*payload*/,
+                           unsigned int /*length*/) {
+    if (!IsConnectionSlot(playerIndex) || g_pServer == nullptr) {
+        return;
+    }
+    if (CPlayerPool* pool = Pool()) {
+        bool saidGoodbye = messageId == RakNet::ID_DISCONNECTION_NOTIFICATION;
+        pool->Delete(playerIndex, saidGoodbye ? DISCONNECT_QUIT : DISCONNECT_TIMEOUT);
+    }
+    g_pServer->SetJoinState(playerIndex, JOIN_STATE_NONE);
+    g_pServer->SetJoinDeadline(playerIndex, 0);
+}
+
+void HandlePlayerJoinRequest(int playerIndex, int /*messageId*/, const unsigned char* payload,
+                             unsigned int length) {
+    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
+    JoinRequest request;
+    ReadField(&bs, &request.magic);
+    ReadField(&bs, &request.version);
+    if (!CheckSlotAndVersion(playerIndex, request) ||
+        !ReadAndCheckName(playerIndex, &bs, &request)) {
+        return;
+    }
+    ReadCredentials(&bs, &request);
+    if (!CheckUniqueIds(playerIndex, request) || !AskPlugins(playerIndex, request)) {
+        return;
+    }
+    CPlayerPool* pool = Pool();
+    if (pool == nullptr ||
+        !pool->New(playerIndex, request.name, request.uniqueId1, request.uniqueId2)) {
+        RejectJoin(playerIndex, JOIN_REJECT_NO_SLOT,
+                   "Kicking connecting player at ID %d, unknown error.", playerIndex);
+        return;
+    }
+    g_pServer->SetJoinState(playerIndex, JOIN_STATE_JOINED);
+}
+
+void HandlePlayerQuit(int playerIndex, int /*messageId*/, const unsigned char* payload,
+                      unsigned int length) {
+    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
+    uint8_t reason = 0;
+    ReadField(&bs, &reason);
+    CPlayerPool* pool = Pool();
+    CPlayer* player = pool != nullptr ? pool->Get(playerIndex) : nullptr;
+    if (player != nullptr) {
+        CallLogMessage("Disconnecting player '%s' at ID %d, sent quit packet with reason %d.",
+                       player->GetName(), playerIndex, reason);
+    }
+    if (pool != nullptr) {
+        pool->Delete(playerIndex, reason);
+    }
+    KickSlot(playerIndex, false);
+}
+
+void RegisterJoinHandlers(CNetwork* pNetwork) {
+    pNetwork->SetGuardCheck(DropUnlessGuardPasses);
+    pNetwork->RegisterHandler(MSG_CONNECTION_ENDED, HandleConnectionEnded);
+    pNetwork->RegisterHandler(MSG_CONNECTION_OPENED, HandleConnectionOpened);
+    pNetwork->RegisterHandler(kJoinRequestId, HandlePlayerJoinRequest);
+    pNetwork->RegisterHandler(kQuitId, HandlePlayerQuit);
+}

@@ -1,0 +1,189 @@
+// Slots 0 to 44 of the plugin function table.
+//
+// During ZorvPluginInit the server object does not exist yet (g_pServer is set
+// when its constructor returns): the slots that need it answer their missing
+// value until then instead of reaching through a null pointer. Slots 0, 2 to 9
+// and 20 need nothing of it.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "server/core/console_control.h"
+#include "base/print.h"
+#include "server/core/server.h"
+#include "base/str_copy_n.h"
+#include "server/players/player_pool.h"
+#include "server/plugins/plugin_manager.h"
+#include "server/plugin_table/plugin_table.h"
+#include "server/plugin_table/server_value_slots.h"
+#include "server/plugin_table/player_slot_lookup.h"
+#include "server/plugin_table/slot_lookup.h"
+
+namespace {
+
+constexpr uint32_t kServerVersion = 66215;
+constexpr size_t kFormatBufferSize = 4096;
+
+// One buffer for the four formatting slots; each call formats into it afresh.
+char g_szFormatBuffer[kFormatBufferSize];
+
+const char* FormatInto(const char* format, va_list args) {
+    if (format == nullptr) {
+        g_szFormatBuffer[0] = '\0';
+    } else {
+        std::vsnprintf(g_szFormatBuffer, sizeof(g_szFormatBuffer), format, args);
+    }
+    return g_szFormatBuffer;
+}
+
+bool IsAllPlayers(int32_t playerId) {
+    return playerId == -1 || playerId == 255;
+}
+
+bool PlayerExists(int32_t playerId) {
+    return FindPlayer(playerId) != nullptr;
+}
+
+// A chat or game text goes to every player (-1, 255) or to one that exists;
+// nothing is formatted or sent for any other id.
+bool HasReceiver(int32_t playerId) {
+    return g_pServer != nullptr && (IsAllPlayers(playerId) || PlayerExists(playerId));
+}
+
+// Null, meaning every connection, for -1 and 255.
+CPlayer* TargetOf(int32_t playerId) {
+    return IsAllPlayers(playerId) ? nullptr : FindPlayer(playerId);
+}
+
+uint32_t ZORV_CDECL GetServerVersion() {
+    return kServerVersion;
+}
+
+int32_t ZORV_CDECL GetServerSettings(ServerSettings* out) {
+    if (g_pServer == nullptr || out == nullptr) {
+        return 0;
+    }
+    g_pServer->GetServerName(out->serverName, sizeof(out->serverName));
+    out->maxPlayers = static_cast<uint32_t>(g_pServer->GetMaxPlayers());
+    out->port = static_cast<uint32_t>(g_pServer->GetPort());
+    out->flags = 0;
+    return 1;
+}
+
+int32_t ZORV_CDECL ExportFunctions(int32_t pluginId, const void* table, uint32_t size) {
+    return g_pPluginManager->SetPluginExports(pluginId, table, size) ? 1 : 0;
+}
+
+int32_t ZORV_CDECL GetNumberOfPlugins() {
+    return g_pPluginManager->GetPluginCount();
+}
+
+int32_t ZORV_CDECL GetPluginInfo(int32_t pluginId, PluginInfo* out) {
+    if (out == nullptr) {
+        return 0;
+    }
+    // The plugin says how much it wants through its record's own size field.
+    uint32_t uWanted = out->structSize;
+    const PluginInfo* pInfo = g_pPluginManager->GetPluginInfo(pluginId);
+    if (pInfo == nullptr) {
+        return 0;
+    }
+    std::memcpy(out, pInfo, uWanted < sizeof(PluginInfo) ? uWanted : sizeof(PluginInfo));
+    return 1;
+}
+
+int32_t ZORV_CDECL FindPlugin(const char* name) {
+    return g_pPluginManager->FindPlugin(name);
+}
+
+const void* ZORV_CDECL GetPluginExports(int32_t pluginId, uint32_t* sizeOut) {
+    return g_pPluginManager->GetPluginExports(pluginId, sizeOut);
+}
+
+int32_t ZORV_CDECL GetTime(uint64_t* out) {
+    if (out != nullptr) {
+        *out = CServer::GetTimeUS() / 1000;
+    }
+    return 1;
+}
+
+int32_t ZORV_CDECL LogMessage(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const char* text = FormatInto(format, args);
+    va_end(args);
+    // The formatted text is printed as it stands: a percent sign in a player
+    // name must not be read as a format directive a second time.
+    Print("%s", text);
+    return 1;
+}
+
+int32_t ZORV_CDECL SendPluginCommand(uint32_t commandId, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const char* text = FormatInto(format, args);
+    va_end(args);
+    // A plugin's callback may format into the shared buffer again before the
+    // last plugin has heard the command, so every plugin gets a copy.
+    size_t nLength = std::strlen(text);
+    std::unique_ptr<char[]> copy(new char[nLength + 1]);
+    std::memcpy(copy.get(), text, nLength + 1);
+    g_pPluginManager->OnPluginCommand(commandId, copy.get());
+    return 1;
+}
+
+int32_t ZORV_CDECL SendClientMessage(int32_t playerId, uint32_t colour, const char* format, ...) {
+    if (!HasReceiver(playerId)) {
+        return 0;
+    }
+    va_list args;
+    va_start(args, format);
+    const char* text = FormatInto(format, args);
+    va_end(args);
+    CServer::SendClientMessagePacket(TargetOf(playerId), colour, text);
+    return 1;
+}
+
+int32_t ZORV_CDECL SendGameMessage(int32_t playerId, int32_t type, const char* format, ...) {
+    if (!HasReceiver(playerId)) {
+        return 0;
+    }
+    va_list args;
+    va_start(args, format);
+    const char* text = FormatInto(format, args);
+    va_end(args);
+    CServer::SendGameMessagePacket(TargetOf(playerId), static_cast<uint32_t>(type), text);
+    return 1;
+}
+
+int32_t ZORV_CDECL ShutdownServer() {
+    g_bQuit = 1;
+    return 1;
+}
+
+}  // namespace
+
+void FillServerPluginSlots(PluginFunctionTable* pTable) {
+    pTable->GetServerVersion = GetServerVersion;
+    pTable->GetServerSettings = GetServerSettings;
+    pTable->ExportFunctions = ExportFunctions;
+    pTable->GetNumberOfPlugins = GetNumberOfPlugins;
+    pTable->GetPluginInfo = GetPluginInfo;
+    pTable->FindPlugin = FindPlugin;
+    pTable->GetPluginExports = GetPluginExports;
+    pTable->GetTime = GetTime;
+    pTable->LogMessage = LogMessage;
+    pTable->SendPluginCommand = SendPluginCommand;
+    pTable->SendClientMessage = SendClientMessage;
+    pTable->SendGameMessage = SendGameMessage;
+    pTable->SetServerName = SetServerText<&CServer::SetServerName>;
+    pTable->GetServerName = GetServerText<&CServer::GetServerName>;
+    pTable->SetMaxPlayers = SetOnServer<int32_t, int, &CServer::SetMaxPlayers>;
+    pTable->GetMaxPlayers = GetFromServer<int32_t, int32_t, &CServer::GetMaxPlayers>;
+    pTable->SetServerPassword = SetServerText<&CServer::SetPassword>;
+    pTable->GetServerPassword = GetServerText<&CServer::GetPassword>;
+    pTable->SetGameModeText = SetServerText<&CServer::SetGameMode>;
+    pTable->GetGameModeText = GetServerText<&CServer::GetGameMode>;
+    pTable->ShutdownServer = ShutdownServer;
+}

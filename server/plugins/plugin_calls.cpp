@@ -1,0 +1,42 @@
+#include "server/plugins/plugin_calls.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "base/print.h"
+#include "server/plugins/plugin_manager.h"
+
+namespace {
+
+// The same length as the function table's own formatting buffer.
+constexpr size_t kLineSize = 4096;
+
+}  // namespace
+
+// Both calls format here and hand the table the finished text as the argument
+// of "%s": a player name or chat text inside the line is never read as a
+// format a second time.
+void CallLogMessage(const char* format, ...) {
+    char line[kLineSize];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    if (g_pPluginFuncs != nullptr) {
+        g_pPluginFuncs->LogMessage("%s", line);
+    } else {
+        Print("%s", line);
+    }
+}
+
+void CallSendClientMessage(int playerId, uint32_t colour, const char* format, ...) {
+    if (g_pPluginFuncs == nullptr) {
+        return;
+    }
+    char line[kLineSize];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    g_pPluginFuncs->SendClientMessage(playerId, colour, "%s", line);
+}
