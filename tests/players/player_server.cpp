@@ -40,3 +40,48 @@ CPlayer* PlayerServer::Add(int32_t slot, const char* name) {
     }
     return Pool()->Get(slot);
 }
+
+namespace {
+
+constexpr int kWelcomeId = 174;
+constexpr int kFrameLimit = 800;
+constexpr int kFrameWaitMs = 5;
+
+}  // namespace
+
+CPlayer* PlayerServer::Join(Bot* bot, const char* name) {
+    if (!bot->Connect(Server()->GetPort())) {
+        return nullptr;
+    }
+    bot->Join(name);
+    if (!FramesUntil(bot, kWelcomeId)) {
+        return nullptr;
+    }
+    uint32_t key = PayloadReader(bot->All(kWelcomeId)[0].payload).U32();
+    CPlayer* player = Pool()->Get(static_cast<int32_t>(key & 0xFF));
+    return player != nullptr && player->GetKey() == key ? player : nullptr;
+}
+
+bool PlayerServer::FramesUntil(int id, std::initializer_list<Bot*> bots) {
+    for (int i = 0; i < kFrameLimit; i++) {
+        Server()->Process();
+        bool all = true;
+        for (Bot* bot : bots) {
+            bot->Pump(kFrameWaitMs);
+            all = all && bot->Count(id) > 0;
+        }
+        if (all) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PlayerServer::Frames(int periodMs, std::initializer_list<Bot*> bots) {
+    for (int waited = 0; waited < periodMs; waited += kFrameWaitMs) {
+        Server()->Process();
+        for (Bot* bot : bots) {
+            bot->Pump(kFrameWaitMs);
+        }
+    }
+}
