@@ -206,6 +206,32 @@ TEST_F(PlayerLifeTest, ASpawnIsGrantedThenDoneAndTheOthersStreamThePlayerIn) {
     EXPECT_EQ(secondBot.Count(kForceSpawn), 0);
 }
 
+TEST_F(PlayerLifeTest, HighOptionBitsReachTheViewersAndLowOnesOnlyThePlayer) {
+    constexpr int kFlagsHigh = 166;
+    constexpr int kFlags = 193;
+    Bot viewedBot;
+    Bot viewerBot;
+    CPlayer* viewed = Join(&viewedBot, "Viewed");
+    ASSERT_NE(viewed, nullptr);
+    ASSERT_NE(Join(&viewerBot, "Viewer"), nullptr);
+    ASSERT_TRUE(Spawn(&viewedBot));
+    ASSERT_TRUE(Spawn(&viewerBot));
+    ASSERT_TRUE(Until(&viewerBot, kStreamIn));
+    viewedBot.ClearMessages();
+    viewerBot.ClearMessages();
+    viewed->SetFlag(0x0004, true);
+    viewed->SetFlag(0x0400, true);
+    ASSERT_TRUE(Until(&viewerBot, kFlagsHigh));
+    m_Server.Frames(kQuietMs, {&viewedBot, &viewerBot});
+    EXPECT_EQ(viewedBot.Count(kFlags), 2);
+    EXPECT_EQ(viewedBot.Count(kFlagsHigh), 0);
+    ASSERT_EQ(viewerBot.Count(kFlagsHigh), 1);
+    Bytes high = {viewed->GetId()};
+    PutU16(&high, 0x1400);  // 0x1000 is a high bit of every new word
+    EXPECT_EQ(viewerBot.All(kFlagsHigh)[0].payload, high);
+    EXPECT_EQ(viewerBot.Count(kFlags), 0);
+}
+
 TEST_F(PlayerLifeTest, ASpawnDoneWithoutAGrantDoesNothing) {
     Bot bot;
     CPlayer* player = Join(&bot, "Eager");
