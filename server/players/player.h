@@ -278,8 +278,8 @@ private:
 
     CPoolEntry<CPlayer, CPlayerPool> m_PoolEntry;
 
-public:
-    // Fields, in their order; later parts of the player read them directly.
+    // Fields, in their order. Each concern's file reaches them; everyone
+    // else goes through the operations above.
     uint8_t m_nId;
     uint32_t m_nKey;
     CSectorGrid* m_pGrid = nullptr;
@@ -304,7 +304,6 @@ public:
     uint8_t m_nPendingAction = PENDING_ACTION_NONE;
     uint16_t m_nWorld = 1;
     uint16_t m_nSecondaryWorld = 0;
-    uint16_t m_nSeatedVehicleId = 0;
     uint16_t m_nKeys = 0;
     CVector m_vPosition;
     CVector m_vSpeed;
@@ -331,13 +330,6 @@ public:
     int32_t m_nScore = 0;
     CVector m_vStandOffset;
     uint16_t m_nStandingOn = 0;
-    uint8_t m_nVehicleState = 0;
-    uint16_t m_nVehicleId = 0;
-    uint32_t m_nEntryDeadline = 0;
-    uint8_t m_nEntryClaim = 255;
-    uint8_t m_nPassengerSeat = 255;
-    uint8_t m_bEntryGranted = 0;
-    uint32_t m_nGrantDeadline = 0;
     uint8_t m_nDisconnectReason = 0;
     uint8_t m_bAdmin = 0;
     uint16_t m_nFlags = INITIAL_PLAYER_FLAGS;
@@ -348,4 +340,16 @@ public:
     char m_szUniqueId2[kUniqueIdSize] = {};
     double m_dClientStat = 0.0;
     uint8_t m_bSpawnGranted = 0;
+
+public:
+    // The seat fields stay open until vehicle entry brings the operations
+    // that write them.
+    uint16_t m_nSeatedVehicleId = 0;
+    uint8_t m_nVehicleState = VEHICLE_ENTRY_NONE;
+    uint16_t m_nVehicleId = 0;
+    uint32_t m_nEntryDeadline = 0;
+    uint8_t m_nEntryClaim = NO_ENTRY_CLAIM;
+    uint8_t m_nPassengerSeat = NO_PASSENGER_SEAT;
+    uint8_t m_bEntryGranted = 0;
+    uint32_t m_nGrantDeadline = 0;
 };
