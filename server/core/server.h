@@ -8,9 +8,9 @@
 
 #include "base/vector.h"
 #include "server/core/join_table.h"
-#include "server/players/player_class_table.h"
 #include "server/core/server_subsystems.h"
 #include "server/core/world_settings.h"
+#include "server/players/player_class_table.h"
 #include "server/players/player_pool.h"
 
 class CStreamer;
@@ -143,13 +143,21 @@ public:
     // players through their server hooks), and the initial value of option
     // bit 0x0100 of every player created afterwards.
     int32_t AddPlayerClass(const PlayerClass* record) { return m_Classes.AddPlayerClass(record); }
-    const PlayerClass* GetPlayerClass(int32_t index) const { return m_Classes.GetPlayerClass(index); }
+    const PlayerClass* GetPlayerClass(int32_t index) const {
+        return m_Classes.GetPlayerClass(index);
+    }
     int32_t GetClassCount() const { return m_Classes.GetClassCount(); }
     uint8_t GetClassesEnabled() const { return m_Classes.GetClassesEnabled(); }
     void SetClassesEnabled(uint8_t on) { m_Classes.SetClassesEnabled(on); }
-    void SetSpawnPlayerPosition(float x, float y, float z) { m_Classes.SetSpawnPlayerPosition(x, y, z); }
-    void SetSpawnCameraPosition(float x, float y, float z) { m_Classes.SetSpawnCameraPosition(x, y, z); }
-    void SetSpawnCameraLookAt(float x, float y, float z) { m_Classes.SetSpawnCameraLookAt(x, y, z); }
+    void SetSpawnPlayerPosition(float x, float y, float z) {
+        m_Classes.SetSpawnPlayerPosition(x, y, z);
+    }
+    void SetSpawnCameraPosition(float x, float y, float z) {
+        m_Classes.SetSpawnCameraPosition(x, y, z);
+    }
+    void SetSpawnCameraLookAt(float x, float y, float z) {
+        m_Classes.SetSpawnCameraLookAt(x, y, z);
+    }
     const CPlayerClassTable* GetClassTable() const { return &m_Classes; }
     uint8_t GetDefaultPlayerFlag0100() const { return m_bDefaultPlayerFlag0100; }
     void SetDefaultPlayerFlag0100(uint8_t value) { m_bDefaultPlayerFlag0100 = value; }

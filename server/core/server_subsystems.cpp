@@ -71,7 +71,7 @@ CPlayerPool* ServerPlayerPool() {
 }
 
 const PlayerServerHooks g_PlayerServerHooks = {
-    &ServerTickTime,         &ServerKickPlayer,    &ServerWelcome,
+    &ServerTickTime,           &ServerKickPlayer,    &ServerWelcome,
     &ServerAnnounceDisconnect, &ServerAnnounceDeath, &ServerClassTable,
 };
 

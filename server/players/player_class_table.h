@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "server/players/player_class.h"
 #include "base/vector.h"
+#include "server/players/player_class.h"
 
 constexpr int32_t kMaxPlayerClassCount = 50;
 

@@ -399,4 +399,3 @@ bool CPlayer::SendRedirect(const char* address, uint16_t port, const char* nick,
 void CPlayer::SetClientStat(uint64_t bits) {
     std::memcpy(&m_dClientStat, &bits, sizeof(m_dClientStat));
 }
-

@@ -7,7 +7,7 @@
 #include "server/net/network.h"
 #include "server/plugin_table/player_slot_lookup.h"
 #include "server/plugin_table/plugin_table.h"
-#include "server/plugins/plugin_manager.h"
+#include "server/plugins/plugin_calls.h"
 #include "server/streaming/streamer.h"
 
 namespace {
@@ -30,8 +30,8 @@ int32_t ZORV_CDECL KickPlayer(int32_t playerId) {
         return 0;
     }
     if (CPlayer* player = FindPlayer(playerId)) {
-        g_pPluginFuncs->LogMessage("Kicking player '%s' at ID %d through scripts.\n",
-                                   player->GetName(), playerId);
+        CallLogMessage("Kicking player '%s' at ID %d through scripts.\n", player->GetName(),
+                       playerId);
     }
     // A connection that has not joined yet is closed the same way.
     g_pServer->KickPlayer(playerId, false);

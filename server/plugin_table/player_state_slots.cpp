@@ -26,7 +26,8 @@ float ZORV_CDECL GetPlayerArmour(int32_t playerId) {
     return OnPlayer(playerId, 0.0f, [](CPlayer* p) { return static_cast<float>(p->GetArmour()); });
 }
 int32_t ZORV_CDECL SetPlayerExtraFlags(int32_t playerId, int32_t flags) {
-    return ActOnPlayer(playerId, [&](CPlayer* p) { p->SetExtraFlags(static_cast<uint8_t>(flags)); });
+    return ActOnPlayer(playerId,
+                       [&](CPlayer* p) { p->SetExtraFlags(static_cast<uint8_t>(flags)); });
 }
 int32_t ZORV_CDECL GetPlayerExtraFlags(int32_t playerId) {
     return OnPlayer(playerId, 0, [](CPlayer* p) { return p->GetExtraFlags(); });
@@ -133,8 +134,8 @@ void FillPlayerStatePluginSlots(PluginFunctionTable* pTable) {
     pTable->GetPlayerInVehicleStatus = GetPlayerInVehicleStatus;
     pTable->GetPlayerInVehicleSlot = GetPlayerInVehicleSlot;
     pTable->GetPlayerVehicleId = GetPlayerVehicleId;
-#define ZORV_OPTION_PAIR(bits, negated)                             \
-    pTable->SetPlayerFlag##bits = SetOption<0x##bits, negated>;     \
+#define ZORV_OPTION_PAIR(bits, negated)                         \
+    pTable->SetPlayerFlag##bits = SetOption<0x##bits, negated>; \
     pTable->GetPlayerFlag##bits = GetOption<0x##bits, negated>;
     ZORV_OPTION_PAIR(0001, false)
     ZORV_OPTION_PAIR(0002, false)

@@ -14,10 +14,9 @@ TEST(WholeNumbers, FloatsTruncateTowardZeroWithADefinedValueForEveryInput) {
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {99.9, 99},           {300.0, 300},         {-1.0, 0xFFFFFFFFu},
-        {-0.9, 0},            {4294967296.0, 0},    {4294967297.5, 1},
-        {1e30, 0},            {-1e30, 0},           {inf, 0},
-        {-inf, 0},            {std::nan(""), 0},    {2147483648.0, 0x80000000u},
+        {99.9, 99},        {300.0, 300},      {-1.0, 0xFFFFFFFFu}, {-0.9, 0},
+        {4294967296.0, 0}, {4294967297.5, 1}, {1e30, 0},           {-1e30, 0},
+        {inf, 0},          {-inf, 0},         {std::nan(""), 0},   {2147483648.0, 0x80000000u},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EncodeWholeNumber(c.value), c.bits) << c.value;

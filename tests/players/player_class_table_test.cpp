@@ -74,4 +74,3 @@ TEST(PlayerClassTable, SpawnScreenVectorsAreStoredClamped) {
     EXPECT_EQ(table.GetSpawnCameraLookAt().x, 0.0f);
     EXPECT_EQ(table.GetSpawnCameraLookAt().y, 2.0f);
 }
-

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "server/core/server.h"
-#include "tests/bot/bot.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
+#include "tests/bot/bot.h"
 #include "tests/plugins/plugin_folder.h"
 
 // Callback entry numbers the tests act on.

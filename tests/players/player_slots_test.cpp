@@ -216,8 +216,7 @@ TEST_F(PlayerSlotsTest, SettersSendTheirMessageAndGettersAnswerWhatTheyStored) {
              return b;
          },
          [=] { EXPECT_EQ(Slots().GetPlayerAmmoAtSlot(id, 5), 0); }},
-        {"weapon given adds rounds", [=] { return Slots().GivePlayerWeapon(id, 22, 120); },
-         kWeapon,
+        {"weapon given adds rounds", [=] { return Slots().GivePlayerWeapon(id, 22, 120); }, kWeapon,
          [&] {
              Bytes b = Sequenced();
              b.push_back(22);
@@ -254,15 +253,16 @@ TEST_F(PlayerSlotsTest, SettersSendTheirMessageAndGettersAnswerWhatTheyStored) {
          },
          [=] { EXPECT_EQ(Slots().GetPlayerColour(id), 0x345678u); }},
         {"alpha and fade clamped", [=] { return Slots().SetPlayerAlpha(id, 300, -5); }, 161,
-         [&] { return IdAnd({255, 0, 0}); }, [=] { EXPECT_EQ(Slots().GetPlayerAlpha(id), 255); }},
+         [&] {
+             return IdAnd({255, 0, 0});
+         },
+         [=] { EXPECT_EQ(Slots().GetPlayerAlpha(id), 255); }},
         {"class byte 0 to 159", [=] { return Slots().SetPlayerClassByte0(id, 0x1AB); }, 159,
-         [&] { return IdAnd({0xAB}); },
-         [=] { EXPECT_EQ(Slots().GetPlayerClassByte0(id), 0xAB); }},
+         [&] { return IdAnd({0xAB}); }, [=] { EXPECT_EQ(Slots().GetPlayerClassByte0(id), 0xAB); }},
         {"class byte 1 to 158", [=] { return Slots().SetPlayerClassByte1(id, 7); }, 158,
          [&] { return IdAnd({7}); }, [=] { EXPECT_EQ(Slots().GetPlayerClassByte1(id), 7); }},
         {"camera: the position clamped, the point looked at not",
-         [=] { return Slots().SetPlayerCamera(id, 5000.0f, 0.0f, 0.0f, 9000.0f, 0.0f, 0.0f); },
-         194,
+         [=] { return Slots().SetPlayerCamera(id, 5000.0f, 0.0f, 0.0f, 9000.0f, 0.0f, 0.0f); }, 194,
          [] {
              Bytes b;
              PutVec3(&b, 1550.0f, 0.0f, 0.0f);
@@ -272,24 +272,19 @@ TEST_F(PlayerSlotsTest, SettersSendTheirMessageAndGettersAnswerWhatTheyStored) {
          [=] { EXPECT_EQ(Slots().IsPlayerCameraLocked(id), 1); }},
         {"camera restored", [=] { return Slots().RestorePlayerCamera(id); }, 195,
          [] { return Bytes(); }, [=] { EXPECT_EQ(Slots().IsPlayerCameraLocked(id), 0); }},
-        {"extra flags with the option word",
-         [=] { return Slots().SetPlayerExtraFlags(id, 0x105); }, 193,
-         [&] { return Flags(0x1063, 0x05); },
+        {"extra flags with the option word", [=] { return Slots().SetPlayerExtraFlags(id, 0x105); },
+         193, [&] { return Flags(0x1063, 0x05); },
          [=] { EXPECT_EQ(Slots().GetPlayerExtraFlags(id), 5); }},
         {"option bit 0x0004", [=] { return Slots().SetPlayerFlag0004(id, 1); }, 193,
-         [&] { return Flags(0x1067, 0x05); },
-         [=] { EXPECT_EQ(Slots().GetPlayerFlag0004(id), 1); }},
+         [&] { return Flags(0x1067, 0x05); }, [=] { EXPECT_EQ(Slots().GetPlayerFlag0004(id), 1); }},
         {"option bit 0x0040 off", [=] { return Slots().SetPlayerFlag0040(id, 0); }, 193,
-         [&] { return Flags(0x1027, 0x05); },
-         [=] { EXPECT_EQ(Slots().GetPlayerFlag0040(id), 0); }},
+         [&] { return Flags(0x1027, 0x05); }, [=] { EXPECT_EQ(Slots().GetPlayerFlag0040(id), 0); }},
         // Negated: off sets the bit.
         {"option bit 0x0100 negated", [=] { return Slots().SetPlayerFlag0100(id, 0); }, 193,
-         [&] { return Flags(0x1127, 0x05); },
-         [=] { EXPECT_EQ(Slots().GetPlayerFlag0100(id), 0); }},
+         [&] { return Flags(0x1127, 0x05); }, [=] { EXPECT_EQ(Slots().GetPlayerFlag0100(id), 0); }},
         // Both slots of bit 0x0080 speak of the bit itself.
         {"option bit 0x0080", [=] { return Slots().SetPlayerFlag0080(id, 1); }, 193,
-         [&] { return Flags(0x11A7, 0x05); },
-         [=] { EXPECT_EQ(Slots().GetPlayerFlag0080(id), 1); }},
+         [&] { return Flags(0x11A7, 0x05); }, [=] { EXPECT_EQ(Slots().GetPlayerFlag0080(id), 1); }},
     };
     Run(cases);
 }
@@ -364,9 +359,8 @@ TEST_F(PlayerSlotsTest, APlayerBeingDeletedCannotBeSpectated) {
 
 TEST_F(PlayerSlotsTest, TheRedirectCarriesEachTextWithItsOwnLengthAndLogsNoPassword) {
     m_Bot.ClearMessages();
-    EXPECT_EQ(Slots().RedirectPlayerToServer(m_nId, "127.0.0.1", 70000, "Nick", "sp",
-                                             "user-secret"),
-              1);
+    EXPECT_EQ(
+        Slots().RedirectPlayerToServer(m_nId, "127.0.0.1", 70000, "Nick", "sp", "user-secret"), 1);
     ASSERT_TRUE(m_Server.FramesUntil(&m_Bot, kRedirect));
     Bytes expected;
     PutText8(&expected, "127.0.0.1");
@@ -424,9 +418,9 @@ TEST_F(PlayerSlotsTest, HealthAndArmourFromAnyFloatHaveADefinedByte) {
         float value;
         uint8_t stored;
     };
-    const Case cases[] = {{kNaN, 0},     {kInf, 0}, {-kInf, 0},   {1e20f, 0},
-                          {-1e20f, 0},   {0.9f, 0}, {-0.9f, 0},   {256.5f, 0},
-                          {4294967296.0f, 0},       {-255.0f, 1}, {511.0f, 255}};
+    const Case cases[] = {{kNaN, 0},          {kInf, 0},    {-kInf, 0},   {1e20f, 0},
+                          {-1e20f, 0},        {0.9f, 0},    {-0.9f, 0},   {256.5f, 0},
+                          {4294967296.0f, 0}, {-255.0f, 1}, {511.0f, 255}};
     for (const Case& c : cases) {
         EXPECT_EQ(Slots().SetPlayerHealth(m_nId, c.value), 1);
         EXPECT_EQ(Slots().GetPlayerHealth(m_nId), static_cast<float>(c.stored)) << c.value;
@@ -553,8 +547,8 @@ TEST_F(PlayerSlotsTest, EverySlotAnswersItsMissingValueForAMissingPlayer) {
         {"GetPlayerKey", [](int32_t i) { return Slots().GetPlayerKey(i); }, 0},
         {"SetPlayerWorld", [](int32_t i) { return Slots().SetPlayerWorld(i, 3); }, 0},
         {"GetPlayerWorld", [](int32_t i) { return Slots().GetPlayerWorld(i); }, 0},
-        {"SetPlayerSecondaryWorld",
-         [](int32_t i) { return Slots().SetPlayerSecondaryWorld(i, 3); }, 0},
+        {"SetPlayerSecondaryWorld", [](int32_t i) { return Slots().SetPlayerSecondaryWorld(i, 3); },
+         0},
         {"GetPlayerSecondaryWorld", [](int32_t i) { return Slots().GetPlayerSecondaryWorld(i); },
          0},
         {"GetPlayerPrivateWorld", [](int32_t i) { return Slots().GetPlayerPrivateWorld(i); }, 0},
@@ -605,8 +599,7 @@ TEST_F(PlayerSlotsTest, EverySlotAnswersItsMissingValueForAMissingPlayer) {
          [&f](int32_t i) { return Slots().GetPlayerAimDirection(i, &f, &f, &f); }, 0},
         {"GetPlayerInVehicleStatus", [](int32_t i) { return Slots().GetPlayerInVehicleStatus(i); },
          0},
-        {"GetPlayerInVehicleSlot", [](int32_t i) { return Slots().GetPlayerInVehicleSlot(i); },
-         -1},
+        {"GetPlayerInVehicleSlot", [](int32_t i) { return Slots().GetPlayerInVehicleSlot(i); }, -1},
         {"GetPlayerVehicleId", [](int32_t i) { return Slots().GetPlayerVehicleId(i); }, 0},
         {"SetPlayerFlag0001", [](int32_t i) { return Slots().SetPlayerFlag0001(i, 1); }, 0},
         {"GetPlayerFlag0001", [](int32_t i) { return Slots().GetPlayerFlag0001(i); }, 0},
@@ -634,12 +627,10 @@ TEST_F(PlayerSlotsTest, EverySlotAnswersItsMissingValueForAMissingPlayer) {
         {"GetPlayerWeaponAmmo", [](int32_t i) { return Slots().GetPlayerWeaponAmmo(i); }, 0},
         {"SetPlayerWeaponSlot", [](int32_t i) { return Slots().SetPlayerWeaponSlot(i, 1); }, 0},
         {"GetPlayerWeaponSlot", [](int32_t i) { return Slots().GetPlayerWeaponSlot(i); }, 0},
-        {"GetPlayerWeaponAtSlot", [](int32_t i) { return Slots().GetPlayerWeaponAtSlot(i, 1); },
-         0},
+        {"GetPlayerWeaponAtSlot", [](int32_t i) { return Slots().GetPlayerWeaponAtSlot(i, 1); }, 0},
         {"GetPlayerAmmoAtSlot", [](int32_t i) { return Slots().GetPlayerAmmoAtSlot(i, 1); }, 0},
         {"RemovePlayerWeapon", [](int32_t i) { return Slots().RemovePlayerWeapon(i, 22); }, 0},
-        {"RemoveAllPlayerWeapons", [](int32_t i) { return Slots().RemoveAllPlayerWeapons(i); },
-         0},
+        {"RemoveAllPlayerWeapons", [](int32_t i) { return Slots().RemoveAllPlayerWeapons(i); }, 0},
         {"SetPlayerCamera",
          [](int32_t i) { return Slots().SetPlayerCamera(i, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f); },
          0},
@@ -738,7 +729,7 @@ TEST_F(PlayerSlotsTest, TheDefaultOfBit0100IsPresentedNegatedAndReachesLaterPlay
     EXPECT_TRUE(later->TestFlag(0x0100));
     EXPECT_EQ(Slots().GetPlayerFlag0100(12), 0);
     EXPECT_EQ(Slots().GetPlayerFlag0100(m_nId), 1);  // joined before
-    EXPECT_EQ(Slots().GetPlayerFlag0080(12), 0);      // clear in a new word
+    EXPECT_EQ(Slots().GetPlayerFlag0080(12), 0);     // clear in a new word
 }
 
 }  // namespace

@@ -13,8 +13,12 @@ TEST(PlayerWeapons, StoreHoldsAmmunitionToZeroThroughFiftyThousand) {
         uint16_t stored;
     };
     // A negative amount once became 65536 plus the amount.
-    const Case cases[] = {{60000, 50000}, {50000, 50000}, {30, 30},
-                          {0, 0},         {-1, 0},        {-40000, 0},
+    const Case cases[] = {{60000, 50000},
+                          {50000, 50000},
+                          {30, 30},
+                          {0, 0},
+                          {-1, 0},
+                          {-40000, 0},
                           {std::numeric_limits<int32_t>::min(), 0}};
     for (const Case& c : cases) {
         CPlayerWeapons weapons;
