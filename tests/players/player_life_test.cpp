@@ -194,6 +194,9 @@ TEST_F(PlayerLifeTest, ASpawnIsGrantedThenDoneAndTheOthersStreamThePlayerIn) {
     EXPECT_EQ(CallsOf(kEventSpawn)[0].a, second->GetId());
     EXPECT_EQ(PayloadReader(firstBot.All(kStreamIn)[0].payload).U32(), second->GetKey());
     EXPECT_EQ(PayloadReader(secondBot.All(kStreamIn)[0].payload).U32(), first->GetKey());
+    EXPECT_EQ(g_pPluginFuncs->IsPlayerStreamedForPlayer(second->GetId(), first->GetId()), 1);
+    EXPECT_EQ(g_pPluginFuncs->IsPlayerStreamedForPlayer(first->GetId(), second->GetId()), 1);
+    EXPECT_EQ(g_pPluginFuncs->IsPlayerSpawned(second->GetId()), 1);
     // The class's place and weapon.
     EXPECT_FLOAT_EQ(second->GetPosition()->x, -657.786f);
     EXPECT_EQ(second->GetWeaponAtSlot(3), 17);
