@@ -306,6 +306,10 @@ private:
     void LoadBans();
     void RegisterHandlers();
     void CreatePlayerPool();
+    void CreateVehiclePool();
+    void CreateObjectPool();
+    void CreateCheckpointPool();
+    void CreateSpherePool();
     void PrintStartedBanner();
     void ResetProfiling();
     void CreateStreamer();
@@ -315,6 +319,7 @@ private:
     void ProcessPerformanceReport(float elapsed);
     void ProcessJoinSweep(float elapsed);
     void ProcessPlayers(float elapsed);
+    void ProcessObjects(float elapsed);
     void ProcessStreamer(float elapsed);
     void ProcessClock(float elapsed);
     void ProcessPluginFrame(float elapsed);
@@ -328,7 +333,12 @@ private:
 
     // Shutdown rows.
     void PrintShutdownBanner();
+    void DeleteObjectPool();
+    void DeleteCheckpointPool();
+    void DeleteSpherePool();
+    void DeleteAllVehicles();
     void DeleteAllPlayers();
+    void DeleteVehiclePool();
     void DeletePlayerPool();
     void DeleteStreamer();
     void DeleteNetwork();

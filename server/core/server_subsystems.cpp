@@ -5,9 +5,18 @@
 #include "server/core/server_subsystems.h"
 
 #include "base/str_copy_n.h"
+#include "server/core/download_handlers.h"
+#include "server/core/entity_handlers.h"
 #include "server/core/join_handlers.h"
 #include "server/core/server.h"
+#include "server/entities/checkpoint.h"
 #include "server/entities/custom_weapons.h"
+#include "server/entities/entity_stream_hooks.h"
+#include "server/entities/object.h"
+#include "server/entities/sphere.h"
+#include "server/entities/vehicle_handlers.h"
+#include "server/entities/vehicle_pool.h"
+#include "server/entities/vehicle_stream_hooks.h"
 #include "server/entities/weapon_rules.h"
 #include "server/net/network.h"
 #include "server/net/query_info_snapshot.h"
@@ -70,6 +79,47 @@ CPlayerPool* ServerPlayerPool() {
     return g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
 }
 
+// The key of the player in the slot, 0 for none: what an owned checkpoint
+// or sphere compares its owner's key with.
+uint32_t ServerPlayerKey(uint32_t slot) {
+    CPlayerPool* pool = ServerPlayerPool();
+    CPlayer* player = pool != nullptr ? pool->Get(static_cast<int32_t>(slot)) : nullptr;
+    return player != nullptr ? player->GetKey() : 0;
+}
+
+const EntityServerHooks g_EntityServerHooks = {
+    &ServerTickTime,
+    &ServerPlayerKey,
+};
+
+// An entity pool learns the streamer its entities tell of every change, and
+// the streamer learns how to look the pool's entities up.
+template <class TPool, class THooks>
+void AttachToStreamer(TPool* pool, CStreamer* streamer,
+                      void (CStreamer::*pfnSetHooks)(const THooks*), const THooks* hooks) {
+    pool->State().pStreamer = streamer;
+    (streamer->*pfnSetHooks)(hooks);
+}
+
+// The players still to be deleted walk their stream lists as they go, so
+// the streamer must find no entity of a pool that is gone.
+template <class TPool, class THooks>
+void DeleteEntityPool(TPool** pool, CStreamer* streamer,
+                      void (CStreamer::*pfnSetHooks)(const THooks*)) {
+    delete *pool;
+    *pool = nullptr;
+    if (streamer != nullptr) {
+        (streamer->*pfnSetHooks)(nullptr);
+    }
+}
+
+template <class TPool>
+TPool* NewEntityPool() {
+    TPool* pool = new TPool();
+    pool->State().pHooks = &g_EntityServerHooks;
+    return pool;
+}
+
 const PlayerServerHooks g_PlayerServerHooks = {
     &ServerTickTime,           &ServerKickPlayer,    &ServerWelcome,
     &ServerAnnounceDisconnect, &ServerAnnounceDeath, &ServerClassTable,
@@ -112,8 +162,11 @@ ServerPhase<ServerStep> GetConstructionSteps() {
         {"core", &CServer::LoadBans},
         {"net", &CServer::RegisterHandlers},
         {"players", &CServer::CreatePlayerPool},
-        // The other pools are rows here, in this order: vehicles, pickups,
-        // objects, channel table, checkpoints, spheres.
+        {"entities", &CServer::CreateVehiclePool},
+        // Row here: the pickup pool; after the objects, the channel table.
+        {"entities", &CServer::CreateObjectPool},
+        {"entities", &CServer::CreateCheckpointPool},
+        {"entities", &CServer::CreateSpherePool},
         {"core", &CServer::PrintStartedBanner},
         {"core", &CServer::ResetProfiling},
         {"streaming", &CServer::CreateStreamer},
@@ -128,7 +181,8 @@ ServerPhase<ServerFrameStep> GetFrameSteps() {
         {"core", &CServer::ProcessJoinSweep, kNoProfileSection, false},
         {"players", &CServer::ProcessPlayers, PROFILE_PLAYERS, true},
         // Rows here: the vehicle pool (PROFILE_VEHICLES), the pickup pool
-        // (PROFILE_PICKUPS), the object pool (PROFILE_OBJECTS).
+        // (PROFILE_PICKUPS).
+        {"entities", &CServer::ProcessObjects, PROFILE_OBJECTS, true},
         // The streamer adds its own two sections.
         {"streaming", &CServer::ProcessStreamer, kNoProfileSection, true},
         {"core", &CServer::ProcessClock, kNoProfileSection, true},
@@ -160,10 +214,13 @@ ServerPhase<ServerWelcomeStep> GetWelcomeSteps() {
 ServerPhase<ServerStep> GetShutdownSteps() {
     static const ServerStep steps[] = {
         {"core", &CServer::PrintShutdownBanner},
-        // Rows here: the pickup, object, checkpoint and sphere pools are
-        // deleted, then every vehicle.
+        // Row here: the pickup pool is deleted.
+        {"entities", &CServer::DeleteObjectPool},
+        {"entities", &CServer::DeleteCheckpointPool},
+        {"entities", &CServer::DeleteSpherePool},
+        {"entities", &CServer::DeleteAllVehicles},
         {"players", &CServer::DeleteAllPlayers},
-        // Row here: the vehicle pool is deleted.
+        {"entities", &CServer::DeleteVehiclePool},
         {"players", &CServer::DeletePlayerPool},
         // The streamer goes after the pools: their entities' destructors
         // still call it.
@@ -199,6 +256,8 @@ void CServer::RegisterHandlers() {
     // Each subsystem registers the handlers of its client messages.
     RegisterJoinHandlers(g_pNetwork);
     RegisterPlayerHandlers(g_pNetwork, &ServerPlayerPool);
+    RegisterEntityHandlers(g_pNetwork);
+    RegisterDownloadHandlers(g_pNetwork);
     g_pNetwork->SetQuerySnapshotSource(&FillQuerySnapshot);
 }
 
@@ -207,11 +266,39 @@ void CServer::CreatePlayerPool() {
     m_pPlayerPool->SetServerHooks(&g_PlayerServerHooks);
 }
 
+// Its client messages are registered with it, since their handlers find the
+// vehicles in it; no message is received before construction ends.
+void CServer::CreateVehiclePool() {
+    m_pVehiclePool = new CVehiclePool();
+    m_pVehiclePool->SetTickSource(&ServerTickTime);
+    RegisterVehicleHandlers(g_pNetwork, m_pVehiclePool);
+}
+
+void CServer::CreateObjectPool() {
+    m_pObjectPool = NewEntityPool<CObjectPool>();
+}
+
+void CServer::CreateCheckpointPool() {
+    m_pCheckpointPool = NewEntityPool<CCheckpointPool>();
+}
+
+void CServer::CreateSpherePool() {
+    m_pSpherePool = NewEntityPool<CSpherePool>();
+}
+
 void CServer::CreateStreamer() {
     m_pStreamer = new CStreamer(1000, 1000);
     m_pStreamer->SetPlayerHooks(GetPlayerStreamHooks(m_pPlayerPool));
+    m_pStreamer->SetVehicleHooks(GetVehicleStreamHooks(m_pVehiclePool));
+    m_pVehiclePool->SetStreamer(m_pStreamer);
     m_pStreamer->SetKeyMessageSender(&SendStreamKeySetUpdate);
     m_pPlayerPool->SetStreamer(m_pStreamer);
+    AttachToStreamer(m_pObjectPool, m_pStreamer, &CStreamer::SetObjectHooks,
+                     GetObjectStreamHooks(m_pObjectPool));
+    AttachToStreamer(m_pCheckpointPool, m_pStreamer, &CStreamer::SetCheckpointHooks,
+                     GetCheckpointStreamHooks(m_pCheckpointPool));
+    AttachToStreamer(m_pSpherePool, m_pStreamer, &CStreamer::SetSphereHooks,
+                     GetSphereStreamHooks(m_pSpherePool));
 }
 
 // ---------------------------------------------------------------------------
@@ -223,6 +310,10 @@ void CServer::ProcessNetwork(float /*elapsed*/) {
 
 void CServer::ProcessPlayers(float /*elapsed*/) {
     m_pPlayerPool->Process();
+}
+
+void CServer::ProcessObjects(float /*elapsed*/) {
+    m_pObjectPool->Process();
 }
 
 void CServer::ProcessStreamer(float /*elapsed*/) {
@@ -272,6 +363,27 @@ void CServer::SendPlayerToOthers(CPlayer* player) {
 
 // ---------------------------------------------------------------------------
 // Shutdown
+
+void CServer::DeleteAllVehicles() {
+    m_pVehiclePool->DeleteAll();
+}
+
+void CServer::DeleteVehiclePool() {
+    delete m_pVehiclePool;
+    m_pVehiclePool = nullptr;
+}
+
+void CServer::DeleteObjectPool() {
+    DeleteEntityPool(&m_pObjectPool, m_pStreamer, &CStreamer::SetObjectHooks);
+}
+
+void CServer::DeleteCheckpointPool() {
+    DeleteEntityPool(&m_pCheckpointPool, m_pStreamer, &CStreamer::SetCheckpointHooks);
+}
+
+void CServer::DeleteSpherePool() {
+    DeleteEntityPool(&m_pSpherePool, m_pStreamer, &CStreamer::SetSphereHooks);
+}
 
 void CServer::DeleteAllPlayers() {
     m_pPlayerPool->DeleteAll();

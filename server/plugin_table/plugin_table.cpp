@@ -12,4 +12,7 @@ void FillPluginFunctionTable(PluginFunctionTable* pTable) {
     FillPlayerPluginSlots(pTable);
     FillPlayerStatePluginSlots(pTable);
     FillPlayerWeaponPluginSlots(pTable);
+    FillVehiclePluginSlots(pTable);
+    FillObjectPluginSlots(pTable);
+    FillPlacePluginSlots(pTable);
 }

@@ -31,3 +31,12 @@ void FillPlayerStatePluginSlots(PluginFunctionTable* pTable);
 // Slots 212 to 224, 226 and 229 to 232: weapons, camera, level, away flag,
 // spectating and the redirect.
 void FillPlayerWeaponPluginSlots(PluginFunctionTable* pTable);
+
+// Slots 233 to 241, 243, 244, 246 to 295, 347 and 348: vehicles.
+void FillVehiclePluginSlots(PluginFunctionTable* pTable);
+
+// Slots 323 to 344: objects.
+void FillObjectPluginSlots(PluginFunctionTable* pTable);
+
+// Slots 350 to 373: checkpoints and spheres.
+void FillPlacePluginSlots(PluginFunctionTable* pTable);

@@ -67,7 +67,7 @@ protected:
         g_HookCalls.clear();
         bot->Send(kSpawnDone);
         for (int i = 0; i < 400 && CallsOf(kEventSpawn).empty(); i++) {
-            m_Server.Frames(5, {bot});
+            m_Server.RunFrames({bot}, 5);
         }
         return !CallsOf(kEventSpawn).empty();
     }
@@ -225,7 +225,7 @@ TEST_F(PlayerLifeTest, HighOptionBitsReachTheViewersAndLowOnesOnlyThePlayer) {
     viewed->SetFlag(0x0004, true);
     viewed->SetFlag(0x0400, true);
     ASSERT_TRUE(Until(&viewerBot, kFlagsHigh));
-    m_Server.Frames(kQuietMs, {&viewedBot, &viewerBot});
+    m_Server.RunFrames({&viewedBot, &viewerBot}, kQuietMs);
     EXPECT_EQ(viewedBot.Count(kFlags), 2);
     EXPECT_EQ(viewedBot.Count(kFlagsHigh), 0);
     ASSERT_EQ(viewerBot.Count(kFlagsHigh), 1);
@@ -241,7 +241,7 @@ TEST_F(PlayerLifeTest, ASpawnDoneWithoutAGrantDoesNothing) {
     ASSERT_NE(player, nullptr);
     g_HookCalls.clear();
     bot.Send(kSpawnDone);
-    m_Server.Frames(kQuietMs, {&bot});
+    m_Server.RunFrames({&bot}, kQuietMs);
     EXPECT_TRUE(CallsOf(kEventSpawn).empty());
     EXPECT_FALSE(player->IsSpawned());
 }
@@ -253,7 +253,7 @@ TEST_F(PlayerLifeTest, ARefusedSpawnRequestGetsOnlyTheReply) {
     bot.ClearMessages();
     bot.Send(kSpawnRequest);
     ASSERT_TRUE(Until(&bot, kSelectionReply));
-    m_Server.Frames(kQuietMs, {&bot});
+    m_Server.RunFrames({&bot}, kQuietMs);
     EXPECT_EQ(bot.Count(kForceSpawn), 0);
 }
 
@@ -319,7 +319,7 @@ TEST_F(PlayerLifeTest, ADeathReportFromAPlayerWhoNeverSpawnedIsIgnored) {
     ASSERT_EQ(player->GetState(), PLAYER_STATE_ON_FOOT);
     g_HookCalls.clear();
     bot.Send(kDeathReport, {0, NO_KILLER, 0});
-    m_Server.Frames(kQuietMs, {&bot, &otherBot});
+    m_Server.RunFrames({&bot, &otherBot}, kQuietMs);
     EXPECT_EQ(bot.Count(kPlayerDied) + otherBot.Count(kPlayerDied), 0);
     EXPECT_TRUE(CallsOf(kEventDeath).empty());
     EXPECT_EQ(player->GetState(), PLAYER_STATE_ON_FOOT);
@@ -342,7 +342,7 @@ TEST_F(PlayerLifeTest, AForcedReturnToClassSelectionUnspawnsAndResetsTheState) {
     // Dead already as far as the server knows: a death report changes nothing.
     g_HookCalls.clear();
     bot.Send(kDeathReport, {0, NO_KILLER, 0});
-    m_Server.Frames(kQuietMs, {&bot});
+    m_Server.RunFrames({&bot}, kQuietMs);
     EXPECT_TRUE(CallsOf(kEventDeath).empty());
 }
 
@@ -370,7 +370,7 @@ TEST_F(PlayerLifeTest, TheClientFlagRaisesItsEventsOnlyWhenItChanges) {
     for (int id : {kClientFlagSet, kClientFlagSet, kClientFlagClear, kClientFlagClear}) {
         bot.Send(id);
     }
-    m_Server.Frames(kQuietMs, {&bot});
+    m_Server.RunFrames({&bot}, kQuietMs);
     ASSERT_EQ(CallsOf(kEventClientFlagSet).size(), 1u);
     ASSERT_EQ(CallsOf(kEventClientFlagCleared).size(), 1u);
     EXPECT_FALSE(player->HasClientFlag());
@@ -383,7 +383,7 @@ TEST_F(PlayerLifeTest, ADroppedWeaponLeavesItsSlotWithoutAnAnswer) {
     g_pPluginFuncs->SetPlayerWeapon(player->GetId(), 31, 300);
     bot.ClearMessages();
     bot.Send(kWeaponDropped, {31});
-    m_Server.Frames(kQuietMs, {&bot});
+    m_Server.RunFrames({&bot}, kQuietMs);
     EXPECT_EQ(player->GetWeaponAtSlot(7), 0);
     EXPECT_EQ(bot.Count(kWeaponRemove), 0);
 }
@@ -398,7 +398,7 @@ TEST_F(PlayerLifeTest, TheClientStatKeepsTheBitsItArrivedAs) {
     PutU32(&payload, static_cast<uint32_t>(bits >> 32));
     PutU32(&payload, static_cast<uint32_t>(bits));
     bot.Send(kClientStat, payload);
-    m_Server.Frames(kQuietMs, {&bot});
+    m_Server.RunFrames({&bot}, kQuietMs);
     double stat = g_pPluginFuncs->GetPlayerClientStat(player->GetId());
     uint64_t read = 0;
     std::memcpy(&read, &stat, sizeof(read));
@@ -418,6 +418,6 @@ TEST(PlayerLifeDownloadTest, ASpawnRequestWhileDownloadingGetsOnlyTheReply) {
     bot.ClearMessages();
     bot.Send(kSpawnRequest);
     ASSERT_TRUE(server.FramesUntil(&bot, kSelectionReply));
-    server.Frames(kQuietMs, {&bot});
+    server.RunFrames({&bot}, kQuietMs);
     EXPECT_EQ(bot.Count(kForceSpawn), 0);
 }

@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr int kWelcome = 174;
 constexpr int kNameChange = 154;
 constexpr int kStreamIn = 156;
 constexpr int kStreamOut = 157;

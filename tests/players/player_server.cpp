@@ -3,12 +3,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "server/streaming/streamer.h"
 #include "shared/server_file_list.h"
 #include "tests/bot/free_udp_port.h"
 
-PlayerServer::PlayerServer(const std::string& storeFile) {
-    if (!storeFile.empty() && mkdir("store", 0755) == 0) {
-        m_Folder.WriteFile("store/a.txt", storeFile);
+namespace {
+
+constexpr int kFrames = 400;
+constexpr int kWelcomeId = 174;
+
+StoreFiles OneStoreFile(const std::string& text) {
+    return text.empty() ? StoreFiles() : StoreFiles{{"a.txt", text}};
+}
+
+}  // namespace
+
+PlayerServer::PlayerServer(const std::string& storeFile) : PlayerServer(OneStoreFile(storeFile)) {}
+
+PlayerServer::PlayerServer(const StoreFiles& store) {
+    if (!store.empty() && mkdir("store", 0755) == 0) {
+        for (const auto& file : store) {
+            std::string path = "store/" + file.first;
+            for (size_t slash = path.find('/', 6); slash != std::string::npos;
+                 slash = path.find('/', slash + 1)) {
+                mkdir(path.substr(0, slash).c_str(), 0755);
+            }
+            m_Folder.WriteFile(path, file.second);
+        }
     }
     m_Folder.Install(ZORV_HOOK_PLUGIN, "hook");
     m_Folder.WriteFile("server.cfg", "plugins hook\n");
@@ -41,16 +62,34 @@ CPlayer* PlayerServer::Add(int32_t slot, const char* name) {
     return Pool()->Get(slot);
 }
 
-namespace {
+void PlayerServer::PlaceSpawned(CPlayer* player, const CVector& position) {
+    player->SetSpawned();
+    player->SetState(PLAYER_STATE_ON_FOOT);
+    player->StorePosition(position.x, position.y, position.z);
+    g_pServer->GetStreamer()->RefreshPlayer(player);
+}
 
-constexpr int kWelcomeId = 174;
-constexpr int kFrameLimit = 800;
-constexpr int kFrameWaitMs = 5;
+bool PlayerServer::FramesUntil(Bot* bot, int id) {
+    return FramesUntil(id, {bot});
+}
 
-}  // namespace
+bool PlayerServer::FramesUntil(int id, const std::vector<Bot*>& bots) {
+    for (int i = 0; i < kFrames; i++) {
+        g_pServer->Process();
+        bool all = true;
+        for (Bot* bot : bots) {
+            bot->Pump(5);
+            all = all && bot->Count(id) > 0;
+        }
+        if (all) {
+            return true;
+        }
+    }
+    return false;
+}
 
 CPlayer* PlayerServer::Join(Bot* bot, const char* name) {
-    if (!bot->Connect(Server()->GetPort())) {
+    if (!bot->Connect(g_pServer->GetPort())) {
         return nullptr;
     }
     bot->Join(name);
@@ -62,26 +101,12 @@ CPlayer* PlayerServer::Join(Bot* bot, const char* name) {
     return player != nullptr && player->GetKey() == key ? player : nullptr;
 }
 
-bool PlayerServer::FramesUntil(int id, std::initializer_list<Bot*> bots) {
-    for (int i = 0; i < kFrameLimit; i++) {
-        Server()->Process();
-        bool all = true;
+void PlayerServer::RunFrames(const std::vector<Bot*>& bots, int ms) {
+    for (int elapsed = 0; elapsed < ms; elapsed += 5) {
+        g_pServer->Process();
         for (Bot* bot : bots) {
-            bot->Pump(kFrameWaitMs);
-            all = all && bot->Count(id) > 0;
+            bot->Pump(0);
         }
-        if (all) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void PlayerServer::Frames(int periodMs, std::initializer_list<Bot*> bots) {
-    for (int waited = 0; waited < periodMs; waited += kFrameWaitMs) {
-        Server()->Process();
-        for (Bot* bot : bots) {
-            bot->Pump(kFrameWaitMs);
-        }
+        usleep(5000);
     }
 }

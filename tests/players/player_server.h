@@ -3,7 +3,6 @@
 // as a game mode would.
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -25,26 +24,34 @@ constexpr int32_t kEventSpawn = 10;
 constexpr int32_t kEventDeath = 11;
 constexpr int32_t kEventSpectate = 39;
 
+// Store files as (name under "store/", content).
+using StoreFiles = std::vector<std::pair<std::string, std::string>>;
+
 class PlayerServer {
 public:
     // storeFile: the text of one file "store/a.txt" when not empty.
     explicit PlayerServer(const std::string& storeFile = "");
+    explicit PlayerServer(const StoreFiles& store);
     ~PlayerServer();
 
     CServer* Server() { return g_pServer; }
     CPlayerPool* Pool() { return g_pServer->GetPlayerPool(); }
     // A player in the slot, created as a passed join creates it.
     CPlayer* Add(int32_t slot, const char* name);
-    // A bot connected and joined as name, its welcome received; answers its
-    // player, or null.
+    // Runs server frames until the bot holds a message with the id; false
+    // when it has none after a few seconds.
+    bool FramesUntil(Bot* bot, int id);
+    // The same until every one of the bots holds one.
+    bool FramesUntil(int id, const std::vector<Bot*>& bots);
+    // Connects and joins the bot as name; answers its player, or null.
     CPlayer* Join(Bot* bot, const char* name);
-    // Runs server frames, pumping the bots, until each holds a message with
-    // the id; false when that did not happen within a few seconds.
-    bool FramesUntil(int id, std::initializer_list<Bot*> bots);
-    bool FramesUntil(Bot* bot, int id) { return FramesUntil(id, {bot}); }
-    // Runs frames for about periodMs, pumping the bots: to show that
-    // something did not come.
-    void Frames(int periodMs, std::initializer_list<Bot*> bots);
+    // Runs server frames, pumping the bots, for about ms milliseconds.
+    void RunFrames(const std::vector<Bot*>& bots, int ms);
+
+    // Puts the player in the spawned state on foot at the position, as a
+    // spawn does, and has the streamer examine it at once. Until spawning
+    // exists this is the tests' way to a player that streams.
+    void PlaceSpawned(CPlayer* player, const CVector& position);
     std::string Log() { return m_Folder.Log(); }
     PluginFolder& Folder() { return m_Folder; }
 

@@ -384,7 +384,7 @@ TEST_F(PlayerSlotsTest, AKickSendsTheNoticeClosesAndLogs) {
     ASSERT_TRUE(m_Server.FramesUntil(&m_Bot, kKickNotice));
     EXPECT_EQ(m_Bot.All(kKickNotice)[0].payload, Bytes{0});
     for (int i = 0; i < 200 && !m_Bot.IsClosed(); i++) {
-        m_Server.Frames(5, {&m_Bot});
+        m_Server.RunFrames({&m_Bot}, 5);
     }
     EXPECT_TRUE(m_Bot.IsClosed());
     EXPECT_EQ(Slots().IsPlayerConnected(m_nId), 0);
