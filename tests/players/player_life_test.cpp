@@ -392,8 +392,9 @@ TEST_F(PlayerLifeTest, TheClientStatKeepsTheBitsItArrivedAs) {
     Bot bot;
     CPlayer* player = Join(&bot, "Stats");
     ASSERT_NE(player, nullptr);
-    // A NaN with a payload: only an unchanged 64-bit pattern keeps it.
-    const uint64_t bits = 0x7FF4000000ABCDEFull;
+    // A quiet NaN with a payload: only an unchanged 64-bit pattern keeps it.
+    // (A signalling one would be quieted by the 32-bit build's x87 return.)
+    const uint64_t bits = 0x7FF80000ABCDEF01ull;
     Bytes payload;
     PutU32(&payload, static_cast<uint32_t>(bits >> 32));
     PutU32(&payload, static_cast<uint32_t>(bits));
