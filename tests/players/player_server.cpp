@@ -20,7 +20,7 @@ StoreFiles OneStoreFile(const std::string& text) {
 
 PlayerServer::PlayerServer(const std::string& storeFile) : PlayerServer(OneStoreFile(storeFile)) {}
 
-PlayerServer::PlayerServer(const StoreFiles& store) {
+PlayerServer::PlayerServer(const StoreFiles& store, const StoreFiles& plugins) {
     if (!store.empty() && mkdir("store", 0755) == 0) {
         for (const auto& file : store) {
             std::string path = "store/" + file.first;
@@ -32,7 +32,12 @@ PlayerServer::PlayerServer(const StoreFiles& store) {
         }
     }
     m_Folder.Install(ZORV_HOOK_PLUGIN, "hook");
-    m_Folder.WriteFile("server.cfg", "plugins hook\n");
+    std::string list = "plugins hook";
+    for (const auto& plugin : plugins) {
+        m_Folder.Install(plugin.first, plugin.second);
+        list += " " + plugin.second;
+    }
+    m_Folder.WriteFile("server.cfg", list + "\n");
     std::string port = std::to_string(FindFreeUdpPort());
     std::vector<std::string> args = {"zorv-server", "-port", port};
     std::vector<char*> argv;

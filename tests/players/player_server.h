@@ -31,7 +31,9 @@ class PlayerServer {
 public:
     // storeFile: the text of one file "store/a.txt" when not empty.
     explicit PlayerServer(const std::string& storeFile = "");
-    explicit PlayerServer(const StoreFiles& store);
+    // plugins: more plugins to load after the hook plugin, as (built
+    // library, name).
+    explicit PlayerServer(const StoreFiles& store, const StoreFiles& plugins = StoreFiles());
     ~PlayerServer();
 
     CServer* Server() { return g_pServer; }
