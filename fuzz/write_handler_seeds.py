@@ -58,7 +58,7 @@ SEEDS = {
     150: (0, PASSENGER, u32(0) + record(5)),
     151: (0, SYNCER, u16(1) + u16(0) + record(59)),
     152: (EMPTY_SLOT, NO_PLAYER_CONNECTED, join_request()),
-    153: (0, ON_FOOT, b""),
+    153: (0, ON_FOOT, u8(1)),
     154: (0, ON_FOOT, text16(b"client data")),
     155: (0, ON_FOOT, b""),
     156: (0, ON_FOOT, b""),

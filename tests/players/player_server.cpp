@@ -20,7 +20,8 @@ StoreFiles OneStoreFile(const std::string& text) {
 
 PlayerServer::PlayerServer(const std::string& storeFile) : PlayerServer(OneStoreFile(storeFile)) {}
 
-PlayerServer::PlayerServer(const StoreFiles& store, const StoreFiles& plugins) {
+PlayerServer::PlayerServer(const StoreFiles& store, const StoreFiles& plugins,
+                           const std::string& settings) {
     if (!store.empty() && mkdir("store", 0755) == 0) {
         for (const auto& file : store) {
             std::string path = "store/" + file.first;
@@ -37,7 +38,7 @@ PlayerServer::PlayerServer(const StoreFiles& store, const StoreFiles& plugins) {
         m_Folder.Install(plugin.first, plugin.second);
         list += " " + plugin.second;
     }
-    m_Folder.WriteFile("server.cfg", list + "\n");
+    m_Folder.WriteFile("server.cfg", list + "\n" + settings);
     std::string port = std::to_string(FindFreeUdpPort());
     std::vector<std::string> args = {"zorv-server", "-port", port};
     std::vector<char*> argv;

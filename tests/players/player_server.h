@@ -32,8 +32,9 @@ public:
     // storeFile: the text of one file "store/a.txt" when not empty.
     explicit PlayerServer(const std::string& storeFile = "");
     // plugins: more plugins to load after the hook plugin, as (built
-    // library, name).
-    explicit PlayerServer(const StoreFiles& store, const StoreFiles& plugins = StoreFiles());
+    // library, name); settings: more lines of "server.cfg".
+    explicit PlayerServer(const StoreFiles& store, const StoreFiles& plugins = StoreFiles(),
+                          const std::string& settings = "");
     ~PlayerServer();
 
     CServer* Server() { return g_pServer; }
