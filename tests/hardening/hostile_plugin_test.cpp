@@ -136,7 +136,9 @@ TEST(HostilePluginTest, ServerSurvivesAndDeletedEntitiesAnswerTheirMissingValues
     g_pPluginManager->OnServerShutdown();
 
     std::set<int> acted;
-    std::vector<std::string> mismatches;
+    // Every other line is a fault: an answer that is not the missing value,
+    // or something deleted that is still there.
+    std::vector<std::string> faults;
     long checked = -1;
     std::string calls;
     for (const std::string& line : Lines("hostile.txt")) {
@@ -152,10 +154,10 @@ TEST(HostilePluginTest, ServerSurvivesAndDeletedEntitiesAnswerTheirMissingValues
         } else if (word == "calls") {
             calls += line + "; ";
         } else {
-            mismatches.push_back(line);
+            faults.push_back(line);
         }
     }
-    EXPECT_TRUE(mismatches.empty()) << ::testing::PrintToString(mismatches);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
     EXPECT_GT(checked, 0);
     // The events that the bots' messages and the server's own work raise.
     for (int entry : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 17, 34, 35, 36, 37}) {

@@ -11,7 +11,8 @@
 //
 // It writes "hostile.txt" in the server's working folder, one line each:
 // "acted <entry>" the first time an event is acted on, "mismatch <slot>
-// <id>" for an answer that is not the missing value, and at shutdown
+// <id>" for an answer that is not the missing value, "still there <kind>
+// <id>" for something deleted that a later frame still finds, and at shutdown
 // "checked <count>" with the number of slot calls compared and "calls
 // <entry> <count>" for every entry.
 #include <cstdint>
@@ -287,12 +288,16 @@ void Replenish() {
     }
 }
 
-// What the deletions left, checked once no lock holds anything any more.
+// What the deletions left, checked once no lock holds anything any more:
+// nothing deleted may still be there.
 void CheckPending() {
     std::vector<Deleted> pending;
     pending.swap(g_Pending);
     for (const Deleted& deleted : pending) {
-        if (!Exists(deleted.kind, deleted.id)) {
+        if (Exists(deleted.kind, deleted.id)) {
+            Write("still there " + std::to_string(deleted.kind) + " " +
+                  std::to_string(deleted.id));
+        } else {
             Compare(deleted.kind, deleted.id);
         }
     }
