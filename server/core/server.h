@@ -308,8 +308,8 @@ private:
     // Highest connection slot + 1 that the join bookkeeping accepts.
     int GetConnectionSlotLimit() const;
 
-    // Changed only through the operations above, which tell the network and
-    // the players.
+    // Read through GetSettings and GetWorldState; changed only through the
+    // operations above, so that a change reaches the network and the players.
     CServerSettings m_Settings;
     CWorldState m_World;
 };
