@@ -275,6 +275,11 @@ private:
     void PrintStartedBanner();
     void ResetProfiling();
     void CreateStreamer();
+    void CreateKeyBindTable();
+    void CreateMapMarkerTable();
+    void CreateScreenImageTable();
+    void CreateScreenTextTable();
+    void CreateChannelTable();
 
     // Frame rows.
     void ProcessNetwork(float elapsed);
@@ -284,6 +289,7 @@ private:
     void ProcessObjects(float elapsed);
     void ProcessStreamer(float elapsed);
     void ProcessClock(float elapsed);
+    void ProcessKeyBindChanges(float elapsed);
     void ProcessPluginFrame(float elapsed);
 
     // Welcome rows beside the public senders.
@@ -291,6 +297,9 @@ private:
     void SendStreamKeys(CPlayer* player);
     void SendOtherPlayersInfo(CPlayer* player);
     void SendWeaponRules(CPlayer* player);
+    void SendMapMarkers(CPlayer* player);
+    void SendKeyBinds(CPlayer* player);
+    void SendChannelEntries(CPlayer* player);
     void SendPlayerToOthers(CPlayer* player);
 
     // Shutdown rows.
@@ -303,6 +312,11 @@ private:
     void DeleteVehiclePool();
     void DeletePlayerPool();
     void DeleteStreamer();
+    void DeleteChannelTable();
+    void DeleteScreenTextTable();
+    void DeleteScreenImageTable();
+    void DeleteMapMarkerTable();
+    void DeleteKeyBindTable();
     void DeleteNetwork();
 
     // Highest connection slot + 1 that the join bookkeeping accepts.
