@@ -373,9 +373,9 @@ const std::vector<SettingsCase>& Cases() {
          std::string("gamemode abc") + '\0' + Repeat('y', 499) + "mapname Evil\nversion 1.0\n",
          {"gamemode"},
          [](const CServer& s, int, int) {
-             EXPECT_STREQ(s.m_szGameMode, "abc");
-             EXPECT_STREQ(s.m_szMapName, "Palmara");
-             EXPECT_STREQ(s.m_szVersion, "1.0");
+             EXPECT_STREQ(s.GetSettings().m_szGameMode, "abc");
+             EXPECT_STREQ(s.GetSettings().m_szMapName, "Palmara");
+             EXPECT_STREQ(s.GetSettings().m_szVersion, "1.0");
          }},
     };
     return cases;
