@@ -259,7 +259,7 @@ ServerPhase<ServerStep> GetShutdownSteps() {
 
 void CServer::LoadPlugins() {
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->LoadPlugins(m_szPlugins);
+        g_pPluginManager->LoadPlugins(m_Settings.m_szPlugins);
     }
 }
 
