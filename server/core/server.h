@@ -312,6 +312,7 @@ private:
     void SendStreamKeys(CPlayer* player);
     void SendOtherPlayersInfo(CPlayer* player);
     void SendWeaponRules(CPlayer* player);
+    void SendVehicleModelRules(CPlayer* player);
     void SendPlayerToOthers(CPlayer* player);
 
     // Shutdown rows.

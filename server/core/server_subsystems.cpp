@@ -43,6 +43,11 @@ uint32_t ServerTickTime() {
     return g_pServer != nullptr ? g_pServer->GetTickTime() : 0;
 }
 
+// The vehicle rules' defaults of fields 31 to 33 follow these flags.
+bool ServerWorldFlag(uint32_t mask) {
+    return g_pServer != nullptr && g_pServer->TestWorldFlag(mask);
+}
+
 void ServerKickPlayer(int32_t slot, bool silent) {
     if (g_pServer != nullptr) {
         g_pServer->KickPlayer(slot, silent);
@@ -186,9 +191,9 @@ ServerPhase<ServerWelcomeStep> GetWelcomeSteps() {
         {"streaming", &CServer::SendStreamKeys},
         {"players", &CServer::SendOtherPlayersInfo},
         {"entities", &CServer::SendWeaponRules},
-        // Rows here, in this order: the vehicle model rules (220), the map
-        // markers the player can see (223), the bound key bindings (221),
-        // the set channel entries (225).
+        {"entities", &CServer::SendVehicleModelRules},
+        // Rows here, in this order: the map markers the player can see
+        // (223), the bound key bindings (221), the set channel entries (225).
         {"players", &CServer::SendPlayerToOthers},
         {"core", &CServer::SendConnectMessage},
     };
@@ -254,6 +259,7 @@ void CServer::CreatePlayerPool() {
 void CServer::CreateVehiclePool() {
     m_pVehiclePool = new CVehiclePool();
     m_pVehiclePool->SetTickSource(&ServerTickTime);
+    m_pVehiclePool->SetWorldFlagSource(&ServerWorldFlag);
     RegisterVehicleHandlers(g_pNetwork, m_pVehiclePool);
 }
 
@@ -338,6 +344,10 @@ void CServer::SendOtherPlayersInfo(CPlayer* player) {
 
 void CServer::SendWeaponRules(CPlayer* player) {
     SendWeaponRulesTo(player->GetId());
+}
+
+void CServer::SendVehicleModelRules(CPlayer* player) {
+    m_pVehiclePool->SendModelRulesTo(player->GetId());
 }
 
 void CServer::SendPlayerToOthers(CPlayer* player) {
