@@ -4,29 +4,12 @@
  * 130 fields 1 to 20, each to field + 0.5. It writes "rules.txt" in the
  * server's working folder: a "FAIL <check>" line for every answer that is
  * not as expected, then "rules set". */
-#include <stdio.h>
-
 #include "tests/plugins/test_plugin.h"
 
+#define ZORV_CHECK_FILE "rules.txt"
+#include "tests/plugins/plugin_checks.h"
+
 static PluginFunctionTable* g_pFuncs;
-static FILE* g_pOut;
-
-static void Write(const char* text) {
-    if (g_pOut == NULL) {
-        g_pOut = fopen("rules.txt", "a");
-    }
-    if (g_pOut != NULL) {
-        fprintf(g_pOut, "%s\n", text);
-        fflush(g_pOut);
-    }
-}
-
-#define CHECK(condition)               \
-    do {                               \
-        if (!(condition)) {            \
-            Write("FAIL " #condition); \
-        }                              \
-    } while (0)
 
 static void CheckAnswers(void) {
     PluginFunctionTable* f = g_pFuncs;
