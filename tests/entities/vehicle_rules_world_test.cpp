@@ -137,12 +137,14 @@ TEST_F(VehicleRulesWorldTest, StreamInIsFollowedByTheVehiclesOwnRulesInBatches) 
     };
     // Model rules reach everybody on their own; none follows a stream-in.
     slots->SetModelRule(130, 1, 1.0);
+    // Player 4 comes into range for each case and leaves again after it.
+    world.Players().Add(4, 2000.0f, 0.0f);
     for (const Case& c : cases) {
         slots->ResetVehicleRules(1);
         for (int32_t field = 1; field <= c.nRules; field++) {
             slots->SetVehicleRule(1, field, field);
         }
-        world.Players().Add(4, 20.0f, 0.0f);
+        world.Players().Move(4, 20.0f, 0.0f);
         world.Sent().Clear();
         world.Streamer()->UpdateVehicle(first);
         std::vector<RecordedSend> sent = SentTo(world.Sent(), 4);
