@@ -4,15 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+#include "base/whole_numbers.h"
 
-uint32_t EncodeWholeNumber(double value) {
-    // Only values whose truncation fits 64 bits have defined low bits.
-    if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0)) {
-        return 0;
-    }
-    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value)));
-}
+namespace {
 
 uint32_t EncodeSingle(double value) {
     // A finite value beyond the f32 range becomes the infinity of its sign,

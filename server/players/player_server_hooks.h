@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CPlayer;
+class CPlayerClassTable;
 
 struct PlayerServerHooks {
     // The frame tick.
@@ -17,4 +18,9 @@ struct PlayerServerHooks {
     void (*pfnWelcome)(CPlayer* pPlayer);
     // The disconnect line and its chat announcement.
     void (*pfnAnnounceDisconnect)(CPlayer* pPlayer, uint8_t nReason);
+    // The death line and its chat announcement; pKiller null for none.
+    void (*pfnAnnounceDeath)(CPlayer* pVictim, CPlayer* pKiller, int32_t nReason,
+                             int32_t nBodyPart);
+    // The classes and the spawn screen that class selection shows.
+    const CPlayerClassTable* (*pfnGetClassTable)();
 };
