@@ -260,10 +260,10 @@ Bytes ModelRuleBatch(uint16_t model, uint8_t first, uint8_t last) {
     return out;
 }
 
-// A game mode sets 25 model rules as the server starts: a player who joins
-// later receives them after the other players' 152 as two batches, 20 and
-// 5 entries in key order, before the connect line; the player already there
-// is not sent them again.
+// A game mode sets a weapon rule and 25 model rules as the server starts: a
+// player who joins later receives the weapon rule, then the model rules as
+// two batches, 20 and 5 entries in key order, before the connect line; the
+// player already there is not sent them again.
 TEST(PluginHostE2E, ModelRulesReachALaterJoinerAsTwoBatchesInItsWelcome) {
     PluginServer server({{"rules", ZORV_VEHICLE_RULES_PLUGIN}}, "");
     ASSERT_TRUE(server.Start());
@@ -284,12 +284,14 @@ TEST(PluginHostE2E, ModelRulesReachALaterJoinerAsTwoBatchesInItsWelcome) {
     for (const BotMessage& message : second.Messages()) {
         ids.push_back(message.id);
     }
-    ASSERT_EQ(ids, (std::vector<int>{174, 193, 170, 171, 172, 152, 220, 220, 202}));
-    EXPECT_EQ(second.Messages()[6].payload, ModelRuleBatch(130, 1, 20));
-    EXPECT_EQ(second.Messages()[7].payload, ModelRuleBatch(236, 1, 5));
+    ASSERT_EQ(ids, (std::vector<int>{174, 193, 170, 171, 172, 152, 222, 220, 220, 202}));
+    EXPECT_EQ(second.Messages()[6].payload, (Bytes{1, 22, 25, 0, 0, 0, 7}));
+    EXPECT_EQ(second.Messages()[7].payload, ModelRuleBatch(130, 1, 20));
+    EXPECT_EQ(second.Messages()[8].payload, ModelRuleBatch(236, 1, 5));
 
     first.Collect(200);
     EXPECT_EQ(first.Count(220), 0);
+    EXPECT_EQ(first.Count(222), 0);
     EXPECT_EQ(server.Stop(), 0);
     EXPECT_EQ(server.m_server.ReadFile("rules.txt"), "rules set\n");
 }

@@ -1,7 +1,8 @@
 /* A plugin that sets vehicle model rules from the initialise event, as a
  * game mode would: first it checks a few slot answers on model 131 and
- * resets them, then it sets 25 rules, model 236 fields 1 to 5 before model
- * 130 fields 1 to 20, each to field + 0.5. It writes "rules.txt" in the
+ * resets them, then it sets one weapon rule (weapon 22, field 25, 7) and 25
+ * vehicle rules, model 236 fields 1 to 5 before model 130 fields 1 to 20,
+ * each to field + 0.5. It writes "rules.txt" in the
  * server's working folder: a "FAIL <check>" line for every answer that is
  * not as expected, then "rules set". */
 #include "tests/plugins/test_plugin.h"
@@ -32,6 +33,7 @@ static void CheckAnswers(void) {
 
 static int32_t ZORV_CDECL OnServerInitialise(void) {
     CheckAnswers();
+    CHECK(g_pFuncs->SetWeaponDataValue(22, 25, 7.0) == 1);
     for (int32_t field = 1; field <= 5; field++) {
         g_pFuncs->SetModelRule(236, field, field + 0.5);
     }
