@@ -314,6 +314,7 @@ private:
     void SendStreamKeys(CPlayer* player);
     void SendOtherPlayersInfo(CPlayer* player);
     void SendWeaponRules(CPlayer* player);
+    void SendVehicleModelRules(CPlayer* player);
     void SendMapMarkers(CPlayer* player);
     void SendKeyBinds(CPlayer* player);
     void SendChannelEntries(CPlayer* player);
