@@ -1,14 +1,19 @@
 #include "tests/entities/vehicle_audience_cases.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "tests/entities/vehicle_world.h"
 
 using Bytes = std::vector<uint8_t>;
 
 std::vector<AudienceCase> AudienceCases() {
     const Bytes id = {0x00, 0x01};
-    auto with = [&](Bytes tail) {
-        Bytes out = id;
-        out.insert(out.end(), tail.begin(), tail.end());
+    // The vehicle id, then the tail, written into a vector of its final size.
+    auto with = [&](std::initializer_list<uint8_t> tail) {
+        Bytes out(id.size() + tail.size());
+        std::copy(id.begin(), id.end(), out.begin());
+        std::copy(tail.begin(), tail.end(), out.begin() + static_cast<long>(id.size()));
         return out;
     };
     const Bytes vector123 = with({0x40, 0x40, 0, 0, 0x40, 0, 0, 0, 0x3F, 0x80, 0, 0});
