@@ -1,10 +1,12 @@
 // The ban list: addresses held in the network's ban list, kept across
 // restarts in "zorv-svr.banlist", one address per line.
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 
-#include "server/core/plugin_calls.h"
-#include "server/core/print.h"
+#include "platform/file_sync.h"
+#include "server/plugins/plugin_calls.h"
+#include "base/print.h"
 #include "server/core/server.h"
 #include "server/net/ban_address.h"
 #include "server/net/network.h"
@@ -26,6 +28,24 @@ bool ReadBanToken(FILE* file, char (&token)[BAN_TOKEN_SIZE]) {
     return std::fscanf(file, " %19s", token) == 1;
 }
 
+// The same tokens, with the number of the line each begins on, for the
+// loader's warnings.
+bool ReadBanTokenOnLine(FILE* file, char (&token)[BAN_TOKEN_SIZE], int* pnLine) {
+    int c;
+    while ((c = std::fgetc(file)) != EOF && std::isspace(c)) {
+        *pnLine += c == '\n' ? 1 : 0;
+    }
+    size_t n = 0;
+    for (; c != EOF && !std::isspace(c); c = n < BAN_TOKEN_SIZE - 1 ? std::fgetc(file) : EOF) {
+        token[n++] = static_cast<char>(c);
+    }
+    if (c != EOF) {
+        std::ungetc(c, file);
+    }
+    token[n] = '\0';
+    return n > 0;
+}
+
 // Reports, without echoing control characters, an address text that the
 // ban list cannot hold.
 bool CheckBanAddress(const char* ip, const char* action) {
@@ -38,9 +58,10 @@ bool CheckBanAddress(const char* ip, const char* action) {
     return false;
 }
 
-// Closes the file and answers whether everything written reached it.
+// Closes the file and answers whether everything written reached the
+// disk, so that a rename after it never puts an empty file in place.
 bool CloseWritten(FILE* file) {
-    bool bOk = std::fflush(file) == 0 && !std::ferror(file);
+    bool bOk = PlatformSyncFile(file) && !std::ferror(file);
     return std::fclose(file) == 0 && bOk;
 }
 
@@ -87,6 +108,8 @@ bool ReplaceListWithout(const char* ip) {
     bool bOk = WriteListWithout(current, ip) && WriteBackup(current);
     std::fclose(current);
     if (bOk && std::rename(BAN_LIST_NEW, BAN_LIST_FILE) == 0) {
+        // The renames themselves are entries of the folder.
+        PlatformSyncFolder(".");
         return true;
     }
     std::remove(BAN_LIST_NEW);
@@ -102,7 +125,17 @@ void CServer::LoadBanList() {
         return;
     }
     char token[BAN_TOKEN_SIZE];
-    while (ReadBanToken(file, token)) {
+    int nLine = 1;
+    while (ReadBanTokenOnLine(file, token, &nLine)) {
+        // A stray token must not reach the network's list, where one that
+        // begins with '*' would ban every address.
+        if (!IsBanAddressText(token)) {
+            char szShown[BAN_TOKEN_SIZE];
+            CopyForLog(szShown, sizeof(szShown), token);
+            CallLogMessage("Warning: skipped '%s' on line %d of %s: not a dotted IPv4 address.",
+                           szShown, nLine, BAN_LIST_FILE);
+            continue;
+        }
         if (g_pNetwork) {
             g_pNetwork->BanIP(token);
         }
@@ -122,7 +155,11 @@ void CServer::BanIP(const char* ip) {
         return;
     }
     std::fprintf(file, "%s\n", ip);
-    std::fclose(file);
+    // A ban just given must survive a power cut, also when the file was
+    // created for it.
+    if (CloseWritten(file)) {
+        PlatformSyncFolder(".");
+    }
 }
 
 void CServer::UnbanIP(const char* ip) {
@@ -153,8 +190,5 @@ void CServer::BanPlayer(int slot) {
     if (g_pNetwork) {
         g_pNetwork->KickPlayer(slot, false);
     }
-    if (slot >= 0 && slot < kMaxConnectionSlots) {
-        m_aJoinState[slot] = JOIN_STATE_NONE;
-        m_aJoinDeadline[slot] = 0;
-    }
+    m_JoinTable.Clear(slot);
 }

@@ -21,9 +21,7 @@ struct QueryInfoSnapshot {
     char szMapName[TEXT_SIZE];
     uint8_t abPlayerPresent[MAX_PLAYERS];
     char aszPlayerNames[MAX_PLAYERS][PLAYER_NAME_SIZE];
+    // Each player's IPv4 address in network byte order (0 for none), so
+    // that the reply budget can tell a player's queries from strangers'.
+    uint32_t anPlayerAddress[MAX_PLAYERS];
 };
-
-// The players' part of the snapshot: the count, and per slot whether it
-// holds a player and that player's name. Filled from the player pool; the
-// snapshot arrives with every player field cleared.
-void FillQueryPlayers(QueryInfoSnapshot* pSnapshot);

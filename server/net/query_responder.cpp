@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "platform/ticks.h"
-#include "server/core/server.h"
 #include "server/net/query_rate_limiter.h"
 #include "transport/rak_peer_interface.h"
 
@@ -135,7 +134,8 @@ int ProcessQueryDatagram(RakNet::RakPeerInterface* pReplier, uint32_t senderAddr
     // Over its budget the query is dropped without a word: answering it to
     // the transport would only cost more work for a datagram that is not
     // a connection's.
-    if (!g_QueryRateLimiter.Allow(senderAddress, PlatformGetTickCount())) {
+    if (!g_QueryRateLimiter.Allow(senderAddress, PlatformGetTickCount(),
+                                  IsQueryPlayerAddress(senderAddress))) {
         return 1;
     }
     QueryInfoSnapshot snapshot;
@@ -162,6 +162,20 @@ bool QueryDatagramHook(RakNet::RNS2RecvStruct* pDatagram) {
     return nAnswered == 0;
 }
 
+bool IsQueryPlayerAddress(uint32_t address) {
+    if (address == 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(g_QuerySnapshotLock);
+    for (int slot = 0; slot < QueryInfoSnapshot::MAX_PLAYERS; slot++) {
+        if (g_QuerySnapshot.abPlayerPresent[slot] &&
+            g_QuerySnapshot.anPlayerAddress[slot] == address) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void GetQuerySnapshot(QueryInfoSnapshot* pOut) {
     std::lock_guard<std::mutex> lock(g_QuerySnapshotLock);
     *pOut = g_QuerySnapshot;
@@ -174,19 +188,3 @@ void SetQuerySnapshot(const QueryInfoSnapshot& snapshot) {
     g_QuerySnapshot = copy;
 }
 
-void UpdateQuerySnapshot() {
-    if (!g_pServer) {
-        return;
-    }
-    QueryInfoSnapshot snapshot = {};
-    std::memcpy(snapshot.szVersion, g_pServer->GetVersion(),
-                BoundedLength(g_pServer->GetVersion(), QueryInfoSnapshot::VERSION_SIZE - 1));
-    snapshot.bPassword = g_pServer->HasPassword() ? 1 : 0;
-    int nMax = g_pServer->GetMaxPlayers();
-    snapshot.nMaxPlayers = static_cast<uint16_t>(nMax < 0 ? 0 : (nMax > 0xFFFF ? 0xFFFF : nMax));
-    g_pServer->GetServerName(snapshot.szServerName, QueryInfoSnapshot::SERVER_NAME_SIZE);
-    g_pServer->GetGameMode(snapshot.szGameMode, QueryInfoSnapshot::TEXT_SIZE);
-    g_pServer->GetMapName(snapshot.szMapName, QueryInfoSnapshot::TEXT_SIZE);
-    FillQueryPlayers(&snapshot);
-    SetQuerySnapshot(snapshot);
-}

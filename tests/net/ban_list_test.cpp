@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "server/core/print.h"
+#include "base/print.h"
 #include "server/core/server.h"
 #include "server/net/ban_address.h"
 #include "server/net/network.h"
@@ -139,6 +139,38 @@ TEST_F(BanListTest, LoadBansEveryTokenOfAtMost19Characters) {
     EXPECT_EQ(ReadFile("zorv-svr.banlist"), "1.2.3.4\n  5.6.7.*\t\n\naaaaaaaaaaaaaaaaaaa9.8.7.6\n");
     delete g_pNetwork;
     g_pNetwork = nullptr;
+}
+
+// A token beginning with '*' once reached the network's list as it was and
+// banned every address. Tokens that are not dotted IPv4 texts are skipped,
+// each with a warning that names its line; the others still load.
+TEST_F(BanListTest, LoadSkipsTokensThatAreNoAddressAndNamesTheirLines) {
+    WriteFile("zorv-svr.banlist", "1.2.3.4\n*x\n\n5.6.7.8 **\n10.20.*\nhello\n");
+    FILE* log = tmpfile();
+    ASSERT_NE(log, nullptr);
+    g_pLogFile = log;
+    g_pNetwork = new CNetwork();
+    ASSERT_TRUE(g_pNetwork->StartServer(1, 0, "", "127.0.0.1", 1));
+    CServer::LoadBanList();
+    g_pLogFile = nullptr;
+    EXPECT_TRUE(CServer::IsIPBanned("1.2.3.4"));
+    EXPECT_TRUE(CServer::IsIPBanned("5.6.7.8"));
+    EXPECT_TRUE(CServer::IsIPBanned("10.20.30.40"));
+    EXPECT_FALSE(CServer::IsIPBanned("4.3.2.1"));
+    EXPECT_FALSE(CServer::IsIPBanned("127.0.0.1"));
+    delete g_pNetwork;
+    g_pNetwork = nullptr;
+    rewind(log);
+    char text[1024] = {};
+    size_t n = fread(text, 1, sizeof(text) - 1, log);
+    fclose(log);
+    std::string lines(text, n);
+    for (const char* expected :
+         {"skipped '*x' on line 2 of zorv-svr.banlist", "skipped '**' on line 4 of",
+          "skipped 'hello' on line 6 of"}) {
+        EXPECT_NE(lines.find(expected), std::string::npos) << lines;
+    }
+    EXPECT_EQ(lines.find("1.2.3.4"), std::string::npos) << lines;
 }
 
 TEST_F(BanListTest, UnbanWithoutAListSaysSoThroughTheLog) {

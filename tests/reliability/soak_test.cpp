@@ -269,3 +269,160 @@ TEST(SoakLarge, MegabyteMessagesSurviveLossWithinTheReceiveCaps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A link as bad as real ones get: half of all datagrams lost, a tenth
+// duplicated, 250 ms one way with 100 ms of jitter either side (so
+// datagrams overtake each other), in both directions. Reliable ordered and
+// plain reliable messages from 1 byte to 1 MB must all arrive, whole, once
+// each, the ordered ones in order, and the connection must never look dead.
+const uint32_t kMegabyte = 1u << 20;
+
+// Size of message `seq`: mostly small, some tiny (below the 5-byte header
+// that names a message), some split across many datagrams, and two of a
+// megabyte per side and kind.
+size_t HarshSize(int side, uint32_t seq) {
+    if (seq == 40 || seq == 170)
+        return kMegabyte;
+    uint64_t h = Mix(uint64_t(side) << 48 | seq);
+    switch (h % 16) {
+        case 0:
+            return 1 + (h >> 8) % 4;
+        case 1:
+            return 2000 + (h >> 8) % 64000;
+        default:
+            return 5 + (h >> 8) % 300;
+    }
+}
+
+// The bytes of message `seq` of a side and kind: messages of 5 bytes or
+// more name themselves in their first five; tiny ones are one known byte
+// pattern, checked by position (ordered) or by count (reliable).
+Bytes HarshMessage(int side, bool ordered, uint32_t seq) {
+    size_t size = HarshSize(side, seq);
+    Bytes b(size);
+    uint64_t h = Mix(uint64_t(side) << 33 | uint64_t(ordered) << 32 | seq);
+    if (size < 5) {
+        for (size_t i = 0; i < size; ++i)
+            b[i] = static_cast<unsigned char>(0xF0 | side << 1 | int(ordered));
+        return b;
+    }
+    for (size_t i = 0; i < size; ++i)
+        b[i] = static_cast<unsigned char>(Mix(h + i));
+    b[0] = static_cast<unsigned char>(side << 1 | int(ordered));
+    for (int k = 0; k < 4; ++k)
+        b[1 + k] = static_cast<unsigned char>(seq >> (8 * k));
+    return b;
+}
+
+// What one side has received of the other's messages.
+struct HarshReceiver {
+    uint32_t nextOrdered = 0;
+    std::vector<bool> reliableSeen;
+    uint32_t tinyReliable = 0;
+    uint32_t received = 0;
+};
+
+const uint32_t kHarshMessages = 220;  // per side and kind
+const int kOrderedChannel = 2;
+
+void CheckHarshMessage(int side, const ReliabilityMessage& msg, HarshReceiver* r) {
+    ASSERT_GE(msg.byteLength, 1u);
+    ASSERT_EQ(msg.bitLength, msg.byteLength * 8);
+    Bytes got(msg.data, msg.data + msg.byteLength);
+    int from = 1 - side;
+    bool ordered;
+    uint32_t seq;
+    if (got.size() < 5) {
+        ASSERT_EQ(got[0] & 0xF0, 0xF0);
+        ordered = (got[0] & 1) != 0;
+        ASSERT_EQ((got[0] >> 1) & 1, from);
+        seq = ordered ? r->nextOrdered : 0;
+    } else {
+        ordered = (got[0] & 1) != 0;
+        ASSERT_EQ(got[0] >> 1, from);
+        seq = got[1] | got[2] << 8 | got[3] << 16 | uint32_t(got[4]) << 24;
+    }
+    if (ordered) {
+        ASSERT_EQ(seq, r->nextOrdered) << "ordered message out of order";
+        ++r->nextOrdered;
+    } else if (got.size() < 5) {
+        ++r->tinyReliable;
+    } else {
+        ASSERT_LT(seq, kHarshMessages);
+        ASSERT_FALSE(r->reliableSeen[seq]) << "reliable message " << seq << " twice";
+        r->reliableSeen[seq] = true;
+    }
+    if (got.size() >= 5 || ordered) {
+        ASSERT_EQ(got, HarshMessage(from, ordered, seq)) << "bytes of " << seq;
+    }
+    ++r->received;
+}
+
+TEST(SoakHarsh, HalfLostTenthDuplicatedQuarterSecondLatencyDeliversEverything) {
+    ReliabilityLayer layers[2];
+    for (ReliabilityLayer& l : layers)
+        l.SetMTU(1492);
+    NetworkSimulator link(layers[0], layers[1], 2024);
+    NetworkSimulator::Conditions harsh;
+    harsh.loss = 0.50;
+    harsh.duplication = 0.10;
+    harsh.delayUS = 150 * kMs;   // 250 ms - 100 ms ...
+    harsh.jitterUS = 200 * kMs;  // ... + 0 to 200 ms
+    harsh.reorderDelayUS = 100 * kMs;
+    link.SetConditions(harsh);
+
+    uint32_t sent[2] = {0, 0};
+    HarshReceiver receivers[2];
+    uint32_t tinyReliableSent[2] = {0, 0};
+    for (HarshReceiver& r : receivers)
+        r.reliableSeen.assign(kHarshMessages, false);
+
+    const TimeUS kStep = 2 * kMs;
+    // The layer needs about 47 simulated minutes for this run: random loss
+    // keeps its window near the floor of four datagrams. The bound leaves
+    // room for tuning either way but catches a stall.
+    const TimeUS kLimit = 5400000 * kMs;
+    TimeUS now = 0;
+    for (; now < kLimit; now += kStep) {
+        // Ten of each kind a second per side: a steady stream, not a dump.
+        if (now % (100 * kMs) == 0) {
+            for (int side = 0; side < 2; ++side) {
+                if (sent[side] == kHarshMessages)
+                    continue;
+                uint32_t seq = sent[side]++;
+                Bytes o = HarshMessage(side, true, seq);
+                Bytes u = HarshMessage(side, false, seq);
+                tinyReliableSent[side] += u.size() < 5;
+                ASSERT_TRUE(layers[side].Send(o.data(), uint32_t(o.size() * 8), HIGH_PRIORITY,
+                                              RELIABLE_ORDERED, kOrderedChannel, now));
+                ASSERT_TRUE(layers[side].Send(u.data(), uint32_t(u.size() * 8), HIGH_PRIORITY,
+                                              RELIABLE, 0, now));
+            }
+        }
+        link.Step(now);
+        for (int side = 0; side < 2; ++side) {
+            ReliabilityMessage msg;
+            while (layers[side].Receive(msg)) {
+                CheckHarshMessage(side, msg, &receivers[side]);
+                if (HasFatalFailure())
+                    return;
+            }
+            ASSERT_FALSE(layers[side].IsDeadConnection(now)) << "side " << side << " at " << now;
+            ASSERT_FALSE(layers[side].IsStreamBroken());
+        }
+        if (receivers[0].received == 2 * kHarshMessages &&
+            receivers[1].received == 2 * kHarshMessages)
+            break;
+    }
+    for (int side = 0; side < 2; ++side) {
+        const HarshReceiver& r = receivers[side];
+        EXPECT_EQ(r.nextOrdered, kHarshMessages) << side;
+        EXPECT_EQ(r.tinyReliable, tinyReliableSent[1 - side]) << side;
+        EXPECT_EQ(r.received, 2 * kHarshMessages) << side;
+    }
+    EXPECT_LT(now, kLimit);
+}
+
+}  // namespace
