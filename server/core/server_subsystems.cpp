@@ -7,6 +7,7 @@
 #include "base/str_copy_n.h"
 #include "server/core/join_handlers.h"
 #include "server/core/server.h"
+#include "server/core/sync_handlers.h"
 #include "server/entities/custom_weapons.h"
 #include "server/entities/weapon_rules.h"
 #include "server/net/network.h"
@@ -52,11 +53,16 @@ void ServerAnnounceDisconnect(CPlayer* player, uint8_t reason) {
     }
 }
 
+bool ServerIsAnticheatOff() {
+    return g_pServer != nullptr && g_pServer->IsAnticheatOff() != 0;
+}
+
 const PlayerServerHooks g_PlayerServerHooks = {
     &ServerTickTime,
     &ServerKickPlayer,
     &ServerWelcome,
     &ServerAnnounceDisconnect,
+    &ServerIsAnticheatOff,
 };
 
 // The query responder's snapshot: the server's texts and limits, then the
@@ -182,6 +188,7 @@ void CServer::LoadBans() {
 void CServer::RegisterHandlers() {
     // Each subsystem registers the handlers of its client messages.
     RegisterJoinHandlers(g_pNetwork);
+    RegisterSyncHandlers(g_pNetwork);
     g_pNetwork->SetQuerySnapshotSource(&FillQuerySnapshot);
 }
 

@@ -1,6 +1,6 @@
 #include "server/players/far_position_entry.h"
 
-#include "server/core/position_clamp.h"
+#include "base/position_clamp.h"
 
 namespace {
 

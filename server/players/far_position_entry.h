@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "server/core/vector.h"
+#include "base/vector.h"
 
 #pragma pack(push, 1)
 struct FarPositionEntry {

@@ -8,7 +8,9 @@
 #include <cstdint>
 
 #include "base/vector.h"
+#include "server/net/network.h"
 #include "server/players/player_pool.h"
+#include "server/players/sync_sequence.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
 #include "server/streaming/sector_grid.h"
@@ -16,6 +18,8 @@
 class COutgoingMessage;
 class CPlayerPool;
 class CStreamer;
+struct AimSyncRecord;
+struct OnFootSyncRecord;
 
 // PlayerState values.
 constexpr uint8_t PLAYER_STATE_ON_FOOT = 1;
@@ -28,6 +32,13 @@ constexpr uint8_t PLAYER_STATE_NOT_SPAWNED = 8;
 constexpr uint8_t DISCONNECT_TIMEOUT = 0;
 constexpr uint8_t DISCONNECT_QUIT = 1;
 constexpr uint8_t DISCONNECT_KICKED = 2;
+
+// Which record the next per-frame pass relays (m_nPendingSync).
+constexpr uint8_t PENDING_SYNC_NONE = 0;
+constexpr uint8_t PENDING_SYNC_ON_FOOT = 1;
+constexpr uint8_t PENDING_SYNC_AIM = 2;
+constexpr uint8_t PENDING_SYNC_DRIVER = 3;
+constexpr uint8_t PENDING_SYNC_PASSENGER = 4;
 
 constexpr uint8_t PENDING_ACTION_NONE = 0;
 constexpr uint8_t PENDING_ACTION_KICK = 1;
@@ -105,8 +116,39 @@ public:
     // The streamer the player's pool streams it with; null before it exists.
     CStreamer* GetStreamer() const;
 
-    // The per-frame work of one player.
+    // The viewers of a player, as the network's viewers send walks them.
+    static void ForEachViewer(const void* player, ViewerVisitor pfnVisit, void* pContext);
+
+    // Sync intake and its checks (player_sync.cpp). The handler acknowledges
+    // the message's sequence number first, then hands over the records.
+    void AcknowledgeSequence(uint32_t sequence) { m_Sequence.Acknowledge(sequence); }
+    // The number a health (0), armour (1) or weapon (2) message carries.
+    uint32_t NextSequence(uint32_t kind);
+    bool IsInStep(uint32_t kind) const;
+    void ProcessOnFootSync(const OnFootSyncRecord* record, bool raiseUpdate);
+    void ProcessAimSync(const OnFootSyncRecord* onFoot, const AimSyncRecord* aim);
+    // The driver and passenger intake come with vehicle entry; they call
+    // MarkActive first, as every kind of sync message does.
+    void MarkActive();
+    bool IsAway() const { return m_bAway != 0; }
+    // Unless marked: clamps, stores and moves the grid link.
+    void StorePosition(float x, float y, float z);
+    void PushSpeedSample(CVector speed);
+    void CheckWeapons();
+    void SelectSlotZero();
+
+    // The per-frame work of one player, and what it relays (player_relay.cpp).
     void Process();
+    void RelaySync();
+    void SendFarPositions();
+    // A shot report; relayed at most every 500 ms, for the weapons whose
+    // shots others see.
+    void RelayShot(uint8_t weapon, const CVector* from, const CVector* to);
+    void Relay168(uint8_t a, uint8_t b);
+    void Relay169(uint32_t a, uint8_t b, uint8_t c);
+    // Relayed as message 164.
+    void Relay172(uint8_t a, uint8_t b, uint8_t c);
+    void SendPair167(uint8_t a, uint8_t b);
 
     // The player's own steps of the welcome sequence: its first flag word
     // (message 193, twice when the server's default sets flag 0x0100).
@@ -116,6 +158,18 @@ private:
     CPlayerPool* Pool() const { return m_PoolEntry.GetPool(); }
     CStreamer* Streamer() const { return GetStreamer(); }
     void ReleaseSpectators();
+    uint32_t Now() const;
+    void TakeStandingPosition(const CVector& reported, uint16_t standingOn);
+    void TakeKeys(uint16_t keys);
+    // Health and armour above what the server granted are not stored, and
+    // kick the player unless the anticheat switch is off.
+    void CheckGranted(uint32_t kind, uint8_t reported, uint8_t* stored, const char* line);
+    void TakeAction(uint8_t action);
+    void TakeStatusBits(uint8_t bits);
+    void MarkForKick(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool IsViewerOfStandBase(CPlayer* viewer) const;
+    void RelayOnFoot(bool aiming);
+    void ProcessAway(uint32_t now);
     void SendLeftToOthers();
     // The payload of message 152: key, colour, flag word and name.
     void WriteInfo(COutgoingMessage* message) const;
@@ -129,10 +183,7 @@ public:
     CSectorGrid* m_pGrid = nullptr;
     SectorLink m_GridLink;
     uint32_t m_nLastSyncTick = 0;
-    uint32_t m_nNextSequence = 1;
-    uint32_t m_nAckedSequence = 0;
-    uint32_t m_anSetSequence[3] = {};
-    uint32_t m_anSetTick[3] = {};
+    CSyncSequence m_Sequence;
     uint32_t m_nLastShotRelayTick = 0;
     uint16_t m_nHitSerial = 1;
     uint8_t m_anHitWeapon[4] = {};

@@ -17,4 +17,7 @@ struct PlayerServerHooks {
     void (*pfnWelcome)(CPlayer* pPlayer);
     // The disconnect line and its chat announcement.
     void (*pfnAnnounceDisconnect)(CPlayer* pPlayer, uint8_t nReason);
+    // True when the health and armour checks are switched off (the weapon
+    // checks do not depend on it).
+    bool (*pfnIsAnticheatOff)();
 };

@@ -1,6 +1,6 @@
 #include "server/players/sync_records.h"
 
-#include "server/core/position_clamp.h"
+#include "base/position_clamp.h"
 
 namespace {
 

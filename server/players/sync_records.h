@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "server/core/vector.h"
+#include "base/vector.h"
 
 // On foot (147), and the on-foot half of aiming (148).
 struct OnFootSyncRecord {

@@ -1,0 +1,231 @@
+// The player's per-frame pass and what it relays: the last accepted sync
+// record to every viewer once per frame, the far players' positions every
+// 1500 ms, the away state, and the shot and byte relays of its client.
+#include <optional>
+
+#include "base/position_clamp.h"
+#include "server/entities/weapon_table.h"
+#include "server/net/outgoing_message.h"
+#include "server/net/wire.h"
+#include "server/players/far_position_entry.h"
+#include "server/players/player.h"
+#include "server/players/stand_base.h"
+#include "server/players/sync_records.h"
+#include "server/plugins/plugin_manager.h"
+#include "server/streaming/streamer.h"
+
+namespace {
+
+constexpr uint32_t kFarPositionsPeriodMs = 1500;
+constexpr uint32_t kAwayAfterMs = 4000;
+constexpr uint32_t kShotRelayPeriodMs = 500;
+
+// One relay of an on-foot record, serialised once per form whatever the
+// number of viewers: with the absolute position, and, for viewers that
+// stream the entity the player stands on, with the offset from it. The
+// offset form is written only when a first viewer needs it.
+struct OnFootRelay {
+    CPlayer* pPlayer;
+    CStreamer* pStreamer;
+    const OnFootSyncRecord* pRecord;
+    const AimSyncRecord* pAim;  // null for the plain on-foot relay
+    bool bStandBaseExists;
+    std::optional<COutgoingMessage> absolute;
+    std::optional<COutgoingMessage> offset;
+};
+
+void WriteOnFootRelay(COutgoingMessage* message, uint8_t playerId, const OnFootSyncRecord& record,
+                      const AimSyncRecord* aim) {
+    message->Write(playerId);
+    WriteBlock(message->Stream(), record);
+    if (aim != nullptr) {
+        WriteBlock(message->Stream(), *aim);
+    }
+}
+
+const COutgoingMessage& RelayForm(OnFootRelay* relay, bool withOffset) {
+    std::optional<COutgoingMessage>& form = withOffset ? relay->offset : relay->absolute;
+    if (!form) {
+        form.emplace(relay->pAim != nullptr ? ServerMessage::AimSyncRelay
+                                            : ServerMessage::OnFootSyncRelay);
+        OnFootSyncRecord record = *relay->pRecord;
+        if (withOffset) {
+            record.vPosition = relay->pPlayer->m_vStandOffset;
+        }
+        WriteOnFootRelay(&*form, relay->pPlayer->GetId(), record, relay->pAim);
+    }
+    return *form;
+}
+
+bool SendOnFootRelayTo(CPlayer* viewer, CPlayer* /*player*/, void* context) {
+    OnFootRelay* relay = static_cast<OnFootRelay*>(context);
+    bool withOffset = relay->bStandBaseExists &&
+                      IsStandBaseStreamedFor(relay->pRecord->nStandingOn, relay->pStreamer,
+                                             viewer->GetId());
+    g_pNetwork->SendToPlayer(viewer->GetId(), RelayForm(relay, withOffset));
+    return true;
+}
+
+bool IsFiniteVector(const CVector& v) {
+    return IsFiniteFloat(v.x) && IsFiniteFloat(v.y) && IsFiniteFloat(v.z);
+}
+
+}  // namespace
+
+void CPlayer::Process() {
+    uint32_t now = Now();
+    // The vehicle-entry deadline and the grant expiry run here first, once
+    // vehicle entry exists.
+    if (IsSpawned() && m_nPendingSync != PENDING_SYNC_NONE) {
+        RelaySync();
+        m_nPendingSync = PENDING_SYNC_NONE;
+    }
+    if (now - m_nLastFarPositionsTick > kFarPositionsPeriodMs) {
+        SendFarPositions();
+        m_nLastFarPositionsTick = now;
+    }
+    ProcessAway(now);
+}
+
+void CPlayer::ProcessAway(uint32_t now) {
+    if (m_bAway != 0 || now - m_nLastSyncTick <= kAwayAfterMs) {
+        return;
+    }
+    m_bAway = 1;
+    if (g_pPluginManager != nullptr) {
+        g_pPluginManager->OnPlayerAwayChange(this, 1);
+    }
+}
+
+void CPlayer::RelaySync() {
+    if (IsMarkedForDeletion()) {
+        return;
+    }
+    switch (m_nPendingSync) {
+        case PENDING_SYNC_ON_FOOT:
+            RelayOnFoot(false);
+            break;
+        case PENDING_SYNC_AIM:
+            RelayOnFoot(true);
+            break;
+        default:
+            // The driver and passenger relays come with vehicle entry.
+            break;
+    }
+}
+
+void CPlayer::RelayOnFoot(bool aiming) {
+    CStreamer* streamer = Streamer();
+    if (streamer == nullptr) {
+        return;
+    }
+    // Built from the stored state, not from the client's last message.
+    OnFootSyncRecord record = MakeEmptyOnFootRecord();
+    record.vPosition = m_vPosition;
+    record.fHeading = m_fHeading;
+    record.vSpeed = m_vSpeed;
+    record.nKeys = m_nKeys;
+    record.nStandingOn = m_nStandingOn;
+    record.nAmmo = m_anAmmo[m_nWeaponSlot < 10 ? m_nWeaponSlot : 0];
+    record.nHealth = m_nHealth;
+    record.nArmour = m_nArmour;
+    record.nAction = m_nAction;
+    record.nExtra = m_nFootExtra;
+    record.nWeapon = m_nWeapon;
+    record.nStatusBits = m_nStatusBits;
+    AimSyncRecord aim = {m_vAimDirection, m_vAimPoint};
+    OnFootRelay relay = {this, streamer, &record, aiming ? &aim : nullptr,
+                         StandBaseExists(m_nStandingOn), std::nullopt, std::nullopt};
+    streamer->ForEachViewerOfPlayer(this, &SendOnFootRelayTo, &relay);
+}
+
+void CPlayer::SendFarPositions() {
+    CStreamer* streamer = Streamer();
+    FarPositionEntry entries[kMaxPlayers];
+    uint8_t count = 0;
+    Pool()->ForEachNewestFirst([&](CPlayer* other) {
+        // Only the main world counts: the secondary and private worlds do not.
+        bool far = other != this && other->IsSpawned() && other->m_nWorld == m_nWorld &&
+                   (streamer == nullptr || !streamer->IsPlayerStreamed(m_nId, other->GetId()));
+        if (far && count < kMaxPlayers) {
+            entries[count++] = MakeFarPositionEntry(other->GetId(), other->m_vPosition);
+        }
+    });
+    bool forced = m_bForceFarPositions != 0;
+    m_bForceFarPositions = 0;
+    if (count == 0 && !forced) {
+        return;
+    }
+    COutgoingMessage message(ServerMessage::FarPositions);
+    message.Write(count);
+    for (uint8_t i = 0; i < count; i++) {
+        WriteBlock(message.Stream(), entries[i]);
+    }
+    g_pNetwork->SendToPlayer(m_nId, message);
+}
+
+void CPlayer::RelayShot(uint8_t weapon, const CVector* from, const CVector* to) {
+    // A shot that is not finite is dropped before it takes the relay's
+    // period: it would otherwise reach every viewer's game as it came.
+    if (!IsSpawned() || !IsFiniteVector(*from) || !IsFiniteVector(*to)) {
+        return;
+    }
+    uint32_t now = Now();
+    if (now - m_nLastShotRelayTick <= kShotRelayPeriodMs || !IsShotRelayWeapon(weapon)) {
+        return;
+    }
+    m_nLastShotRelayTick = now;
+    CVector origin = *from;
+    ClampPosition(&origin);
+    COutgoingMessage message(ServerMessage::ShotRelay);
+    message.Write(m_nKey);
+    message.Write(weapon);
+    WriteBlock(message.Stream(), origin);
+    WriteBlock(message.Stream(), *to);
+    g_pNetwork->SendToViewers(message, &CPlayer::ForEachViewer, this);
+    g_pNetwork->SendToPlayer(m_nId, message);
+}
+
+void CPlayer::Relay168(uint8_t a, uint8_t b) {
+    if (IsMarkedForDeletion()) {
+        return;
+    }
+    COutgoingMessage message(ServerMessage::PlayerRelayAOut);
+    message.Write(m_nKey);
+    message.Write(a);
+    message.Write(b);
+    g_pNetwork->SendToViewers(message, &CPlayer::ForEachViewer, this);
+}
+
+void CPlayer::Relay169(uint32_t a, uint8_t b, uint8_t c) {
+    if (IsMarkedForDeletion()) {
+        return;
+    }
+    COutgoingMessage message(ServerMessage::PlayerRelayBOut);
+    message.Write(m_nKey);
+    message.Write(a);
+    message.Write(b);
+    message.Write(c);
+    g_pNetwork->SendToViewers(message, &CPlayer::ForEachViewer, this);
+}
+
+void CPlayer::Relay172(uint8_t a, uint8_t b, uint8_t c) {
+    COutgoingMessage message(ServerMessage::PlayerRelayCOut);
+    message.Write(m_nKey);
+    message.Write(a);
+    message.Write(b);
+    message.Write(c);
+    g_pNetwork->SendToViewers(message, &CPlayer::ForEachViewer, this);
+}
+
+void CPlayer::SendPair167(uint8_t a, uint8_t b) {
+    if (IsMarkedForDeletion()) {
+        return;
+    }
+    COutgoingMessage message(ServerMessage::PlayerBytePair);
+    message.Write(m_nKey);
+    message.Write(a);
+    message.Write(b);
+    g_pNetwork->SendToViewers(message, &CPlayer::ForEachViewer, this);
+    g_pNetwork->SendToPlayer(m_nId, message);
+}
