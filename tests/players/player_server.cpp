@@ -6,12 +6,12 @@
 #include "shared/server_file_list.h"
 #include "tests/bot/free_udp_port.h"
 
-PlayerServer::PlayerServer(const std::string& storeFile) {
+PlayerServer::PlayerServer(const std::string& storeFile, const std::string& extraConfig) {
     if (!storeFile.empty() && mkdir("store", 0755) == 0) {
         m_Folder.WriteFile("store/a.txt", storeFile);
     }
     m_Folder.Install(ZORV_HOOK_PLUGIN, "hook");
-    m_Folder.WriteFile("server.cfg", "plugins hook\n");
+    m_Folder.WriteFile("server.cfg", "plugins hook\n" + extraConfig);
     std::string port = std::to_string(FindFreeUdpPort());
     std::vector<std::string> args = {"zorv-server", "-port", port};
     std::vector<char*> argv;

@@ -19,8 +19,9 @@ constexpr int32_t kEventSpectate = 39;
 
 class PlayerServer {
 public:
-    // storeFile: the text of one file "store/a.txt" when not empty.
-    explicit PlayerServer(const std::string& storeFile = "");
+    // storeFile: the text of one file "store/a.txt" when not empty;
+    // extraConfig: more lines of server.cfg.
+    explicit PlayerServer(const std::string& storeFile = "", const std::string& extraConfig = "");
     ~PlayerServer();
 
     CServer* Server() { return g_pServer; }
