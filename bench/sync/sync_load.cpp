@@ -114,22 +114,33 @@ CVector PlaceBot(std::mt19937* random, bool clustered) {
     return CVector(x(*random), y(*random), 10.0f);
 }
 
-// Class request, spawn request, spawn done: the bot is spawned once the
-// server granted the spawn (181).
-bool JoinAndSpawn(LoadBot* load, int port, int index) {
+bool Join(LoadBot* load, int port, int index) {
     if (!load->bot.Connect(port, "", kTimeoutMs)) {
         return false;
     }
     load->bot.Join("Load" + std::to_string(index));
-    if (!load->bot.WaitFor(174, kTimeoutMs)) {
-        return false;
+    return load->bot.WaitFor(174, kTimeoutMs).has_value();
+}
+
+// Class request, spawn request, spawn done, for every bot at once; answers
+// how many were granted their spawn (181) before one shared deadline.
+int SpawnAll(std::vector<std::unique_ptr<LoadBot>>* bots) {
+    for (auto& load : *bots) {
+        load->bot.Send(164, Bytes{0});
+        load->bot.Send(165);
     }
-    load->bot.Send(164, Bytes{0});
-    load->bot.Send(165);
-    bool granted = load->bot.WaitFor(181, kTimeoutMs).has_value();
-    load->bot.Send(166);
-    Tally ignored;
-    Drain(load, &ignored);
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    int granted = 0;
+    for (auto& load : *bots) {
+        int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        if (load->bot.WaitFor(181, left > 0 ? left : 0)) {
+            granted++;
+        }
+        load->bot.Send(166);
+        Tally ignored;
+        Drain(load.get(), &ignored);
+    }
     return granted;
 }
 
@@ -214,13 +225,14 @@ bool RunOnce(int botCount, bool clustered, int seconds) {
     }
     std::mt19937 random(static_cast<unsigned>(botCount) * (clustered ? 1u : 7u));
     std::vector<std::unique_ptr<LoadBot>> bots;
-    int spawned = 0;
+    int joined = 0;
     for (int i = 0; i < botCount; i++) {
         bots.push_back(std::make_unique<LoadBot>());
         bots.back()->position = PlaceBot(&random, clustered);
-        spawned += JoinAndSpawn(bots.back().get(), port, i);
+        joined += Join(bots.back().get(), port, i);
     }
-    std::printf("  %d of %d bots spawned\n", spawned, botCount);
+    int spawned = SpawnAll(&bots);
+    std::printf("  %d of %d bots joined, %d spawned\n", joined, botCount, spawned);
 
     SyncLoad load(&server, &bots);
     load.Start();
