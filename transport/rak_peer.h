@@ -80,6 +80,9 @@ public:
                   PacketReliability reliability, char orderingChannel,
                   const AddressOrGUID systemIdentifier, bool broadcast,
                   uint32_t forceReceiptNumber = 0) override;
+    uint32_t SendToSlots(const char* data, int length, PacketPriority priority,
+                         PacketReliability reliability, char orderingChannel,
+                         const SlotTarget* targets, unsigned int count) override;
 
     Packet* Receive() override;
     void DeallocatePacket(Packet* packet) override;
@@ -133,7 +136,13 @@ public:
     std::vector<OutgoingDatagram> TakeOutboxForTest();
 
 private:
-    enum CommandKind : uint8_t { CMD_SEND, CMD_CLOSE, CMD_CLOSE_ALL, CMD_SET_TIMEOUT };
+    enum CommandKind : uint8_t {
+        CMD_SEND,
+        CMD_SEND_TO_SLOTS,
+        CMD_CLOSE,
+        CMD_CLOSE_ALL,
+        CMD_SET_TIMEOUT
+    };
     struct Command {
         CommandKind m_nKind = CMD_SEND;
         bool m_bBroadcast = false;
@@ -144,6 +153,7 @@ private:
         TimeMS m_nTimeout = 0;
         AddressOrGUID m_Target;
         std::vector<unsigned char> m_vData;
+        std::vector<SlotTarget> m_vSlotTargets;  // CMD_SEND_TO_SLOTS only
     };
     struct ConnectionAttempt {
         SystemAddress m_Address;
@@ -217,6 +227,7 @@ private:
     // Commands from the application (network thread).
     void ProcessCommands(TimeUS nowUS);
     void ExecuteSend(const Command& c, TimeUS nowUS);
+    void ExecuteSendToSlots(const Command& c, TimeUS nowUS);
     void ExecuteClose(int slot, uint8_t channel, PacketPriority priority, TimeUS nowUS);
     void ExecuteSetTimeout(const Command& c);
     void PushCommand(Command&& c, bool wake);
@@ -224,6 +235,9 @@ private:
     void QueueSend(const unsigned char* data, uint32_t bits, PacketPriority priority,
                    PacketReliability reliability, char orderingChannel, const AddressOrGUID& target,
                    bool broadcast);
+    // The send settings of a command as the network thread carries them out.
+    static void SetSendSettings(Command* c, PacketPriority priority, PacketReliability reliability,
+                                char orderingChannel);
 
     // Periodic work (network thread).
     void UpdateAll(TimeUS nowUS);

@@ -2,7 +2,7 @@
 // thread carries them out into the connections' reliability layers, and
 // the periodic update flushes each layer's datagrams to the socket.
 //
-// Threads: Send, QueueSend, PushCommand and NextReceipt run on the
+// Threads: Send, SendToSlots, QueueSend, PushCommand and NextReceipt run on the
 // application's thread and only touch the command queue (m_CommandLock).
 // Everything else runs on the network thread. SendOffline is called from
 // the datagram hook, on the network thread.
@@ -93,6 +93,9 @@ void RakPeer::ProcessCommands(TimeUS nowUS) {
             case CMD_SEND:
                 ExecuteSend(c, nowUS);
                 break;
+            case CMD_SEND_TO_SLOTS:
+                ExecuteSendToSlots(c, nowUS);
+                break;
             case CMD_CLOSE: {
                 int slot = ResolveTarget(c.m_Target);
                 if (slot >= 0) {
@@ -144,6 +147,22 @@ void RakPeer::ExecuteSend(const Command& c, TimeUS nowUS) {
     // A closing connection takes no more messages; a pending one does.
     if (!IsClosingMode(m_aSlots[slot].m_nMode.load())) {
         SendToSlot(slot, c.m_vData.data(), c.m_nBits, priority, reliability, c.m_nChannel, nowUS);
+    }
+}
+
+void RakPeer::ExecuteSendToSlots(const Command& c, TimeUS nowUS) {
+    PacketPriority priority = static_cast<PacketPriority>(c.m_nPriority);
+    PacketReliability reliability = static_cast<PacketReliability>(c.m_nReliability);
+    for (const SlotTarget& target : c.m_vSlotTargets) {
+        if (target.slot >= m_nMaxConnections) {
+            continue;
+        }
+        const RemoteSystem& rs = m_aSlots[target.slot];
+        if (rs.m_bActive.load() && rs.m_Address == target.address &&
+            !IsClosingMode(rs.m_nMode.load())) {
+            SendToSlot(target.slot, c.m_vData.data(), c.m_nBits, priority, reliability,
+                       c.m_nChannel, nowUS);
+        }
     }
 }
 
@@ -287,10 +306,20 @@ void RakPeer::QueueSend(const unsigned char* data, uint32_t bits, PacketPriority
     Command c;
     c.m_nKind = CMD_SEND;
     c.m_bBroadcast = broadcast;
+    SetSendSettings(&c, priority, reliability, orderingChannel);
+    c.m_nBits = bits;
+    c.m_Target = target;
+    c.m_vData.assign(data, data + (bits + 7) / 8);
+    bool immediate = c.m_nPriority == IMMEDIATE_PRIORITY;
+    PushCommand(std::move(c), immediate);
+}
+
+void RakPeer::SetSendSettings(Command* c, PacketPriority priority, PacketReliability reliability,
+                              char orderingChannel) {
     if (priority < IMMEDIATE_PRIORITY || priority >= NUMBER_OF_PRIORITIES) {
         priority = HIGH_PRIORITY;
     }
-    c.m_nPriority = static_cast<uint8_t>(priority);
+    c->m_nPriority = static_cast<uint8_t>(priority);
     // The receipt variants travel as their plain forms; receipts are not
     // reported.
     int wire = reliability;
@@ -303,13 +332,27 @@ void RakPeer::QueueSend(const unsigned char* data, uint32_t bits, PacketPriority
     } else if (wire < 0 || wire >= NUMBER_OF_RELIABILITIES) {
         wire = RELIABLE;
     }
-    c.m_nReliability = static_cast<uint8_t>(wire);
+    c->m_nReliability = static_cast<uint8_t>(wire);
     unsigned char channel = static_cast<unsigned char>(orderingChannel);
-    c.m_nChannel = channel < NUMBER_OF_ORDERED_STREAMS ? channel : 0;
-    c.m_nBits = bits;
-    c.m_Target = target;
-    c.m_vData.assign(data, data + (bits + 7) / 8);
-    PushCommand(std::move(c), priority == IMMEDIATE_PRIORITY);
+    c->m_nChannel = channel < NUMBER_OF_ORDERED_STREAMS ? channel : 0;
+}
+
+uint32_t RakPeer::SendToSlots(const char* data, int length, PacketPriority priority,
+                              PacketReliability reliability, char orderingChannel,
+                              const SlotTarget* targets, unsigned int count) {
+    if (data == nullptr || length <= 0 || targets == nullptr || count == 0 || !m_bActive.load()) {
+        return 0;
+    }
+    uint32_t receipt = NextReceipt();
+    Command c;
+    c.m_nKind = CMD_SEND_TO_SLOTS;
+    SetSendSettings(&c, priority, reliability, orderingChannel);
+    c.m_nBits = static_cast<uint32_t>(length) * 8;
+    c.m_vData.assign(data, data + length);
+    c.m_vSlotTargets.assign(targets, targets + count);
+    bool immediate = c.m_nPriority == IMMEDIATE_PRIORITY;
+    PushCommand(std::move(c), immediate);
+    return receipt;
 }
 
 }  // namespace RakNet

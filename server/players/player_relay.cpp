@@ -1,8 +1,6 @@
 // The player's per-frame pass and what it relays: the last accepted sync
 // record to every viewer once per frame, the far players' positions every
 // 1500 ms, the away state, and the shot and byte relays of its client.
-#include <optional>
-
 #include "base/position_clamp.h"
 #include "server/entities/weapon_table.h"
 #include "server/net/outgoing_message.h"
@@ -21,49 +19,44 @@ constexpr uint32_t kAwayAfterMs = 4000;
 constexpr uint32_t kShotRelayPeriodMs = 500;
 
 // One relay of an on-foot record, serialised once per form whatever the
-// number of viewers: with the absolute position, and, for viewers that
-// stream the entity the player stands on, with the offset from it. The
-// offset form is written only when a first viewer needs it.
+// number of viewers and handed to the network once per form: with the
+// absolute position, and, for viewers that stream the entity the player
+// stands on, with the offset from it.
 struct OnFootRelay {
-    CPlayer* pPlayer;
     CStreamer* pStreamer;
-    const OnFootSyncRecord* pRecord;
-    const AimSyncRecord* pAim;  // null for the plain on-foot relay
+    uint16_t nStandingOn;
     bool bStandBaseExists;
-    std::optional<COutgoingMessage> absolute;
-    std::optional<COutgoingMessage> offset;
+    int anAbsolute[kMaxPlayers];
+    int nAbsolute;
+    int anOffset[kMaxPlayers];
+    int nOffset;
 };
 
-void WriteOnFootRelay(COutgoingMessage* message, uint8_t playerId, const OnFootSyncRecord& record,
-                      const AimSyncRecord* aim) {
-    message->Write(playerId);
-    WriteBlock(message->Stream(), record);
-    if (aim != nullptr) {
-        WriteBlock(message->Stream(), *aim);
-    }
-}
-
-const COutgoingMessage& RelayForm(OnFootRelay* relay, bool withOffset) {
-    std::optional<COutgoingMessage>& form = withOffset ? relay->offset : relay->absolute;
-    if (!form) {
-        form.emplace(relay->pAim != nullptr ? ServerMessage::AimSyncRelay
-                                            : ServerMessage::OnFootSyncRelay);
-        OnFootSyncRecord record = *relay->pRecord;
-        if (withOffset) {
-            record.vPosition = relay->pPlayer->m_vStandOffset;
-        }
-        WriteOnFootRelay(&*form, relay->pPlayer->GetId(), record, relay->pAim);
-    }
-    return *form;
-}
-
-bool SendOnFootRelayTo(CPlayer* viewer, CPlayer* /*player*/, void* context) {
+bool SortOnFootViewer(CPlayer* viewer, CPlayer* /*player*/, void* context) {
     OnFootRelay* relay = static_cast<OnFootRelay*>(context);
     bool withOffset = relay->bStandBaseExists &&
-                      IsStandBaseStreamedFor(relay->pRecord->nStandingOn, relay->pStreamer,
-                                             viewer->GetId());
-    g_pNetwork->SendToPlayer(viewer->GetId(), RelayForm(relay, withOffset));
+                      IsStandBaseStreamedFor(relay->nStandingOn, relay->pStreamer, viewer->GetId());
+    if (withOffset && relay->nOffset < kMaxPlayers) {
+        relay->anOffset[relay->nOffset++] = viewer->GetId();
+    } else if (!withOffset && relay->nAbsolute < kMaxPlayers) {
+        relay->anAbsolute[relay->nAbsolute++] = viewer->GetId();
+    }
     return true;
+}
+
+void SendOnFootForm(const int* viewers, int count, uint8_t playerId, OnFootSyncRecord record,
+                    const AimSyncRecord* aim) {
+    if (count == 0) {
+        return;
+    }
+    COutgoingMessage message(aim != nullptr ? ServerMessage::AimSyncRelay
+                                            : ServerMessage::OnFootSyncRelay);
+    message.Write(playerId);
+    WriteBlock(message.Stream(), record);
+    if (aim != nullptr) {
+        WriteBlock(message.Stream(), *aim);
+    }
+    g_pNetwork->SendToPlayers(message, viewers, count);
 }
 
 bool IsFiniteVector(const CVector& v) {
@@ -134,9 +127,17 @@ void CPlayer::RelayOnFoot(bool aiming) {
     record.nWeapon = m_nWeapon;
     record.nStatusBits = m_nStatusBits;
     AimSyncRecord aim = {m_vAimDirection, m_vAimPoint};
-    OnFootRelay relay = {this, streamer, &record, aiming ? &aim : nullptr,
-                         StandBaseExists(m_nStandingOn), std::nullopt, std::nullopt};
-    streamer->ForEachViewerOfPlayer(this, &SendOnFootRelayTo, &relay);
+    OnFootRelay relay;
+    relay.pStreamer = streamer;
+    relay.nStandingOn = m_nStandingOn;
+    relay.bStandBaseExists = StandBaseExists(m_nStandingOn);
+    relay.nAbsolute = 0;
+    relay.nOffset = 0;
+    streamer->ForEachViewerOfPlayerInSlotOrder(this, &SortOnFootViewer, &relay);
+    const AimSyncRecord* aimOrNone = aiming ? &aim : nullptr;
+    SendOnFootForm(relay.anAbsolute, relay.nAbsolute, m_nId, record, aimOrNone);
+    record.vPosition = m_vStandOffset;
+    SendOnFootForm(relay.anOffset, relay.nOffset, m_nId, record, aimOrNone);
 }
 
 void CPlayer::SendFarPositions() {
