@@ -293,6 +293,9 @@ private:
     void LoadBans();
     void RegisterHandlers();
     void CreatePlayerPool();
+    void CreateObjectPool();
+    void CreateCheckpointPool();
+    void CreateSpherePool();
     void PrintStartedBanner();
     void ResetProfiling();
     void CreateStreamer();
@@ -302,6 +305,7 @@ private:
     void ProcessPerformanceReport(float elapsed);
     void ProcessJoinSweep(float elapsed);
     void ProcessPlayers(float elapsed);
+    void ProcessObjects(float elapsed);
     void ProcessStreamer(float elapsed);
     void ProcessClock(float elapsed);
     void ProcessPluginFrame(float elapsed);
@@ -315,6 +319,9 @@ private:
 
     // Shutdown rows.
     void PrintShutdownBanner();
+    void DeleteObjectPool();
+    void DeleteCheckpointPool();
+    void DeleteSpherePool();
     void DeleteAllPlayers();
     void DeletePlayerPool();
     void DeleteStreamer();

@@ -5,10 +5,16 @@
 #include "server/core/server_subsystems.h"
 
 #include "base/str_copy_n.h"
+#include "server/core/download_handlers.h"
+#include "server/core/entity_handlers.h"
 #include "server/core/join_handlers.h"
 #include "server/core/server.h"
 #include "server/core/sync_handlers.h"
+#include "server/entities/checkpoint.h"
 #include "server/entities/custom_weapons.h"
+#include "server/entities/entity_stream_hooks.h"
+#include "server/entities/object.h"
+#include "server/entities/sphere.h"
 #include "server/entities/weapon_rules.h"
 #include "server/net/network.h"
 #include "server/net/query_info_snapshot.h"
@@ -51,6 +57,47 @@ void ServerAnnounceDisconnect(CPlayer* player, uint8_t reason) {
     if (g_pServer != nullptr) {
         g_pServer->SendDisconnectMessage(player, reason);
     }
+}
+
+// The key of the player in the slot, 0 for none: what an owned checkpoint
+// or sphere compares its owner's key with.
+uint32_t ServerPlayerKey(uint32_t slot) {
+    CPlayerPool* pool = g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
+    CPlayer* player = pool != nullptr ? pool->Get(static_cast<int32_t>(slot)) : nullptr;
+    return player != nullptr ? player->GetKey() : 0;
+}
+
+const EntityServerHooks g_EntityServerHooks = {
+    &ServerTickTime,
+    &ServerPlayerKey,
+};
+
+// An entity pool learns the streamer its entities tell of every change, and
+// the streamer learns how to look the pool's entities up.
+template <class TPool, class THooks>
+void AttachToStreamer(TPool* pool, CStreamer* streamer,
+                      void (CStreamer::*pfnSetHooks)(const THooks*), const THooks* hooks) {
+    pool->State().pStreamer = streamer;
+    (streamer->*pfnSetHooks)(hooks);
+}
+
+// The players still to be deleted walk their stream lists as they go, so
+// the streamer must find no entity of a pool that is gone.
+template <class TPool, class THooks>
+void DeleteEntityPool(TPool** pool, CStreamer* streamer,
+                      void (CStreamer::*pfnSetHooks)(const THooks*)) {
+    delete *pool;
+    *pool = nullptr;
+    if (streamer != nullptr) {
+        (streamer->*pfnSetHooks)(nullptr);
+    }
+}
+
+template <class TPool>
+TPool* NewEntityPool() {
+    TPool* pool = new TPool();
+    pool->State().pHooks = &g_EntityServerHooks;
+    return pool;
 }
 
 bool ServerIsAnticheatOff() {
@@ -104,6 +151,9 @@ ServerPhase<ServerStep> GetConstructionSteps() {
         {"players", &CServer::CreatePlayerPool},
         // The other pools are rows here, in this order: vehicles, pickups,
         // objects, channel table, checkpoints, spheres.
+        {"entities", &CServer::CreateObjectPool},
+        {"entities", &CServer::CreateCheckpointPool},
+        {"entities", &CServer::CreateSpherePool},
         {"core", &CServer::PrintStartedBanner},
         {"core", &CServer::ResetProfiling},
         {"streaming", &CServer::CreateStreamer},
@@ -118,7 +168,8 @@ ServerPhase<ServerFrameStep> GetFrameSteps() {
         {"core", &CServer::ProcessJoinSweep, kNoProfileSection, false},
         {"players", &CServer::ProcessPlayers, PROFILE_PLAYERS, true},
         // Rows here: the vehicle pool (PROFILE_VEHICLES), the pickup pool
-        // (PROFILE_PICKUPS), the object pool (PROFILE_OBJECTS).
+        // (PROFILE_PICKUPS).
+        {"entities", &CServer::ProcessObjects, PROFILE_OBJECTS, true},
         // The streamer adds its own two sections.
         {"streaming", &CServer::ProcessStreamer, kNoProfileSection, true},
         {"core", &CServer::ProcessClock, kNoProfileSection, true},
@@ -150,8 +201,11 @@ ServerPhase<ServerWelcomeStep> GetWelcomeSteps() {
 ServerPhase<ServerStep> GetShutdownSteps() {
     static const ServerStep steps[] = {
         {"core", &CServer::PrintShutdownBanner},
-        // Rows here: the pickup, object, checkpoint and sphere pools are
-        // deleted, then every vehicle.
+        // Row here: the pickup pool is deleted.
+        {"entities", &CServer::DeleteObjectPool},
+        {"entities", &CServer::DeleteCheckpointPool},
+        {"entities", &CServer::DeleteSpherePool},
+        // Row here: every vehicle is deleted.
         {"players", &CServer::DeleteAllPlayers},
         // Row here: the vehicle pool is deleted.
         {"players", &CServer::DeletePlayerPool},
@@ -188,6 +242,8 @@ void CServer::LoadBans() {
 void CServer::RegisterHandlers() {
     // Each subsystem registers the handlers of its client messages.
     RegisterJoinHandlers(g_pNetwork);
+    RegisterEntityHandlers(g_pNetwork);
+    RegisterDownloadHandlers(g_pNetwork);
     RegisterSyncHandlers(g_pNetwork);
     g_pNetwork->SetQuerySnapshotSource(&FillQuerySnapshot);
 }
@@ -197,11 +253,29 @@ void CServer::CreatePlayerPool() {
     m_pPlayerPool->SetServerHooks(&g_PlayerServerHooks);
 }
 
+void CServer::CreateObjectPool() {
+    m_pObjectPool = NewEntityPool<CObjectPool>();
+}
+
+void CServer::CreateCheckpointPool() {
+    m_pCheckpointPool = NewEntityPool<CCheckpointPool>();
+}
+
+void CServer::CreateSpherePool() {
+    m_pSpherePool = NewEntityPool<CSpherePool>();
+}
+
 void CServer::CreateStreamer() {
     m_pStreamer = new CStreamer(1000, 1000);
     m_pStreamer->SetPlayerHooks(GetPlayerStreamHooks(m_pPlayerPool));
     m_pStreamer->SetKeyMessageSender(&SendStreamKeySetUpdate);
     m_pPlayerPool->SetStreamer(m_pStreamer);
+    AttachToStreamer(m_pObjectPool, m_pStreamer, &CStreamer::SetObjectHooks,
+                     GetObjectStreamHooks(m_pObjectPool));
+    AttachToStreamer(m_pCheckpointPool, m_pStreamer, &CStreamer::SetCheckpointHooks,
+                     GetCheckpointStreamHooks(m_pCheckpointPool));
+    AttachToStreamer(m_pSpherePool, m_pStreamer, &CStreamer::SetSphereHooks,
+                     GetSphereStreamHooks(m_pSpherePool));
 }
 
 // ---------------------------------------------------------------------------
@@ -213,6 +287,10 @@ void CServer::ProcessNetwork(float /*elapsed*/) {
 
 void CServer::ProcessPlayers(float /*elapsed*/) {
     m_pPlayerPool->Process();
+}
+
+void CServer::ProcessObjects(float /*elapsed*/) {
+    m_pObjectPool->Process();
 }
 
 void CServer::ProcessStreamer(float /*elapsed*/) {
@@ -262,6 +340,18 @@ void CServer::SendPlayerToOthers(CPlayer* player) {
 
 // ---------------------------------------------------------------------------
 // Shutdown
+
+void CServer::DeleteObjectPool() {
+    DeleteEntityPool(&m_pObjectPool, m_pStreamer, &CStreamer::SetObjectHooks);
+}
+
+void CServer::DeleteCheckpointPool() {
+    DeleteEntityPool(&m_pCheckpointPool, m_pStreamer, &CStreamer::SetCheckpointHooks);
+}
+
+void CServer::DeleteSpherePool() {
+    DeleteEntityPool(&m_pSpherePool, m_pStreamer, &CStreamer::SetSphereHooks);
+}
 
 void CServer::DeleteAllPlayers() {
     m_pPlayerPool->DeleteAll();

@@ -15,3 +15,9 @@ void FillServerPluginSlots(PluginFunctionTable* pTable);
 // Slots 21 to 44: world bounds, extra settings, game clock, world floats and
 // byte, vehicle respawn height.
 void FillWorldPluginSlots(PluginFunctionTable* pTable);
+
+// Slots 323 to 344: objects.
+void FillObjectPluginSlots(PluginFunctionTable* pTable);
+
+// Slots 350 to 373: checkpoints and spheres.
+void FillPlacePluginSlots(PluginFunctionTable* pTable);

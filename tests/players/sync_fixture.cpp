@@ -19,7 +19,7 @@ uint32_t SyncTick() {
 SyncFixture::SyncFixture(uint32_t startTick, const std::string& extraConfig) {
     g_nSyncTick = startTick;
     PlatformSetTickSourceForTest(SyncTick);
-    m_pServer = std::make_unique<PlayerServer>("", extraConfig);
+    m_pServer = std::make_unique<PlayerServer>(StoreFiles(), extraConfig);
     m_pSends = std::make_unique<SendRecorder>(g_pNetwork);
 }
 
