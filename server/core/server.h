@@ -293,6 +293,7 @@ private:
     void LoadBans();
     void RegisterHandlers();
     void CreatePlayerPool();
+    void CreateVehiclePool();
     void CreateObjectPool();
     void CreateCheckpointPool();
     void CreateSpherePool();
@@ -322,7 +323,9 @@ private:
     void DeleteObjectPool();
     void DeleteCheckpointPool();
     void DeleteSpherePool();
+    void DeleteAllVehicles();
     void DeleteAllPlayers();
+    void DeleteVehiclePool();
     void DeletePlayerPool();
     void DeleteStreamer();
     void DeleteNetwork();

@@ -15,6 +15,9 @@
 #include "server/entities/entity_stream_hooks.h"
 #include "server/entities/object.h"
 #include "server/entities/sphere.h"
+#include "server/entities/vehicle_handlers.h"
+#include "server/entities/vehicle_pool.h"
+#include "server/entities/vehicle_stream_hooks.h"
 #include "server/entities/weapon_rules.h"
 #include "server/net/network.h"
 #include "server/net/query_info_snapshot.h"
@@ -149,8 +152,8 @@ ServerPhase<ServerStep> GetConstructionSteps() {
         {"core", &CServer::LoadBans},
         {"net", &CServer::RegisterHandlers},
         {"players", &CServer::CreatePlayerPool},
-        // The other pools are rows here, in this order: vehicles, pickups,
-        // objects, channel table, checkpoints, spheres.
+        {"entities", &CServer::CreateVehiclePool},
+        // Row here: the pickup pool; after the objects, the channel table.
         {"entities", &CServer::CreateObjectPool},
         {"entities", &CServer::CreateCheckpointPool},
         {"entities", &CServer::CreateSpherePool},
@@ -205,9 +208,9 @@ ServerPhase<ServerStep> GetShutdownSteps() {
         {"entities", &CServer::DeleteObjectPool},
         {"entities", &CServer::DeleteCheckpointPool},
         {"entities", &CServer::DeleteSpherePool},
-        // Row here: every vehicle is deleted.
+        {"entities", &CServer::DeleteAllVehicles},
         {"players", &CServer::DeleteAllPlayers},
-        // Row here: the vehicle pool is deleted.
+        {"entities", &CServer::DeleteVehiclePool},
         {"players", &CServer::DeletePlayerPool},
         // The streamer goes after the pools: their entities' destructors
         // still call it.
@@ -253,6 +256,14 @@ void CServer::CreatePlayerPool() {
     m_pPlayerPool->SetServerHooks(&g_PlayerServerHooks);
 }
 
+// Its client messages are registered with it, since their handlers find the
+// vehicles in it; no message is received before construction ends.
+void CServer::CreateVehiclePool() {
+    m_pVehiclePool = new CVehiclePool();
+    m_pVehiclePool->SetTickSource(&ServerTickTime);
+    RegisterVehicleHandlers(g_pNetwork, m_pVehiclePool);
+}
+
 void CServer::CreateObjectPool() {
     m_pObjectPool = NewEntityPool<CObjectPool>();
 }
@@ -268,6 +279,8 @@ void CServer::CreateSpherePool() {
 void CServer::CreateStreamer() {
     m_pStreamer = new CStreamer(1000, 1000);
     m_pStreamer->SetPlayerHooks(GetPlayerStreamHooks(m_pPlayerPool));
+    m_pStreamer->SetVehicleHooks(GetVehicleStreamHooks(m_pVehiclePool));
+    m_pVehiclePool->SetStreamer(m_pStreamer);
     m_pStreamer->SetKeyMessageSender(&SendStreamKeySetUpdate);
     m_pPlayerPool->SetStreamer(m_pStreamer);
     AttachToStreamer(m_pObjectPool, m_pStreamer, &CStreamer::SetObjectHooks,
@@ -340,6 +353,15 @@ void CServer::SendPlayerToOthers(CPlayer* player) {
 
 // ---------------------------------------------------------------------------
 // Shutdown
+
+void CServer::DeleteAllVehicles() {
+    m_pVehiclePool->DeleteAll();
+}
+
+void CServer::DeleteVehiclePool() {
+    delete m_pVehiclePool;
+    m_pVehiclePool = nullptr;
+}
 
 void CServer::DeleteObjectPool() {
     DeleteEntityPool(&m_pObjectPool, m_pStreamer, &CStreamer::SetObjectHooks);

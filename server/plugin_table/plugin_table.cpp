@@ -8,6 +8,7 @@ void FillPluginFunctionTable(PluginFunctionTable* pTable) {
     ResetPluginFunctionTable(pTable);
     FillServerPluginSlots(pTable);
     FillWorldPluginSlots(pTable);
+    FillVehiclePluginSlots(pTable);
     FillObjectPluginSlots(pTable);
     FillPlacePluginSlots(pTable);
 }

@@ -16,6 +16,9 @@ void FillServerPluginSlots(PluginFunctionTable* pTable);
 // byte, vehicle respawn height.
 void FillWorldPluginSlots(PluginFunctionTable* pTable);
 
+// Slots 233 to 241, 243, 244, 246 to 295, 347 and 348: vehicles.
+void FillVehiclePluginSlots(PluginFunctionTable* pTable);
+
 // Slots 323 to 344: objects.
 void FillObjectPluginSlots(PluginFunctionTable* pTable);
 
