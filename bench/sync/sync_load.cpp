@@ -11,8 +11,8 @@
 #include <sys/types.h>
 
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -57,9 +57,7 @@ struct Tally {
     std::atomic<uint64_t> nReceivedBytes{0};
     std::atomic<uint64_t> nRelays{0};
     std::atomic<uint64_t> nFarPositions{0};
-    void Reset() {
-        nSent = nSentBytes = nReceived = nReceivedBytes = nRelays = nFarPositions = 0;
-    }
+    void Reset() { nSent = nSentBytes = nReceived = nReceivedBytes = nRelays = nFarPositions = 0; }
 };
 
 struct LoadBot {

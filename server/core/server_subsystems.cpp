@@ -107,12 +107,19 @@ bool ServerIsAnticheatOff() {
     return g_pServer != nullptr && g_pServer->IsAnticheatOff() != 0;
 }
 
+CVehicle* ServerGetVehicle(uint32_t id) {
+    CVehiclePool* pool = g_pServer != nullptr ? g_pServer->GetVehiclePool() : nullptr;
+    return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
+}
+
+CObject* ServerGetObject(uint32_t id) {
+    CObjectPool* pool = g_pServer != nullptr ? g_pServer->GetObjectPool() : nullptr;
+    return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
+}
+
 const PlayerServerHooks g_PlayerServerHooks = {
-    &ServerTickTime,
-    &ServerKickPlayer,
-    &ServerWelcome,
-    &ServerAnnounceDisconnect,
-    &ServerIsAnticheatOff,
+    &ServerTickTime,       &ServerKickPlayer, &ServerWelcome,   &ServerAnnounceDisconnect,
+    &ServerIsAnticheatOff, &ServerGetVehicle, &ServerGetObject,
 };
 
 // The query responder's snapshot: the server's texts and limits, then the

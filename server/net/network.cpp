@@ -345,8 +345,7 @@ void CNetwork::SendToPlayer(int playerIndex, const COutgoingMessage& message) {
     }
 }
 
-void CNetwork::SendToPlayers(const COutgoingMessage& message, const int* playerIndexes,
-                             int count) {
+void CNetwork::SendToPlayers(const COutgoingMessage& message, const int* playerIndexes, int count) {
     RakNet::SlotTarget targets[MAX_SLOTS];
     unsigned int nTargets = 0;
     for (int i = 0; i < count; i++) {

@@ -262,4 +262,3 @@ void CPlayer::SendStreamOutTo(CPlayer* viewer) {
     message.Write(m_nKey);
     SendToPlayer(viewer, message);
 }
-

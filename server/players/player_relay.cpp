@@ -130,7 +130,7 @@ void CPlayer::RelayOnFoot(bool aiming) {
     OnFootRelay relay;
     relay.pStreamer = streamer;
     relay.nStandingOn = m_nStandingOn;
-    relay.bStandBaseExists = StandBaseExists(m_nStandingOn);
+    relay.bStandBaseExists = StandBaseExists(Pool()->GetServerHooks(), m_nStandingOn);
     relay.nAbsolute = 0;
     relay.nOffset = 0;
     streamer->ForEachViewerOfPlayerInSlotOrder(this, &SortOnFootViewer, &relay);

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+class CObject;
 class CPlayer;
+class CVehicle;
 
 struct PlayerServerHooks {
     // The frame tick.
@@ -20,4 +22,7 @@ struct PlayerServerHooks {
     // True when the health and armour checks are switched off (the weapon
     // checks do not depend on it).
     bool (*pfnIsAnticheatOff)();
+    // The entities a player can stand on, by id; null for none.
+    CVehicle* (*pfnGetVehicle)(uint32_t nId);
+    CObject* (*pfnGetObject)(uint32_t nId);
 };

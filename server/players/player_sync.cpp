@@ -126,7 +126,7 @@ void CPlayer::ProcessAimSync(const OnFootSyncRecord* onFoot, const AimSyncRecord
 void CPlayer::TakeStandingPosition(const CVector& reported, uint16_t standingOn) {
     CVector basePosition;
     CQuaternion baseRotation;
-    if (FindStandBase(standingOn, &basePosition, &baseRotation)) {
+    if (FindStandBase(Pool()->GetServerHooks(), standingOn, &basePosition, &baseRotation)) {
         m_vStandOffset = reported;
         CVector turned = reported;
         baseRotation.RotateVector(&turned);

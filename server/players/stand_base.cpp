@@ -1,29 +1,22 @@
 #include "server/players/stand_base.h"
 
+#include "server/entities/object.h"
+#include "server/entities/vehicle.h"
+#include "server/players/player_server_hooks.h"
 #include "server/streaming/streamer.h"
 
 namespace {
 
-// Vehicles are not pooled yet (they come with vehicle entry): no vehicle
-// exists to be stood on.
-bool VehicleToStandOnExists(uint32_t /*vehicleId*/) {
-    return false;
+CVehicle* VehicleToStandOn(const PlayerServerHooks* server, uint16_t standingOn) {
+    return server != nullptr && GetStandKind(standingOn) == STAND_VEHICLE
+               ? server->pfnGetVehicle(GetStandEntityId(standingOn))
+               : nullptr;
 }
 
-bool FindVehicleToStandOn(uint32_t /*vehicleId*/, CVector* /*position*/,
-                          CQuaternion* /*rotation*/) {
-    return false;
-}
-
-// Objects are not pooled yet: no object exists to be stood on. With the
-// object pool these answer the object and its current position and rotation.
-bool ObjectToStandOnExists(uint32_t /*objectId*/) {
-    return false;
-}
-
-bool FindObjectToStandOn(uint32_t /*objectId*/, CVector* /*position*/,
-                         CQuaternion* /*rotation*/) {
-    return false;
+CObject* ObjectToStandOn(const PlayerServerHooks* server, uint16_t standingOn) {
+    return server != nullptr && GetStandKind(standingOn) == STAND_OBJECT
+               ? server->pfnGetObject(GetStandEntityId(standingOn))
+               : nullptr;
 }
 
 }  // namespace
@@ -49,26 +42,25 @@ uint32_t GetStandEntityId(uint16_t standingOn) {
     }
 }
 
-bool FindStandBase(uint16_t standingOn, CVector* position, CQuaternion* rotation) {
-    switch (GetStandKind(standingOn)) {
-        case STAND_VEHICLE:
-            return FindVehicleToStandOn(GetStandEntityId(standingOn), position, rotation);
-        case STAND_OBJECT:
-            return FindObjectToStandOn(GetStandEntityId(standingOn), position, rotation);
-        default:
-            return false;
+bool FindStandBase(const PlayerServerHooks* server, uint16_t standingOn, CVector* position,
+                   CQuaternion* rotation) {
+    if (CVehicle* vehicle = VehicleToStandOn(server, standingOn)) {
+        *position = *vehicle->GetPosition();
+        *rotation = *vehicle->GetRotation();
+        return true;
     }
+    if (CObject* object = ObjectToStandOn(server, standingOn)) {
+        // Reading the object's place advances its running move and rotation.
+        *position = *object->GetPosition();
+        *rotation = *object->GetRotation();
+        return true;
+    }
+    return false;
 }
 
-bool StandBaseExists(uint16_t standingOn) {
-    switch (GetStandKind(standingOn)) {
-        case STAND_VEHICLE:
-            return VehicleToStandOnExists(GetStandEntityId(standingOn));
-        case STAND_OBJECT:
-            return ObjectToStandOnExists(GetStandEntityId(standingOn));
-        default:
-            return false;
-    }
+bool StandBaseExists(const PlayerServerHooks* server, uint16_t standingOn) {
+    return VehicleToStandOn(server, standingOn) != nullptr ||
+           ObjectToStandOn(server, standingOn) != nullptr;
 }
 
 bool IsStandBaseStreamedFor(uint16_t standingOn, const CStreamer* streamer, uint32_t viewerId) {

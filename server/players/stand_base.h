@@ -9,6 +9,7 @@
 #include "base/vector.h"
 
 class CStreamer;
+struct PlayerServerHooks;
 
 enum StandKind : uint8_t {
     STAND_NONE,
@@ -27,8 +28,9 @@ uint32_t GetStandEntityId(uint16_t standingOn);
 // Where the entity stands now and how it is turned; false when the field
 // names no entity that exists. Reading an object's place advances its
 // running move or rotation.
-bool FindStandBase(uint16_t standingOn, CVector* position, CQuaternion* rotation);
+bool FindStandBase(const PlayerServerHooks* server, uint16_t standingOn, CVector* position,
+                   CQuaternion* rotation);
 // True when the field names an entity that exists, without touching it.
-bool StandBaseExists(uint16_t standingOn);
+bool StandBaseExists(const PlayerServerHooks* server, uint16_t standingOn);
 // True when the viewer has the entity the field names streamed in.
 bool IsStandBaseStreamedFor(uint16_t standingOn, const CStreamer* streamer, uint32_t viewerId);

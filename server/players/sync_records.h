@@ -78,7 +78,8 @@ static_assert(sizeof(AimSyncRecord) == 24, "aim record layout");
 static_assert(sizeof(DriverSyncRecord) == 9, "driver record layout");
 static_assert(sizeof(PassengerSyncRecord) == 5, "passenger record layout");
 static_assert(sizeof(VehicleSyncRecord) == 59, "vehicle record layout");
-static_assert(offsetof(OnFootSyncRecord, nKeys) == 28 && offsetof(OnFootSyncRecord, nHealth) == 34 &&
+static_assert(offsetof(OnFootSyncRecord, nKeys) == 28 &&
+                  offsetof(OnFootSyncRecord, nHealth) == 34 &&
                   offsetof(OnFootSyncRecord, nStatusBits) == 39,
               "on-foot record offsets");
 static_assert(offsetof(VehicleSyncRecord, bRespawnWatch) == 48 &&

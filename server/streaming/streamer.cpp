@@ -467,8 +467,7 @@ void CStreamer::ForEachViewerOfPlayer(CPlayer* pPlayer, PlayerViewerCallback pfn
     }
 }
 
-void CStreamer::ForEachViewerOfPlayerInSlotOrder(CPlayer* pPlayer,
-                                                 PlayerViewerCallback pfnCallback,
+void CStreamer::ForEachViewerOfPlayerInSlotOrder(CPlayer* pPlayer, PlayerViewerCallback pfnCallback,
                                                  void* pContext) {
     uint32_t nPlayerId = GetPlayerId(pPlayer);
     if (nPlayerId >= STREAM_MAX_PLAYERS) {

@@ -80,7 +80,8 @@ std::vector<uint8_t> SyncFixture::OnFootPayload(uint32_t acknowledged,
 void SyncFixture::SendOnFoot(CPlayer* player, uint32_t acknowledged,
                              const OnFootSyncRecord& record) {
     std::vector<uint8_t> payload = OnFootPayload(acknowledged, record);
-    HandleOnFootSync(player->GetId(), 147, payload.data(), static_cast<unsigned int>(payload.size()));
+    HandleOnFootSync(player->GetId(), 147, payload.data(),
+                     static_cast<unsigned int>(payload.size()));
 }
 
 std::vector<RecordedSend> SyncFixture::SentTo(int id, const CPlayer* player) const {

@@ -9,6 +9,9 @@
 #include <string>
 
 #include "server/core/sync_handlers.h"
+#include "server/entities/object.h"
+#include "server/entities/vehicle.h"
+#include "server/entities/vehicle_pool.h"
 #include "server/net/wire.h"
 #include "server/players/sync_sequence.h"
 #include "tests/players/sync_fixture.h"
@@ -76,9 +79,9 @@ TEST(SyncGrantTest, ArmourFollowsTheSameRuleWithItsOwnLine) {
     sync.SendOnFoot(player, set, record);
     EXPECT_EQ(player->m_nArmour, 20);
     EXPECT_EQ(player->GetPendingAction(), PENDING_ACTION_KICK);
-    EXPECT_NE(sync.Server().Log().find(
-                  "Kicking player 'Armoured' (0), armour increased from 20 to 90."),
-              std::string::npos);
+    EXPECT_NE(
+        sync.Server().Log().find("Kicking player 'Armoured' (0), armour increased from 20 to 90."),
+        std::string::npos);
 }
 
 // The pending kick is carried out by the pool's pass in the same frame.
@@ -232,6 +235,48 @@ TEST_F(SyncEventsTest, StandingOnAVehicleThatDoesNotExistTakesTheOffsetAsThePosi
     EXPECT_EQ(m_pPlayer->m_vPosition.x, 1.0f);
     EXPECT_EQ(m_pPlayer->m_nStandingOn, 0);
     EXPECT_EQ(m_pPlayer->m_vStandOffset.x, 9.0f) << "the last offset is kept";
+}
+
+// A quarter turn about z: the offset (1, 0, 0) points along y.
+const CQuaternion kQuarterTurn(0.0f, 0.0f, 0.70710678f, 0.70710678f);
+
+TEST_F(SyncEventsTest, StandingOnAVehicleTurnsTheOffsetByItsRotation) {
+    CVehiclePool* vehicles = m_Sync.Server().Server()->GetVehiclePool();
+    int32_t id = 0;
+    for (int i = 0; i < 12; i++) {
+        id = vehicles->New(150, 1, 40.0f, 50.0f, 6.0f, 0.0f, 1, 1);
+    }
+    ASSERT_EQ(id, 12);
+    vehicles->Get(12)->SetRotationQuaternion(kQuarterTurn, false);
+    OnFootSyncRecord record = SyncFixture::Record(CVector(1, 0, 0));
+    record.nStandingOn = 12;
+    m_Sync.SendOnFoot(m_pPlayer, 0, record);
+    EXPECT_NEAR(m_pPlayer->m_vPosition.x, 40.0f, 1e-4f);
+    EXPECT_NEAR(m_pPlayer->m_vPosition.y, 51.0f, 1e-4f);
+    EXPECT_NEAR(m_pPlayer->m_vPosition.z, 6.0f, 1e-4f);
+    EXPECT_EQ(m_pPlayer->m_nStandingOn, 12);
+    EXPECT_EQ(m_pPlayer->m_vStandOffset.x, 1.0f);
+}
+
+TEST_F(SyncEventsTest, StandingOnAnObjectUsesItsIdPlus1001) {
+    CObjectPool* objects = m_Sync.Server().Server()->GetObjectPool();
+    int32_t id = -1;
+    for (int i = 0; i < 6; i++) {
+        id = objects->New(100, 0, -20.0f, 30.0f, 2.0f, 255);
+    }
+    ASSERT_EQ(id, 5);
+    objects->Get(5)->SetRotation(kQuarterTurn.x, kQuarterTurn.y, kQuarterTurn.z, kQuarterTurn.w);
+    OnFootSyncRecord record = SyncFixture::Record(CVector(2, 0, 1));
+    record.nStandingOn = 1006;
+    m_Sync.SendOnFoot(m_pPlayer, 0, record);
+    EXPECT_NEAR(m_pPlayer->m_vPosition.x, -20.0f, 1e-4f);
+    EXPECT_NEAR(m_pPlayer->m_vPosition.y, 32.0f, 1e-4f);
+    EXPECT_NEAR(m_pPlayer->m_vPosition.z, 3.0f, 1e-4f);
+    EXPECT_EQ(m_pPlayer->m_nStandingOn, 1006);
+    record.nStandingOn = 1007;  // no object 6: the offset is the position
+    m_Sync.SendOnFoot(m_pPlayer, 0, record);
+    EXPECT_EQ(m_pPlayer->m_vPosition.x, 2.0f);
+    EXPECT_EQ(m_pPlayer->m_nStandingOn, 0);
 }
 
 TEST_F(SyncEventsTest, AnUnspawnedOrEnteringPlayerIsOnlyMarkedActive) {

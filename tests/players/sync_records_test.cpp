@@ -36,7 +36,8 @@ TEST(SyncRecordsTest, OnFootRecordTravelsWithItsFieldsReversed) {
     ASSERT_EQ(bytes.size(), 40u);
     // Status bits, weapon, extra byte, action, armour, health, ammunition,
     // standing on, keys come first; the position's x last.
-    const std::vector<unsigned char> head = {3, 24, 0xEE, 7, 40, 90, 0x01, 0x2C, 0x03, 0xEE, 0x01, 0x02};
+    const std::vector<unsigned char> head = {3,    24,   0xEE, 7,    40,   90,
+                                             0x01, 0x2C, 0x03, 0xEE, 0x01, 0x02};
     EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 12), head);
     const std::vector<unsigned char> tail = {0x40, 0x40, 0, 0, 0x40, 0, 0, 0, 0x3F, 0x80, 0, 0};
     EXPECT_EQ(std::vector<unsigned char>(bytes.end() - 12, bytes.end()), tail);
@@ -114,8 +115,8 @@ TEST(FarPositionEntryTest, CoordinatesTravelAsTruncatedTenthsInSixteenBits) {
         float fCoordinate;
         int16_t nExpected;
     } cases[] = {
-        {100.25f, 1002}, {-100.25f, -1002}, {0.09f, 0}, {3276.7f, 32767},
-        {5000.0f, -15536},  // 50000 wraps in 16 bits
+        {100.25f, 1002},    {-100.25f, -1002}, {0.09f, 0},
+        {3276.7f, 32767},   {5000.0f, -15536},  // 50000 wraps in 16 bits
         {-2350.0f, -23500},
     };
     for (const auto& c : cases) {

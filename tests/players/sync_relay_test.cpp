@@ -7,7 +7,9 @@
 #include <limits>
 
 #include "server/core/sync_handlers.h"
+#include "server/entities/object.h"
 #include "server/net/wire.h"
+#include "server/streaming/streamer.h"
 #include "tests/bot/bot.h"
 #include "tests/players/sync_fixture.h"
 
@@ -57,6 +59,40 @@ TEST_F(SyncRelayTest, ABurstOfRecordsInOneFrameGivesEachViewerOneRelayOfTheLast)
     m_Sync.Sends().Clear();
     m_Sync.Frame();
     EXPECT_TRUE(m_Sync.Sends().Of(147).empty()) << "nothing new, nothing relayed";
+}
+
+// A viewer that streams the object stood on gets the offset from it, one
+// that does not the absolute position; both get the standing field.
+TEST(SyncStandRelayTest, ViewersOfTheObjectStoodOnGetTheOffset) {
+    SyncFixture sync(kStartTick);
+    CPlayer* runner = sync.Spawned(0, "Runner", CVector(0, 0, 5));
+    CPlayer* near = sync.Spawned(1, "Near", CVector(100, 0, 5));
+    CPlayer* away = sync.Spawned(2, "Away", CVector(-300, 0, 5));
+    CObjectPool* objects = sync.Server().Server()->GetObjectPool();
+    for (int i = 0; i < 6; i++) {
+        objects->New(100, 0, i == 5 ? 150.0f : 1500.0f, i == 5 ? 0.0f : 1900.0f, 5.0f, 255);
+    }
+    CStreamer* streamer = sync.Server().Server()->GetStreamer();
+    ASSERT_TRUE(streamer->IsObjectStreamed(near->GetId(), 5));
+    ASSERT_FALSE(streamer->IsObjectStreamed(away->GetId(), 5));
+    ASSERT_TRUE(streamer->IsPlayerStreamed(away->GetId(), runner->GetId()));
+    sync.Sends().Clear();
+    OnFootSyncRecord record = SyncFixture::Record(CVector(1, 2, 3));
+    record.nStandingOn = 1006;
+    sync.SendOnFoot(runner, 0, record);
+    sync.Frame();
+    auto positionX = [&](CPlayer* viewer) {
+        std::vector<RecordedSend> relays = sync.SentTo(147, viewer);
+        EXPECT_EQ(relays.size(), 1u) << viewer->GetName();
+        Bytes payload = relays.empty() ? Bytes(41) : PayloadOf(relays[0]);
+        EXPECT_EQ(payload[9], 0x03) << "standing field " << viewer->GetName();
+        EXPECT_EQ(payload[10], 0xEE);
+        Bytes x(payload.end() - 4, payload.end());
+        PayloadReader xr(x);
+        return xr.F32();
+    };
+    EXPECT_EQ(positionX(near), 1.0f);
+    EXPECT_EQ(positionX(away), 151.0f);
 }
 
 TEST_F(SyncRelayTest, TheRelayCarriesTheStoredStateNotTheReport) {
