@@ -27,17 +27,16 @@
 #include "bench/sync/load_figures.h"
 #include "server/core/frame_log.h"
 #include "server/core/server.h"
-#include "server/net/wire.h"
-#include "server/players/sync_records.h"
 #include "tests/bot/bot.h"
+#include "tests/bot/sync_bot.h"
 #include "tests/e2e/server_process.h"
-#include "transport/bit_stream.h"
 
 namespace {
 
 typedef std::chrono::steady_clock Clock;
 
 const int kTimeoutMs = 10000;
+const int kSpawnWaitMs = 3000;
 const int kSyncHz = 33;
 const int kWarmUpMs = 3000;
 const int kWorkerThreads = 4;
@@ -66,20 +65,11 @@ struct LoadBot {
     uint32_t nAcked = 0;
 };
 
-bool IsSequencedSetter(int id) {
-    return id == 179 || id == 180 || id == 189 || id == 191 || id == 192;
-}
-
 Bytes OnFootPayload(const LoadBot& load, uint32_t frame) {
-    OnFootSyncRecord record = MakeEmptyOnFootRecord();
-    record.vPosition = load.position;
+    OnFootSyncRecord record = StandingRecord(load.position);
     record.fHeading = static_cast<float>(frame % 628) / 100.0f;
     record.vSpeed = CVector(0.1f, 0.0f, 0.0f);
-    record.nHealth = 100;
-    RakNet::BitStream bs;
-    bs.Write(load.nAcked);
-    WriteBlock(&bs, record);
-    return Bytes(bs.GetData(), bs.GetData() + bs.GetNumberOfBytesUsed());
+    return OnFootSyncPayload(load.nAcked, record);
 }
 
 // Takes in what arrived, counts it and forgets it, so that memory stays flat.
@@ -90,12 +80,8 @@ void Drain(LoadBot* load, Tally* tally) {
         tally->nReceivedBytes += 1 + m.payload.size();
         tally->nRelays += m.id == 147;
         tally->nFarPositions += m.id == 197;
-        if (IsSequencedSetter(m.id) && m.payload.size() >= 4) {
-            PayloadReader r(m.payload);
-            uint32_t sequence = r.U32();
-            load->nAcked = sequence > load->nAcked ? sequence : load->nAcked;
-        }
     }
+    load->nAcked = HighestSequence(load->bot.Messages(), load->nAcked);
     load->bot.ClearMessages();
 }
 
@@ -120,22 +106,15 @@ bool Join(LoadBot* load, int port, int index) {
     return load->bot.WaitFor(174, kTimeoutMs).has_value();
 }
 
-// Class request, spawn request, spawn done, for every bot at once; answers
-// how many were granted their spawn (181) before one shared deadline.
+// Answers how many bots were granted their spawn; once one was not, the
+// others are not waited for.
 int SpawnAll(std::vector<std::unique_ptr<LoadBot>>* bots) {
-    for (auto& load : *bots) {
-        load->bot.Send(164, Bytes{0});
-        load->bot.Send(165);
-    }
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
     int granted = 0;
+    bool refused = false;
     for (auto& load : *bots) {
-        int left = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-        if (load->bot.WaitFor(181, left > 0 ? left : 0)) {
-            granted++;
-        }
-        load->bot.Send(166);
+        bool spawned = SpawnBot(&load->bot, refused ? 0 : kSpawnWaitMs);
+        granted += spawned;
+        refused = refused || !spawned;
         Tally ignored;
         Drain(load.get(), &ignored);
     }

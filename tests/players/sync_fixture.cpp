@@ -2,9 +2,8 @@
 
 #include "platform/ticks.h"
 #include "server/core/sync_handlers.h"
-#include "server/net/wire.h"
 #include "server/streaming/streamer.h"
-#include "transport/bit_stream.h"
+#include "tests/bot/sync_bot.h"
 
 namespace {
 
@@ -62,26 +61,17 @@ void SyncFixture::Frame() {
     g_pServer->Process();
 }
 
-OnFootSyncRecord SyncFixture::Record(CVector position) {
-    OnFootSyncRecord record = MakeEmptyOnFootRecord();
-    record.vPosition = position;
-    record.nHealth = 100;
-    return record;
-}
-
-std::vector<uint8_t> SyncFixture::OnFootPayload(uint32_t acknowledged,
-                                                const OnFootSyncRecord& record) {
-    RakNet::BitStream bs;
-    bs.Write(acknowledged);
-    WriteBlock(&bs, record);
-    return std::vector<uint8_t>(bs.GetData(), bs.GetData() + bs.GetNumberOfBytesUsed());
-}
-
 void SyncFixture::SendOnFoot(CPlayer* player, uint32_t acknowledged,
                              const OnFootSyncRecord& record) {
-    std::vector<uint8_t> payload = OnFootPayload(acknowledged, record);
+    Bytes payload = OnFootSyncPayload(acknowledged, record);
     HandleOnFootSync(player->GetId(), 147, payload.data(),
                      static_cast<unsigned int>(payload.size()));
+}
+
+void SyncFixture::SendAim(CPlayer* player, uint32_t acknowledged, const OnFootSyncRecord& record,
+                          const AimSyncRecord& aim) {
+    Bytes payload = AimSyncPayload(acknowledged, record, aim);
+    HandleAimSync(player->GetId(), 148, payload.data(), static_cast<unsigned int>(payload.size()));
 }
 
 std::vector<RecordedSend> SyncFixture::SentTo(int id, const CPlayer* player) const {

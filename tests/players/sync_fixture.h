@@ -27,13 +27,10 @@ public:
     // One frame of the server at the current tick.
     void Frame();
 
-    // An on-foot record as a player at the position reports it: full
-    // health, fists.
-    static OnFootSyncRecord Record(CVector position);
-    // The payload of 147: the acknowledged sequence and the record.
-    static std::vector<uint8_t> OnFootPayload(uint32_t acknowledged,
-                                              const OnFootSyncRecord& record);
+    // 147 and 148 from the player, through their handlers.
     void SendOnFoot(CPlayer* player, uint32_t acknowledged, const OnFootSyncRecord& record);
+    void SendAim(CPlayer* player, uint32_t acknowledged, const OnFootSyncRecord& record,
+                 const AimSyncRecord& aim);
 
     PlayerServer& Server() { return *m_pServer; }
     SendRecorder& Sends() { return *m_pSends; }

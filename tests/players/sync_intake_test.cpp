@@ -12,8 +12,8 @@
 #include "server/entities/object.h"
 #include "server/entities/vehicle.h"
 #include "server/entities/vehicle_pool.h"
-#include "server/net/wire.h"
 #include "server/players/sync_sequence.h"
+#include "tests/bot/sync_bot.h"
 #include "tests/players/sync_fixture.h"
 
 namespace {
@@ -58,7 +58,7 @@ TEST(SyncGrantTest, HealthAboveTheGrantKicksOnceTheClientSawTheGrant) {
         player->m_nHealth = 50;
         uint32_t set = player->NextSequence(SEQUENCE_HEALTH);
         sync.Advance(c.nLaterMs);
-        OnFootSyncRecord record = SyncFixture::Record(CVector(1, 2, 3));
+        OnFootSyncRecord record = StandingRecord(CVector(1, 2, 3));
         record.nHealth = c.nReported;
         std::string logBefore = sync.Server().Log();
         sync.SendOnFoot(player, set + c.nAckOffset, record);
@@ -74,7 +74,7 @@ TEST(SyncGrantTest, ArmourFollowsTheSameRuleWithItsOwnLine) {
     CPlayer* player = sync.Spawned(0, "Armoured", CVector());
     player->m_nArmour = 20;
     uint32_t set = player->NextSequence(SEQUENCE_ARMOUR);
-    OnFootSyncRecord record = SyncFixture::Record(CVector());
+    OnFootSyncRecord record = StandingRecord(CVector());
     record.nArmour = 90;
     sync.SendOnFoot(player, set, record);
     EXPECT_EQ(player->m_nArmour, 20);
@@ -89,7 +89,7 @@ TEST(SyncGrantTest, AKickMarkedDuringIntakeIsCarriedOutByTheFrame) {
     SyncFixture sync(kStartTick);
     CPlayer* player = sync.Spawned(4, "Cheater", CVector());
     player->m_nHealth = 10;
-    OnFootSyncRecord record = SyncFixture::Record(CVector());
+    OnFootSyncRecord record = StandingRecord(CVector());
     sync.SendOnFoot(player, 0, record);
     ASSERT_EQ(player->GetPendingAction(), PENDING_ACTION_KICK);
     sync.Frame();
@@ -132,7 +132,7 @@ TEST(SyncWeaponTest, ReportsAreJudgedAgainstTheGrantedSlots) {
         player->m_anWeapons[5] = 22;
         player->m_anAmmo[5] = 30;
         uint32_t set = player->NextSequence(SEQUENCE_WEAPONS);
-        OnFootSyncRecord record = SyncFixture::Record(CVector());
+        OnFootSyncRecord record = StandingRecord(CVector());
         record.nWeapon = c.nReportedWeapon;
         record.nAmmo = c.nReportedAmmo;
         sync.SendOnFoot(player, c.bInStep ? set : set - 1, record);
@@ -153,7 +153,7 @@ TEST(SyncWeaponTest, ASlotWithoutAmmunitionLosesItsWeaponButSlotZeroKeepsIt) {
     player->m_anWeapons[0] = 1;
     player->m_anWeapons[3] = 17;
     player->m_anAmmo[3] = 0;
-    sync.SendOnFoot(player, 0, SyncFixture::Record(CVector()));
+    sync.SendOnFoot(player, 0, StandingRecord(CVector()));
     EXPECT_EQ(player->m_anWeapons[3], 0);
     EXPECT_EQ(player->m_anWeapons[0], 1);
 }
@@ -169,7 +169,7 @@ protected:
 };
 
 TEST_F(SyncEventsTest, ChangesRaiseTheirEventsWithOldAndNewValues) {
-    OnFootSyncRecord record = SyncFixture::Record(CVector(10, 10, 5));
+    OnFootSyncRecord record = StandingRecord(CVector(10, 10, 5));
     record.nKeys = 0x0011;
     record.nAction = 4;
     record.nStatusBits = 3;
@@ -201,7 +201,7 @@ TEST_F(SyncEventsTest, ChangesRaiseTheirEventsWithOldAndNewValues) {
 // holds it raises the keys event with every record.
 TEST_F(SyncEventsTest, TheGuardedKeyBitIsDroppedWhileItsFlagIsClear) {
     m_pPlayer->m_nFlags = static_cast<uint16_t>(m_pPlayer->m_nFlags & ~0x0040);
-    OnFootSyncRecord record = SyncFixture::Record(CVector(10, 10, 5));
+    OnFootSyncRecord record = StandingRecord(CVector(10, 10, 5));
     record.nKeys = 0x0201;
     m_Sync.SendOnFoot(m_pPlayer, 0, record);
     m_Sync.SendOnFoot(m_pPlayer, 0, record);
@@ -210,13 +210,8 @@ TEST_F(SyncEventsTest, TheGuardedKeyBitIsDroppedWhileItsFlagIsClear) {
 }
 
 TEST_F(SyncEventsTest, AnAimRecordRaisesTheStateEventTwiceAndStoresTheAim) {
-    OnFootSyncRecord onFoot = SyncFixture::Record(CVector(10, 10, 5));
-    RakNet::BitStream bs;
-    bs.Write(static_cast<uint32_t>(0));
-    WriteBlock(&bs, onFoot);
     AimSyncRecord aim = {CVector(0, 1, 0), CVector(5, 6, 7)};
-    WriteBlock(&bs, aim);
-    HandleAimSync(m_pPlayer->GetId(), 148, bs.GetData(), bs.GetNumberOfBytesUsed());
+    m_Sync.SendAim(m_pPlayer, 0, StandingRecord(CVector(10, 10, 5)), aim);
     std::vector<HookCall> states = CallsOf(kEventStateChange);
     ASSERT_EQ(states.size(), 2u);
     EXPECT_EQ(states[0].c, PLAYER_STATE_ON_FOOT);
@@ -229,7 +224,7 @@ TEST_F(SyncEventsTest, AnAimRecordRaisesTheStateEventTwiceAndStoresTheAim) {
 
 TEST_F(SyncEventsTest, StandingOnAVehicleThatDoesNotExistTakesTheOffsetAsThePosition) {
     m_pPlayer->m_vStandOffset = CVector(9, 9, 9);
-    OnFootSyncRecord record = SyncFixture::Record(CVector(1, 0, 0));
+    OnFootSyncRecord record = StandingRecord(CVector(1, 0, 0));
     record.nStandingOn = 12;
     m_Sync.SendOnFoot(m_pPlayer, 0, record);
     EXPECT_EQ(m_pPlayer->m_vPosition.x, 1.0f);
@@ -248,7 +243,7 @@ TEST_F(SyncEventsTest, StandingOnAVehicleTurnsTheOffsetByItsRotation) {
     }
     ASSERT_EQ(id, 12);
     vehicles->Get(12)->SetRotationQuaternion(kQuarterTurn, false);
-    OnFootSyncRecord record = SyncFixture::Record(CVector(1, 0, 0));
+    OnFootSyncRecord record = StandingRecord(CVector(1, 0, 0));
     record.nStandingOn = 12;
     m_Sync.SendOnFoot(m_pPlayer, 0, record);
     EXPECT_NEAR(m_pPlayer->m_vPosition.x, 40.0f, 1e-4f);
@@ -266,7 +261,7 @@ TEST_F(SyncEventsTest, StandingOnAnObjectUsesItsIdPlus1001) {
     }
     ASSERT_EQ(id, 5);
     objects->Get(5)->SetRotation(kQuarterTurn.x, kQuarterTurn.y, kQuarterTurn.z, kQuarterTurn.w);
-    OnFootSyncRecord record = SyncFixture::Record(CVector(2, 0, 1));
+    OnFootSyncRecord record = StandingRecord(CVector(2, 0, 1));
     record.nStandingOn = 1006;
     m_Sync.SendOnFoot(m_pPlayer, 0, record);
     EXPECT_NEAR(m_pPlayer->m_vPosition.x, -20.0f, 1e-4f);
@@ -280,7 +275,7 @@ TEST_F(SyncEventsTest, StandingOnAnObjectUsesItsIdPlus1001) {
 }
 
 TEST_F(SyncEventsTest, AnUnspawnedOrEnteringPlayerIsOnlyMarkedActive) {
-    OnFootSyncRecord record = SyncFixture::Record(CVector(300, 300, 5));
+    OnFootSyncRecord record = StandingRecord(CVector(300, 300, 5));
     m_pPlayer->m_bEntryGranted = 1;
     m_Sync.SendOnFoot(m_pPlayer, 0, record);
     m_pPlayer->m_bEntryGranted = 0;
@@ -296,7 +291,7 @@ TEST_F(SyncEventsTest, AnUnspawnedOrEnteringPlayerIsOnlyMarkedActive) {
 TEST_F(SyncEventsTest, NonFiniteFloatsOfAClientAreStoredAsZero) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    OnFootSyncRecord record = SyncFixture::Record(CVector(nan, 20, -inf));
+    OnFootSyncRecord record = StandingRecord(CVector(nan, 20, -inf));
     record.fHeading = inf;
     record.vSpeed = CVector(nan, -inf, 2);
     m_Sync.SendOnFoot(m_pPlayer, 0, record);
@@ -322,7 +317,7 @@ TEST_F(SyncEventsTest, SpeedSamplesKeepTheLastFiveAndTheirMean) {
 
 TEST(SyncHandlerTest, BeforeAPlayerExistsTheMessageIsIgnored) {
     SyncFixture sync(kStartTick);
-    std::vector<uint8_t> payload = SyncFixture::OnFootPayload(7, SyncFixture::Record(CVector()));
+    Bytes payload = OnFootSyncPayload(7, StandingRecord(CVector()));
     HandleOnFootSync(9, 147, payload.data(), static_cast<unsigned int>(payload.size()));
     HandleOnFootSync(9, 147, nullptr, 0);
     CPlayer* player = sync.Spawned(9, "Late", CVector());

@@ -8,9 +8,9 @@
 
 #include "server/core/sync_handlers.h"
 #include "server/entities/object.h"
-#include "server/net/wire.h"
 #include "server/streaming/streamer.h"
 #include "tests/bot/bot.h"
+#include "tests/bot/sync_bot.h"
 #include "tests/players/sync_fixture.h"
 
 namespace {
@@ -40,7 +40,7 @@ protected:
 
 TEST_F(SyncRelayTest, ABurstOfRecordsInOneFrameGivesEachViewerOneRelayOfTheLast) {
     for (int i = 1; i <= 3; i++) {
-        OnFootSyncRecord record = SyncFixture::Record(CVector(static_cast<float>(i), 0, 5));
+        OnFootSyncRecord record = StandingRecord(CVector(static_cast<float>(i), 0, 5));
         record.nKeys = static_cast<uint16_t>(i);
         m_Sync.SendOnFoot(m_pRunner, 0, record);
     }
@@ -77,7 +77,7 @@ TEST(SyncStandRelayTest, ViewersOfTheObjectStoodOnGetTheOffset) {
     ASSERT_FALSE(streamer->IsObjectStreamed(away->GetId(), 5));
     ASSERT_TRUE(streamer->IsPlayerStreamed(away->GetId(), runner->GetId()));
     sync.Sends().Clear();
-    OnFootSyncRecord record = SyncFixture::Record(CVector(1, 2, 3));
+    OnFootSyncRecord record = StandingRecord(CVector(1, 2, 3));
     record.nStandingOn = 1006;
     sync.SendOnFoot(runner, 0, record);
     sync.Frame();
@@ -99,7 +99,7 @@ TEST_F(SyncRelayTest, TheRelayCarriesTheStoredStateNotTheReport) {
     m_pRunner->m_anWeapons[3] = 17;
     m_pRunner->m_anAmmo[3] = 50;
     uint32_t set = m_pRunner->NextSequence(SEQUENCE_WEAPONS);
-    OnFootSyncRecord record = SyncFixture::Record(CVector(0, 0, 5));
+    OnFootSyncRecord record = StandingRecord(CVector(0, 0, 5));
     record.nWeapon = 17;
     record.nAmmo = 60;  // not yet in step: overruled by the stored 50
     record.nExtra = 0xAB;
@@ -118,12 +118,8 @@ TEST_F(SyncRelayTest, TheRelayCarriesTheStoredStateNotTheReport) {
 }
 
 TEST_F(SyncRelayTest, AnAimRecordIsRelayedWithItsAimAsOneMessage) {
-    RakNet::BitStream bs;
-    bs.Write(static_cast<uint32_t>(0));
-    WriteBlock(&bs, SyncFixture::Record(CVector(1, 1, 5)));
     AimSyncRecord aim = {CVector(0, 1, 0), CVector(2, 3, 4)};
-    WriteBlock(&bs, aim);
-    HandleAimSync(m_pRunner->GetId(), 148, bs.GetData(), bs.GetNumberOfBytesUsed());
+    m_Sync.SendAim(m_pRunner, 0, StandingRecord(CVector(1, 1, 5)), aim);
     m_Sync.Frame();
     std::vector<RecordedSend> relays = m_Sync.SentTo(148, m_pViewerB);
     ASSERT_EQ(relays.size(), 1u);
@@ -183,7 +179,7 @@ TEST_F(SyncRelayTest, APlayerWithoutSyncFor4000MsGoesAwayOnceAndAnySyncBringsItB
     EXPECT_TRUE(m_pRunner->IsAway());
     g_HookCalls.clear();
     m_pRunner->m_bSpawned = 0;  // spawned or not, a sync brings it back
-    m_Sync.SendOnFoot(m_pRunner, 0, SyncFixture::Record(CVector()));
+    m_Sync.SendOnFoot(m_pRunner, 0, StandingRecord(CVector()));
     ASSERT_EQ(CallsOf(kEventAwayChange).size(), 1u);
     EXPECT_EQ(CallsOf(kEventAwayChange)[0].a, m_pRunner->GetId());
     EXPECT_EQ(CallsOf(kEventAwayChange)[0].b, 0);
