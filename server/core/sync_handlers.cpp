@@ -47,101 +47,95 @@ void WithLocked(CPlayer* player, F&& operation) {
     player->Release();
 }
 
+// Reads the payload for the player; without a player nothing is read.
+template <class F>
+void WithPayload(CPlayer* player, const unsigned char* payload, unsigned int length, F&& read) {
+    if (player == nullptr) {
+        return;
+    }
+    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
+    read(player, &bs);
+}
+
 }  // namespace
 
 void HandleOnFootSync(int playerIndex, int /*messageId*/, const unsigned char* payload,
                       unsigned int length) {
-    CPlayer* player = SyncSender(playerIndex);
-    if (player == nullptr) {
-        return;
-    }
-    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
-    OnFootSyncRecord record = MakeEmptyOnFootRecord();
-    uint32_t acknowledged = ReadSyncStart(&bs, &record);
-    WithLocked(player, [&](CPlayer* p) {
-        p->AcknowledgeSequence(acknowledged);
-        p->ProcessOnFootSync(&record, true);
-    });
+    WithPayload(SyncSender(playerIndex), payload, length,
+                [](CPlayer* player, RakNet::BitStream* bs) {
+                    OnFootSyncRecord record = MakeEmptyOnFootRecord();
+                    uint32_t acknowledged = ReadSyncStart(bs, &record);
+                    WithLocked(player, [&](CPlayer* p) {
+                        p->AcknowledgeSequence(acknowledged);
+                        p->ProcessOnFootSync(&record, true);
+                    });
+                });
 }
 
 void HandleAimSync(int playerIndex, int /*messageId*/, const unsigned char* payload,
                    unsigned int length) {
-    CPlayer* player = SyncSender(playerIndex);
-    if (player == nullptr) {
-        return;
-    }
-    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
-    OnFootSyncRecord onFoot = MakeEmptyOnFootRecord();
-    uint32_t acknowledged = ReadSyncStart(&bs, &onFoot);
-    AimSyncRecord aim = MakeEmptyAimRecord();
-    ReadBlock(&bs, &aim);
-    ClearNonFinite(&aim);
-    WithLocked(player, [&](CPlayer* p) {
-        p->AcknowledgeSequence(acknowledged);
-        p->ProcessAimSync(&onFoot, &aim);
-    });
+    WithPayload(SyncSender(playerIndex), payload, length,
+                [](CPlayer* player, RakNet::BitStream* bs) {
+                    OnFootSyncRecord onFoot = MakeEmptyOnFootRecord();
+                    uint32_t acknowledged = ReadSyncStart(bs, &onFoot);
+                    AimSyncRecord aim = MakeEmptyAimRecord();
+                    ReadBlock(bs, &aim);
+                    ClearNonFinite(&aim);
+                    WithLocked(player, [&](CPlayer* p) {
+                        p->AcknowledgeSequence(acknowledged);
+                        p->ProcessAimSync(&onFoot, &aim);
+                    });
+                });
 }
 
 void HandlePlayerRelayA(int playerIndex, int /*messageId*/, const unsigned char* payload,
                         unsigned int length) {
-    CPlayer* player = Sender(playerIndex);
-    if (player == nullptr) {
-        return;
-    }
-    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
-    uint8_t a = 0;
-    uint8_t b = 0;
-    ReadField(&bs, &a);
-    ReadField(&bs, &b);
-    WithLocked(player, [&](CPlayer* p) { p->Relay168(a, b); });
+    WithPayload(Sender(playerIndex), payload, length, [](CPlayer* player, RakNet::BitStream* bs) {
+        uint8_t a = 0;
+        uint8_t b = 0;
+        ReadField(bs, &a);
+        ReadField(bs, &b);
+        WithLocked(player, [&](CPlayer* p) { p->Relay168(a, b); });
+    });
 }
 
 void HandlePlayerRelayB(int playerIndex, int /*messageId*/, const unsigned char* payload,
                         unsigned int length) {
-    CPlayer* player = Sender(playerIndex);
-    if (player == nullptr) {
-        return;
-    }
-    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
-    uint32_t a = 0;
-    uint8_t b = 0;
-    uint8_t c = 0;
-    ReadField(&bs, &a);
-    ReadField(&bs, &b);
-    ReadField(&bs, &c);
-    WithLocked(player, [&](CPlayer* p) { p->Relay169(a, b, c); });
+    WithPayload(Sender(playerIndex), payload, length, [](CPlayer* player, RakNet::BitStream* bs) {
+        uint32_t a = 0;
+        uint8_t b = 0;
+        uint8_t c = 0;
+        ReadField(bs, &a);
+        ReadField(bs, &b);
+        ReadField(bs, &c);
+        WithLocked(player, [&](CPlayer* p) { p->Relay169(a, b, c); });
+    });
 }
 
 void HandlePlayerRelayC(int playerIndex, int /*messageId*/, const unsigned char* payload,
                         unsigned int length) {
-    CPlayer* player = Sender(playerIndex);
-    if (player == nullptr) {
-        return;
-    }
-    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
-    uint8_t a = 0;
-    uint8_t b = 0;
-    uint8_t c = 0;
-    ReadField(&bs, &a);
-    ReadField(&bs, &b);
-    ReadField(&bs, &c);
-    player->Relay172(a, b, c);
+    WithPayload(Sender(playerIndex), payload, length, [](CPlayer* player, RakNet::BitStream* bs) {
+        uint8_t a = 0;
+        uint8_t b = 0;
+        uint8_t c = 0;
+        ReadField(bs, &a);
+        ReadField(bs, &b);
+        ReadField(bs, &c);
+        player->Relay172(a, b, c);
+    });
 }
 
 void HandleShotReport(int playerIndex, int /*messageId*/, const unsigned char* payload,
                       unsigned int length) {
-    CPlayer* player = Sender(playerIndex);
-    if (player == nullptr) {
-        return;
-    }
-    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
-    uint8_t weapon = 0;
-    CVector from;
-    CVector to;
-    ReadField(&bs, &weapon);
-    ReadBlock(&bs, &from);
-    ReadBlock(&bs, &to);
-    WithLocked(player, [&](CPlayer* p) { p->RelayShot(weapon, &from, &to); });
+    WithPayload(Sender(playerIndex), payload, length, [](CPlayer* player, RakNet::BitStream* bs) {
+        uint8_t weapon = 0;
+        CVector from;
+        CVector to;
+        ReadField(bs, &weapon);
+        ReadBlock(bs, &from);
+        ReadBlock(bs, &to);
+        WithLocked(player, [&](CPlayer* p) { p->RelayShot(weapon, &from, &to); });
+    });
 }
 
 void RegisterSyncHandlers(CNetwork* pNetwork) {

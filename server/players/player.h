@@ -9,6 +9,7 @@
 
 #include "base/vector.h"
 #include "server/net/network.h"
+#include "server/net/server_messages.h"
 #include "server/players/player_pool.h"
 #include "server/players/sync_sequence.h"
 #include "server/refcounter/entity_pool.h"
@@ -169,6 +170,10 @@ private:
     void MarkForKick(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool IsViewerOfStandBase(CPlayer* viewer) const;
     void RelayOnFoot(bool aiming);
+    // The player's key and the values, to each viewer and, with toSelf,
+    // then to the player (player_relay.cpp, its only user).
+    template <class... T>
+    void RelayWithKey(ServerMessage id, bool toSelf, T... values);
     void ProcessAway(uint32_t now);
     void SendLeftToOthers();
     // The payload of message 152: key, colour, flag word and name.

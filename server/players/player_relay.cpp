@@ -187,46 +187,35 @@ void CPlayer::RelayShot(uint8_t weapon, const CVector* from, const CVector* to) 
     g_pNetwork->SendToPlayer(m_nId, message);
 }
 
-void CPlayer::Relay168(uint8_t a, uint8_t b) {
-    if (IsMarkedForDeletion()) {
-        return;
-    }
-    COutgoingMessage message(ServerMessage::PlayerRelayAOut);
+template <class... T>
+void CPlayer::RelayWithKey(ServerMessage id, bool toSelf, T... values) {
+    COutgoingMessage message(id);
     message.Write(m_nKey);
-    message.Write(a);
-    message.Write(b);
+    (message.Write(values), ...);
     g_pNetwork->SendToViewers(message, &CPlayer::ForEachViewer, this);
+    if (toSelf) {
+        g_pNetwork->SendToPlayer(m_nId, message);
+    }
+}
+
+void CPlayer::Relay168(uint8_t a, uint8_t b) {
+    if (!IsMarkedForDeletion()) {
+        RelayWithKey(ServerMessage::PlayerRelayAOut, false, a, b);
+    }
 }
 
 void CPlayer::Relay169(uint32_t a, uint8_t b, uint8_t c) {
-    if (IsMarkedForDeletion()) {
-        return;
+    if (!IsMarkedForDeletion()) {
+        RelayWithKey(ServerMessage::PlayerRelayBOut, false, a, b, c);
     }
-    COutgoingMessage message(ServerMessage::PlayerRelayBOut);
-    message.Write(m_nKey);
-    message.Write(a);
-    message.Write(b);
-    message.Write(c);
-    g_pNetwork->SendToViewers(message, &CPlayer::ForEachViewer, this);
 }
 
 void CPlayer::Relay172(uint8_t a, uint8_t b, uint8_t c) {
-    COutgoingMessage message(ServerMessage::PlayerRelayCOut);
-    message.Write(m_nKey);
-    message.Write(a);
-    message.Write(b);
-    message.Write(c);
-    g_pNetwork->SendToViewers(message, &CPlayer::ForEachViewer, this);
+    RelayWithKey(ServerMessage::PlayerRelayCOut, false, a, b, c);
 }
 
 void CPlayer::SendPair167(uint8_t a, uint8_t b) {
-    if (IsMarkedForDeletion()) {
-        return;
+    if (!IsMarkedForDeletion()) {
+        RelayWithKey(ServerMessage::PlayerBytePair, true, a, b);
     }
-    COutgoingMessage message(ServerMessage::PlayerBytePair);
-    message.Write(m_nKey);
-    message.Write(a);
-    message.Write(b);
-    g_pNetwork->SendToViewers(message, &CPlayer::ForEachViewer, this);
-    g_pNetwork->SendToPlayer(m_nId, message);
 }

@@ -161,6 +161,9 @@ TEST(SyncE2eTest, AWeaponTheServerNeverGrantedKicks) {
     ASSERT_TRUE(server.Started());
     auto bot = server.Spawn("Armed", CVector(0, 0, 5));
     ASSERT_TRUE(bot);
+    // The spawn's own weapon messages first, so that the report below
+    // acknowledges them and the weapons are in step.
+    bot->Collect(300);
     OnFootSyncRecord record = StandingRecord(CVector(0, 0, 5));
     record.nWeapon = 24;
     record.nAmmo = 30;
