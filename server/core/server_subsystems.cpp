@@ -10,10 +10,16 @@
 #include "server/core/join_handlers.h"
 #include "server/core/server.h"
 #include "server/core/sync_handlers.h"
+#include "server/entities/channel_table.h"
 #include "server/entities/checkpoint.h"
 #include "server/entities/custom_weapons.h"
 #include "server/entities/entity_stream_hooks.h"
+#include "server/entities/key_bind_handlers.h"
+#include "server/entities/key_bind_table.h"
+#include "server/entities/map_marker_table.h"
 #include "server/entities/object.h"
+#include "server/entities/screen_image_table.h"
+#include "server/entities/screen_text_table.h"
 #include "server/entities/sphere.h"
 #include "server/entities/vehicle_handlers.h"
 #include "server/entities/vehicle_pool.h"
@@ -22,6 +28,8 @@
 #include "server/net/network.h"
 #include "server/net/query_info_snapshot.h"
 #include "server/players/player.h"
+#include "server/players/player_display_hooks.h"
+#include "server/players/player_handlers.h"
 #include "server/players/player_pool.h"
 #include "server/players/player_server_hooks.h"
 #include "server/players/player_stream_hooks.h"
@@ -62,10 +70,27 @@ void ServerAnnounceDisconnect(CPlayer* player, uint8_t reason) {
     }
 }
 
+void ServerAnnounceDeath(CPlayer* victim, CPlayer* killer, int32_t reason, int32_t bodyPart) {
+    if (g_pServer != nullptr) {
+        g_pServer->SendDeathMessage(victim, killer, reason, bodyPart);
+    }
+}
+
+// Before the server object is known the table of a fresh server stands in:
+// no classes, class selection on, the default spawn screen.
+const CPlayerClassTable* ServerClassTable() {
+    static const CPlayerClassTable kNoClasses;
+    return g_pServer != nullptr ? g_pServer->GetClassTable() : &kNoClasses;
+}
+
+CPlayerPool* ServerPlayerPool() {
+    return g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
+}
+
 // The key of the player in the slot, 0 for none: what an owned checkpoint
 // or sphere compares its owner's key with.
 uint32_t ServerPlayerKey(uint32_t slot) {
-    CPlayerPool* pool = g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
+    CPlayerPool* pool = ServerPlayerPool();
     CPlayer* player = pool != nullptr ? pool->Get(static_cast<int32_t>(slot)) : nullptr;
     return player != nullptr ? player->GetKey() : 0;
 }
@@ -118,8 +143,9 @@ CObject* ServerGetObject(uint32_t id) {
 }
 
 const PlayerServerHooks g_PlayerServerHooks = {
-    &ServerTickTime,       &ServerKickPlayer, &ServerWelcome,   &ServerAnnounceDisconnect,
-    &ServerIsAnticheatOff, &ServerGetVehicle, &ServerGetObject,
+    &ServerTickTime,           &ServerKickPlayer,    &ServerWelcome,
+    &ServerAnnounceDisconnect, &ServerAnnounceDeath, &ServerClassTable,
+    &ServerIsAnticheatOff,     &ServerGetVehicle,    &ServerGetObject,
 };
 
 // The query responder's snapshot: the server's texts and limits, then the
@@ -141,6 +167,12 @@ bool FillQuerySnapshot(QueryInfoSnapshot* snapshot) {
     return true;
 }
 
+template <class T>
+void DeleteAndClear(T** ppObject) {
+    delete *ppObject;
+    *ppObject = nullptr;
+}
+
 template <class TStep, size_t N>
 ServerPhase<TStep> PhaseOf(const TStep (&steps)[N]) {
     return {steps, static_cast<int32_t>(N)};
@@ -152,7 +184,11 @@ ServerPhase<ServerStep> GetConstructionSteps() {
     // After the settings; the started flag is set when the last row is done.
     static const ServerStep steps[] = {
         {"plugins", &CServer::LoadPlugins},
-        // The key-binding table is cleared here (key bindings).
+        // The display tables that belong to no pool, empty from the start.
+        {"entities", &CServer::CreateKeyBindTable},
+        {"entities", &CServer::CreateMapMarkerTable},
+        {"entities", &CServer::CreateScreenImageTable},
+        {"entities", &CServer::CreateScreenTextTable},
         {"store", &CServer::CreateStore},
         {"entities", &CServer::LoadCustomWeapons},
         {"net", &CServer::StartNetwork},
@@ -162,6 +198,7 @@ ServerPhase<ServerStep> GetConstructionSteps() {
         {"entities", &CServer::CreateVehiclePool},
         // Row here: the pickup pool; after the objects, the channel table.
         {"entities", &CServer::CreateObjectPool},
+        {"entities", &CServer::CreateChannelTable},
         {"entities", &CServer::CreateCheckpointPool},
         {"entities", &CServer::CreateSpherePool},
         {"core", &CServer::PrintStartedBanner},
@@ -183,7 +220,7 @@ ServerPhase<ServerFrameStep> GetFrameSteps() {
         // The streamer adds its own two sections.
         {"streaming", &CServer::ProcessStreamer, kNoProfileSection, true},
         {"core", &CServer::ProcessClock, kNoProfileSection, true},
-        // Key-binding changes are sent here (key bindings).
+        {"entities", &CServer::ProcessKeyBindChanges, kNoProfileSection, true},
         {"plugins", &CServer::ProcessPluginFrame, PROFILE_PLUGIN_FRAME, true},
     };
     return PhaseOf(steps);
@@ -199,9 +236,10 @@ ServerPhase<ServerWelcomeStep> GetWelcomeSteps() {
         {"streaming", &CServer::SendStreamKeys},
         {"players", &CServer::SendOtherPlayersInfo},
         {"entities", &CServer::SendWeaponRules},
-        // Rows here, in this order: the vehicle model rules (220), the map
-        // markers the player can see (223), the bound key bindings (221),
-        // the set channel entries (225).
+        // Row here: the vehicle model rules (220).
+        {"entities", &CServer::SendMapMarkers},
+        {"entities", &CServer::SendKeyBinds},
+        {"entities", &CServer::SendChannelEntries},
         {"players", &CServer::SendPlayerToOthers},
         {"core", &CServer::SendConnectMessage},
     };
@@ -222,7 +260,11 @@ ServerPhase<ServerStep> GetShutdownSteps() {
         // The streamer goes after the pools: their entities' destructors
         // still call it.
         {"streaming", &CServer::DeleteStreamer},
-        // Row here: the channel table is deleted.
+        {"entities", &CServer::DeleteChannelTable},
+        {"entities", &CServer::DeleteScreenTextTable},
+        {"entities", &CServer::DeleteScreenImageTable},
+        {"entities", &CServer::DeleteMapMarkerTable},
+        {"entities", &CServer::DeleteKeyBindTable},
         {"net", &CServer::DeleteNetwork},
     };
     return PhaseOf(steps);
@@ -252,15 +294,40 @@ void CServer::LoadBans() {
 void CServer::RegisterHandlers() {
     // Each subsystem registers the handlers of its client messages.
     RegisterJoinHandlers(g_pNetwork);
+    RegisterPlayerHandlers(g_pNetwork, &ServerPlayerPool);
     RegisterEntityHandlers(g_pNetwork);
     RegisterDownloadHandlers(g_pNetwork);
     RegisterSyncHandlers(g_pNetwork);
+    RegisterKeyBindHandlers(g_pNetwork);
     g_pNetwork->SetQuerySnapshotSource(&FillQuerySnapshot);
 }
 
 void CServer::CreatePlayerPool() {
     m_pPlayerPool = new CPlayerPool();
     m_pPlayerPool->SetServerHooks(&g_PlayerServerHooks);
+    SetPlayerDisplayPool(m_pPlayerPool);
+}
+
+// The display tables reach the players through the players' hooks, which
+// find them in the player pool once it exists.
+void CServer::CreateKeyBindTable() {
+    g_pKeyBindTable = new CKeyBindTable(GetPlayerDisplayHooks());
+}
+
+void CServer::CreateMapMarkerTable() {
+    g_pMapMarkerTable = new CMapMarkerTable(GetPlayerDisplayHooks());
+}
+
+void CServer::CreateScreenImageTable() {
+    g_pScreenImageTable = new CScreenImageTable(GetPlayerDisplayHooks());
+}
+
+void CServer::CreateScreenTextTable() {
+    g_pScreenTextTable = new CScreenTextTable(GetPlayerDisplayHooks());
+}
+
+void CServer::CreateChannelTable() {
+    m_pChannelTable = new CChannelTable(GetPlayerDisplayHooks());
 }
 
 // Its client messages are registered with it, since their handlers find the
@@ -327,6 +394,11 @@ void CServer::ProcessClock(float /*elapsed*/) {
     UpdateClock();
 }
 
+// Changes made during the plugins' frame event go out in the next frame.
+void CServer::ProcessKeyBindChanges(float /*elapsed*/) {
+    g_pKeyBindTable->BroadcastChanges();
+}
+
 void CServer::ProcessPluginFrame(float elapsed) {
     if (g_pPluginManager != nullptr) {
         g_pPluginManager->OnServerFrame(elapsed);
@@ -352,6 +424,18 @@ void CServer::SendOtherPlayersInfo(CPlayer* player) {
 
 void CServer::SendWeaponRules(CPlayer* player) {
     SendWeaponRulesTo(player->GetId());
+}
+
+void CServer::SendMapMarkers(CPlayer* player) {
+    g_pMapMarkerTable->SendAllTo(player);
+}
+
+void CServer::SendKeyBinds(CPlayer* player) {
+    g_pKeyBindTable->SendAllTo(player);
+}
+
+void CServer::SendChannelEntries(CPlayer* player) {
+    m_pChannelTable->SendAllTo(player);
 }
 
 void CServer::SendPlayerToOthers(CPlayer* player) {
@@ -387,6 +471,7 @@ void CServer::DeleteAllPlayers() {
 }
 
 void CServer::DeletePlayerPool() {
+    SetPlayerDisplayPool(nullptr);
     delete m_pPlayerPool;
     m_pPlayerPool = nullptr;
 }
@@ -394,6 +479,26 @@ void CServer::DeletePlayerPool() {
 void CServer::DeleteStreamer() {
     delete m_pStreamer;
     m_pStreamer = nullptr;
+}
+
+void CServer::DeleteChannelTable() {
+    DeleteAndClear(&m_pChannelTable);
+}
+
+void CServer::DeleteScreenTextTable() {
+    DeleteAndClear(&g_pScreenTextTable);
+}
+
+void CServer::DeleteScreenImageTable() {
+    DeleteAndClear(&g_pScreenImageTable);
+}
+
+void CServer::DeleteMapMarkerTable() {
+    DeleteAndClear(&g_pMapMarkerTable);
+}
+
+void CServer::DeleteKeyBindTable() {
+    DeleteAndClear(&g_pKeyBindTable);
 }
 
 void CServer::DeleteNetwork() {

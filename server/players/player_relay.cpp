@@ -119,12 +119,12 @@ void CPlayer::RelayOnFoot(bool aiming) {
     record.vSpeed = m_vSpeed;
     record.nKeys = m_nKeys;
     record.nStandingOn = m_nStandingOn;
-    record.nAmmo = m_anAmmo[m_nWeaponSlot < 10 ? m_nWeaponSlot : 0];
+    record.nAmmo = m_Weapons.GetAmmoAtSlot(m_Weapons.GetSlot());
     record.nHealth = m_nHealth;
     record.nArmour = m_nArmour;
     record.nAction = m_nAction;
     record.nExtra = m_nFootExtra;
-    record.nWeapon = m_nWeapon;
+    record.nWeapon = m_Weapons.GetWeapon();
     record.nStatusBits = m_nStatusBits;
     AimSyncRecord aim = {m_vAimDirection, m_vAimPoint};
     OnFootRelay relay;

@@ -7,6 +7,7 @@
 
 class CObject;
 class CPlayer;
+class CPlayerClassTable;
 class CVehicle;
 
 struct PlayerServerHooks {
@@ -19,6 +20,11 @@ struct PlayerServerHooks {
     void (*pfnWelcome)(CPlayer* pPlayer);
     // The disconnect line and its chat announcement.
     void (*pfnAnnounceDisconnect)(CPlayer* pPlayer, uint8_t nReason);
+    // The death line and its chat announcement; pKiller null for none.
+    void (*pfnAnnounceDeath)(CPlayer* pVictim, CPlayer* pKiller, int32_t nReason,
+                             int32_t nBodyPart);
+    // The classes and the spawn screen that class selection shows.
+    const CPlayerClassTable* (*pfnGetClassTable)();
     // True when the health and armour checks are switched off (the weapon
     // checks do not depend on it).
     bool (*pfnIsAnticheatOff)();

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "base/position_clamp.h"
-#include "server/entities/weapon_table.h"
 #include "server/players/player.h"
 #include "server/players/player_server_hooks.h"
 #include "server/players/stand_base.h"
@@ -20,20 +19,11 @@ namespace {
 // below is not kept.
 constexpr uint16_t FLAG_KEEP_ON_FOOT_KEY = 0x0040;
 constexpr uint16_t KEY_ON_FOOT_GUARDED = 0x0200;
-constexpr uint8_t VEHICLE_STATE_SEATED = 3;
-// Weapon 34 is not compared with what the server granted.
-constexpr uint8_t WEAPON_UNTESTED = 34;
-constexpr int32_t kLastWeaponSlot = 9;
 constexpr int kSpeedSamples = 5;
 constexpr uint8_t kStatusBit0 = 0x01;
 constexpr uint8_t kStatusBit1 = 0x02;
 
 }  // namespace
-
-uint32_t CPlayer::Now() const {
-    const PlayerServerHooks* server = Pool()->GetServerHooks();
-    return server != nullptr ? server->pfnGetTickTime() : 0;
-}
 
 uint32_t CPlayer::NextSequence(uint32_t kind) {
     return m_Sequence.Next(kind, Now());
@@ -51,17 +41,6 @@ void CPlayer::MarkActive() {
     m_bAway = 0;
     if (g_pPluginManager != nullptr) {
         g_pPluginManager->OnPlayerAwayChange(this, 0);
-    }
-}
-
-void CPlayer::StorePosition(float x, float y, float z) {
-    if (IsMarkedForDeletion()) {
-        return;
-    }
-    m_vPosition = CVector(x, y, z);
-    ClampPosition(&m_vPosition);
-    if (m_pGrid != nullptr) {
-        m_pGrid->Move(this, &m_GridLink, m_vPosition.x, m_vPosition.y);
     }
 }
 
@@ -83,9 +62,9 @@ void CPlayer::ProcessOnFootSync(const OnFootSyncRecord* record, bool raiseUpdate
     if (!IsSpawned() || m_bEntryGranted == 1) {
         return;
     }
-    if (m_nVehicleId != 0 && m_nVehicleState == VEHICLE_STATE_SEATED) {
-        // The seated player leaves its vehicle here (LeaveVehicle with
-        // notice) once vehicle entry exists; until then no seat is held.
+    // A report on foot from a seated player: it got out.
+    if (m_nVehicleId != 0 && m_nVehicleState == VEHICLE_ENTRY_SEATED) {
+        LeaveVehicle(true);
     }
     TakeStandingPosition(record->vPosition, record->nStandingOn);
     m_fHeading = record->fHeading;
@@ -98,9 +77,7 @@ void CPlayer::ProcessOnFootSync(const OnFootSyncRecord* record, bool raiseUpdate
     TakeAction(record->nAction);
     m_nFootExtra = record->nExtra;
     TakeStatusBits(record->nStatusBits);
-    m_nWeapon = record->nWeapon;
-    m_nAmmo = record->nAmmo;
-    CheckWeapons();
+    CheckWeapons(record->nWeapon, record->nAmmo);
     m_nPendingSync = PENDING_SYNC_ON_FOOT;
     SetState(PLAYER_STATE_ON_FOOT);
     if (raiseUpdate && g_pPluginManager != nullptr) {
@@ -202,45 +179,17 @@ void CPlayer::TakeStatusBits(uint8_t bits) {
     m_nStatusBits = bits;
 }
 
-void CPlayer::SelectSlotZero() {
-    m_nWeaponSlot = 0;
-    m_nWeapon = m_anWeapons[0];
-    m_nAmmo = m_anAmmo[0];
-}
-
-void CPlayer::CheckWeapons() {
-    // A slot whose ammunition ran out no longer holds its weapon; slot 0
-    // keeps its weapon.
-    for (int32_t slot = 1; slot <= kLastWeaponSlot; slot++) {
-        if (m_anAmmo[slot] == 0) {
-            m_anWeapons[slot] = 0;
-        }
-    }
-    int32_t slot = GetWeaponSlot(m_nWeapon);
-    if (slot < 0 || slot > kLastWeaponSlot) {
-        SelectSlotZero();
-        return;
-    }
-    m_nWeaponSlot = static_cast<uint8_t>(slot);
-    if (m_nWeapon != WEAPON_UNTESTED) {
-        if (!IsInStep(SEQUENCE_WEAPONS)) {
-            // The client may not have seen the server's last weapon change:
-            // the server's own slot stands.
-            m_nAmmo = m_anAmmo[slot];
-            m_nWeapon = m_anWeapons[slot];
-        } else if (m_nWeapon != m_anWeapons[slot]) {
-            if (m_nAmmo > 0) {
-                MarkForKick("Kicking player '%s' (%d), acquired weapon %d.", m_szName, m_nId,
-                            m_nWeapon);
-            }
-            SelectSlotZero();
-            return;
-        } else if (slot != 0 && m_nAmmo > m_anAmmo[slot]) {
+void CPlayer::CheckWeapons(uint8_t weapon, uint16_t ammo) {
+    uint16_t granted = m_Weapons.GetAmmoAtSlot(CPlayerWeapons::SlotOf(weapon));
+    switch (m_Weapons.TakeReport(weapon, ammo, IsInStep(SEQUENCE_WEAPONS))) {
+        case WEAPON_REPORT_ACQUIRED:
+            MarkForKick("Kicking player '%s' (%d), acquired weapon %d.", m_szName, m_nId, weapon);
+            break;
+        case WEAPON_REPORT_AMMO_INCREASED:
             MarkForKick("Kicking player '%s' (%d), weapon %d ammo increased from %d to %d.",
-                        m_szName, m_nId, m_nWeapon, m_anAmmo[slot], m_nAmmo);
-            m_nAmmo = m_anAmmo[slot];
-        }
+                        m_szName, m_nId, weapon, granted, ammo);
+            break;
+        default:
+            break;
     }
-    m_anWeapons[slot] = m_nWeapon;
-    m_anAmmo[slot] = m_nAmmo;
 }

@@ -8,6 +8,13 @@ void FillPluginFunctionTable(PluginFunctionTable* pTable) {
     ResetPluginFunctionTable(pTable);
     FillServerPluginSlots(pTable);
     FillWorldPluginSlots(pTable);
+    FillWorldOptionPluginSlots(pTable);
+    FillRulePluginSlots(pTable);
+    FillDisplayPluginSlots(pTable);
+    FillClassPluginSlots(pTable);
+    FillPlayerPluginSlots(pTable);
+    FillPlayerStatePluginSlots(pTable);
+    FillPlayerWeaponPluginSlots(pTable);
     FillVehiclePluginSlots(pTable);
     FillObjectPluginSlots(pTable);
     FillPlacePluginSlots(pTable);

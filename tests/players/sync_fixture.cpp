@@ -33,7 +33,7 @@ CPlayer* SyncFixture::Spawned(int32_t slot, const char* name, CVector position) 
     if (player == nullptr) {
         return nullptr;
     }
-    player->m_bSpawned = 1;
+    player->SetSpawned();
     player->StorePosition(position.x, position.y, position.z);
     RefreshStreams();
     return player;

@@ -55,14 +55,14 @@ TEST(SyncGrantTest, HealthAboveTheGrantKicksOnceTheClientSawTheGrant) {
         SyncFixture sync(kStartTick, c.bAnticheatOff ? "anticheat 0\n" : "");
         CPlayer* player = sync.Spawned(0, "Runner", CVector(1, 2, 3));
         ASSERT_NE(player, nullptr);
-        player->m_nHealth = 50;
+        player->SetHealth(50, false);
         uint32_t set = player->NextSequence(SEQUENCE_HEALTH);
         sync.Advance(c.nLaterMs);
         OnFootSyncRecord record = StandingRecord(CVector(1, 2, 3));
         record.nHealth = c.nReported;
         std::string logBefore = sync.Server().Log();
         sync.SendOnFoot(player, set + c.nAckOffset, record);
-        EXPECT_EQ(player->m_nHealth, c.nExpectedStored) << c.szName;
+        EXPECT_EQ(player->GetHealth(), c.nExpectedStored) << c.szName;
         EXPECT_EQ(player->GetPendingAction() == PENDING_ACTION_KICK, c.bExpectKick) << c.szName;
         std::string line = "Kicking player 'Runner' (0), health increased from 50 to 100.";
         EXPECT_EQ(sync.Server().Log().find(line) != std::string::npos, c.bExpectKick) << c.szName;
@@ -72,12 +72,12 @@ TEST(SyncGrantTest, HealthAboveTheGrantKicksOnceTheClientSawTheGrant) {
 TEST(SyncGrantTest, ArmourFollowsTheSameRuleWithItsOwnLine) {
     SyncFixture sync(kStartTick);
     CPlayer* player = sync.Spawned(0, "Armoured", CVector());
-    player->m_nArmour = 20;
+    player->SetArmour(20, false);
     uint32_t set = player->NextSequence(SEQUENCE_ARMOUR);
     OnFootSyncRecord record = StandingRecord(CVector());
     record.nArmour = 90;
     sync.SendOnFoot(player, set, record);
-    EXPECT_EQ(player->m_nArmour, 20);
+    EXPECT_EQ(player->GetArmour(), 20);
     EXPECT_EQ(player->GetPendingAction(), PENDING_ACTION_KICK);
     EXPECT_NE(
         sync.Server().Log().find("Kicking player 'Armoured' (0), armour increased from 20 to 90."),
@@ -88,7 +88,7 @@ TEST(SyncGrantTest, ArmourFollowsTheSameRuleWithItsOwnLine) {
 TEST(SyncGrantTest, AKickMarkedDuringIntakeIsCarriedOutByTheFrame) {
     SyncFixture sync(kStartTick);
     CPlayer* player = sync.Spawned(4, "Cheater", CVector());
-    player->m_nHealth = 10;
+    player->SetHealth(10, false);
     OnFootSyncRecord record = StandingRecord(CVector());
     sync.SendOnFoot(player, 0, record);
     ASSERT_EQ(player->GetPendingAction(), PENDING_ACTION_KICK);
@@ -127,10 +127,8 @@ TEST(SyncWeaponTest, ReportsAreJudgedAgainstTheGrantedSlots) {
     for (const WeaponCase& c : cases) {
         SyncFixture sync(kStartTick);
         CPlayer* player = sync.Spawned(0, "Gunner", CVector());
-        player->m_anWeapons[3] = 17;
-        player->m_anAmmo[3] = 50;
-        player->m_anWeapons[5] = 22;
-        player->m_anAmmo[5] = 30;
+        player->SetWeapon(17, 50, false);
+        player->SetWeapon(22, 30, false);
         uint32_t set = player->NextSequence(SEQUENCE_WEAPONS);
         OnFootSyncRecord record = StandingRecord(CVector());
         record.nWeapon = c.nReportedWeapon;
@@ -141,21 +139,21 @@ TEST(SyncWeaponTest, ReportsAreJudgedAgainstTheGrantedSlots) {
         if (c.szKickLine != nullptr) {
             EXPECT_NE(sync.Server().Log().find(c.szKickLine), std::string::npos) << c.szName;
         }
-        EXPECT_EQ(player->m_nWeapon, c.nExpectedWeapon) << c.szName;
-        EXPECT_EQ(player->m_nAmmo, c.nExpectedAmmo) << c.szName;
-        EXPECT_EQ(player->m_nWeaponSlot, c.nExpectedSlot) << c.szName;
+        EXPECT_EQ(player->GetWeapon(), c.nExpectedWeapon) << c.szName;
+        EXPECT_EQ(player->GetAmmo(), c.nExpectedAmmo) << c.szName;
+        EXPECT_EQ(player->GetWeaponSlot(), c.nExpectedSlot) << c.szName;
     }
 }
 
 TEST(SyncWeaponTest, ASlotWithoutAmmunitionLosesItsWeaponButSlotZeroKeepsIt) {
     SyncFixture sync(kStartTick);
     CPlayer* player = sync.Spawned(0, "Empty", CVector());
-    player->m_anWeapons[0] = 1;
-    player->m_anWeapons[3] = 17;
-    player->m_anAmmo[3] = 0;
-    sync.SendOnFoot(player, 0, StandingRecord(CVector()));
-    EXPECT_EQ(player->m_anWeapons[3], 0);
-    EXPECT_EQ(player->m_anWeapons[0], 1);
+    player->SetWeapon(1, 1, false);
+    player->SetWeapon(17, 0, false);
+    EXPECT_EQ(player->GetWeaponAtSlot(3), 17);
+    sync.SendOnFoot(player, player->NextSequence(SEQUENCE_WEAPONS), StandingRecord(CVector()));
+    EXPECT_EQ(player->GetWeaponAtSlot(3), 0);
+    EXPECT_EQ(player->GetWeaponAtSlot(0), 1);
 }
 
 class SyncEventsTest : public testing::Test {
@@ -200,12 +198,12 @@ TEST_F(SyncEventsTest, ChangesRaiseTheirEventsWithOldAndNewValues) {
 // With flag 0x0040 clear the stored keys lose bit 0x0200, so a client that
 // holds it raises the keys event with every record.
 TEST_F(SyncEventsTest, TheGuardedKeyBitIsDroppedWhileItsFlagIsClear) {
-    m_pPlayer->m_nFlags = static_cast<uint16_t>(m_pPlayer->m_nFlags & ~0x0040);
+    m_pPlayer->SetFlag(0x0040, false);
     OnFootSyncRecord record = StandingRecord(CVector(10, 10, 5));
     record.nKeys = 0x0201;
     m_Sync.SendOnFoot(m_pPlayer, 0, record);
     m_Sync.SendOnFoot(m_pPlayer, 0, record);
-    EXPECT_EQ(m_pPlayer->m_nKeys, 0x0001);
+    EXPECT_EQ(m_pPlayer->GetKeys(), 0x0001);
     EXPECT_EQ(CallsOf(kEventKeysChange).size(), 2u);
 }
 
@@ -218,18 +216,8 @@ TEST_F(SyncEventsTest, AnAimRecordRaisesTheStateEventTwiceAndStoresTheAim) {
     EXPECT_EQ(states[1].c, PLAYER_STATE_AIMING);
     ASSERT_EQ(CallsOf(kEventUpdate).size(), 1u);
     EXPECT_EQ(CallsOf(kEventUpdate)[0].b, 1);
-    EXPECT_EQ(m_pPlayer->m_vAimPoint.z, 7.0f);
-    EXPECT_EQ(m_pPlayer->m_nPendingSync, PENDING_SYNC_AIM);
-}
-
-TEST_F(SyncEventsTest, StandingOnAVehicleThatDoesNotExistTakesTheOffsetAsThePosition) {
-    m_pPlayer->m_vStandOffset = CVector(9, 9, 9);
-    OnFootSyncRecord record = StandingRecord(CVector(1, 0, 0));
-    record.nStandingOn = 12;
-    m_Sync.SendOnFoot(m_pPlayer, 0, record);
-    EXPECT_EQ(m_pPlayer->m_vPosition.x, 1.0f);
-    EXPECT_EQ(m_pPlayer->m_nStandingOn, 0);
-    EXPECT_EQ(m_pPlayer->m_vStandOffset.x, 9.0f) << "the last offset is kept";
+    EXPECT_EQ(m_pPlayer->GetAimPoint().z, 7.0f);
+    EXPECT_EQ(m_pPlayer->GetPendingSync(), PENDING_SYNC_AIM);
 }
 
 // A quarter turn about z: the offset (1, 0, 0) points along y.
@@ -246,11 +234,19 @@ TEST_F(SyncEventsTest, StandingOnAVehicleTurnsTheOffsetByItsRotation) {
     OnFootSyncRecord record = StandingRecord(CVector(1, 0, 0));
     record.nStandingOn = 12;
     m_Sync.SendOnFoot(m_pPlayer, 0, record);
-    EXPECT_NEAR(m_pPlayer->m_vPosition.x, 40.0f, 1e-4f);
-    EXPECT_NEAR(m_pPlayer->m_vPosition.y, 51.0f, 1e-4f);
-    EXPECT_NEAR(m_pPlayer->m_vPosition.z, 6.0f, 1e-4f);
-    EXPECT_EQ(m_pPlayer->m_nStandingOn, 12);
-    EXPECT_EQ(m_pPlayer->m_vStandOffset.x, 1.0f);
+    EXPECT_NEAR(m_pPlayer->GetPosition()->x, 40.0f, 1e-4f);
+    EXPECT_NEAR(m_pPlayer->GetPosition()->y, 51.0f, 1e-4f);
+    EXPECT_NEAR(m_pPlayer->GetPosition()->z, 6.0f, 1e-4f);
+    EXPECT_TRUE(m_pPlayer->IsStandingOn(12));
+    EXPECT_EQ(m_pPlayer->GetStandOffset().x, 1.0f);
+    // With vehicle 12 gone, the offset is taken as the position, the
+    // standing field becomes 0 and the last offset is kept.
+    vehicles->Delete(12);
+    record.vPosition = CVector(3, 4, 5);
+    m_Sync.SendOnFoot(m_pPlayer, 0, record);
+    EXPECT_EQ(m_pPlayer->GetPosition()->x, 3.0f);
+    EXPECT_TRUE(m_pPlayer->IsStandingOn(0));
+    EXPECT_EQ(m_pPlayer->GetStandOffset().x, 1.0f);
 }
 
 TEST_F(SyncEventsTest, StandingOnAnObjectUsesItsIdPlus1001) {
@@ -264,25 +260,25 @@ TEST_F(SyncEventsTest, StandingOnAnObjectUsesItsIdPlus1001) {
     OnFootSyncRecord record = StandingRecord(CVector(2, 0, 1));
     record.nStandingOn = 1006;
     m_Sync.SendOnFoot(m_pPlayer, 0, record);
-    EXPECT_NEAR(m_pPlayer->m_vPosition.x, -20.0f, 1e-4f);
-    EXPECT_NEAR(m_pPlayer->m_vPosition.y, 32.0f, 1e-4f);
-    EXPECT_NEAR(m_pPlayer->m_vPosition.z, 3.0f, 1e-4f);
-    EXPECT_EQ(m_pPlayer->m_nStandingOn, 1006);
+    EXPECT_NEAR(m_pPlayer->GetPosition()->x, -20.0f, 1e-4f);
+    EXPECT_NEAR(m_pPlayer->GetPosition()->y, 32.0f, 1e-4f);
+    EXPECT_NEAR(m_pPlayer->GetPosition()->z, 3.0f, 1e-4f);
+    EXPECT_TRUE(m_pPlayer->IsStandingOn(1006));
     record.nStandingOn = 1007;  // no object 6: the offset is the position
     m_Sync.SendOnFoot(m_pPlayer, 0, record);
-    EXPECT_EQ(m_pPlayer->m_vPosition.x, 2.0f);
-    EXPECT_EQ(m_pPlayer->m_nStandingOn, 0);
+    EXPECT_EQ(m_pPlayer->GetPosition()->x, 2.0f);
+    EXPECT_TRUE(m_pPlayer->IsStandingOn(0));
 }
 
 TEST_F(SyncEventsTest, AnUnspawnedOrEnteringPlayerIsOnlyMarkedActive) {
     OnFootSyncRecord record = StandingRecord(CVector(300, 300, 5));
-    m_pPlayer->m_bEntryGranted = 1;
+    m_pPlayer->SetEntryGranted(1);
     m_Sync.SendOnFoot(m_pPlayer, 0, record);
-    m_pPlayer->m_bEntryGranted = 0;
-    m_pPlayer->m_bSpawned = 0;
+    m_pPlayer->SetEntryGranted(0);
+    m_pPlayer->ClearSpawned();
     m_Sync.SendOnFoot(m_pPlayer, 0, record);
-    EXPECT_EQ(m_pPlayer->m_vPosition.x, 10.0f);
-    EXPECT_EQ(m_pPlayer->m_nPendingSync, PENDING_SYNC_NONE);
+    EXPECT_EQ(m_pPlayer->GetPosition()->x, 10.0f);
+    EXPECT_EQ(m_pPlayer->GetPendingSync(), PENDING_SYNC_NONE);
     EXPECT_TRUE(CallsOf(kEventStateChange).empty());
 }
 
@@ -295,12 +291,12 @@ TEST_F(SyncEventsTest, NonFiniteFloatsOfAClientAreStoredAsZero) {
     record.fHeading = inf;
     record.vSpeed = CVector(nan, -inf, 2);
     m_Sync.SendOnFoot(m_pPlayer, 0, record);
-    EXPECT_EQ(m_pPlayer->m_vPosition.x, 0.0f);
-    EXPECT_EQ(m_pPlayer->m_vPosition.y, 20.0f);
-    EXPECT_EQ(m_pPlayer->m_vPosition.z, 0.0f);
-    EXPECT_EQ(m_pPlayer->m_fHeading, 0.0f);
-    EXPECT_EQ(m_pPlayer->m_vSpeed.x, 0.0f);
-    EXPECT_EQ(m_pPlayer->m_vSpeed.y, 0.0f);
+    EXPECT_EQ(m_pPlayer->GetPosition()->x, 0.0f);
+    EXPECT_EQ(m_pPlayer->GetPosition()->y, 20.0f);
+    EXPECT_EQ(m_pPlayer->GetPosition()->z, 0.0f);
+    EXPECT_EQ(m_pPlayer->GetHeading(), 0.0f);
+    EXPECT_EQ(m_pPlayer->GetSpeed()->x, 0.0f);
+    EXPECT_EQ(m_pPlayer->GetSpeed()->y, 0.0f);
     CVector average = m_pPlayer->GetAverageSpeed();
     EXPECT_TRUE(std::isfinite(average.x) && std::isfinite(average.y) && std::isfinite(average.z));
     EXPECT_FLOAT_EQ(average.z, 0.4f);
@@ -311,8 +307,8 @@ TEST_F(SyncEventsTest, SpeedSamplesKeepTheLastFiveAndTheirMean) {
         m_pPlayer->PushSpeedSample(CVector(static_cast<float>(i), 0, 0));
     }
     EXPECT_FLOAT_EQ(m_pPlayer->GetAverageSpeed().x, 5.0f);  // (3 + 4 + 5 + 6 + 7) / 5
-    EXPECT_EQ(m_pPlayer->m_avSpeedHistory[0].x, 3.0f);
-    EXPECT_EQ(m_pPlayer->m_avSpeedHistory[4].x, 7.0f);
+    m_pPlayer->PushSpeedSample(CVector(0, 0, 0));
+    EXPECT_FLOAT_EQ(m_pPlayer->GetAverageSpeed().x, 4.4f) << "3 left, 0 came";
 }
 
 TEST(SyncHandlerTest, BeforeAPlayerExistsTheMessageIsIgnored) {
@@ -322,8 +318,8 @@ TEST(SyncHandlerTest, BeforeAPlayerExistsTheMessageIsIgnored) {
     HandleOnFootSync(9, 147, nullptr, 0);
     CPlayer* player = sync.Spawned(9, "Late", CVector());
     HandleOnFootSync(9, 147, nullptr, 0);  // an empty payload reads as zeros
-    EXPECT_EQ(player->m_nHealth, 0) << "a report of 0 is below the grant and stored";
-    EXPECT_EQ(player->m_nPendingSync, PENDING_SYNC_ON_FOOT);
+    EXPECT_EQ(player->GetHealth(), 0) << "a report of 0 is below the grant and stored";
+    EXPECT_EQ(player->GetPendingSync(), PENDING_SYNC_ON_FOOT);
 }
 
 }  // namespace

@@ -96,8 +96,7 @@ TEST(SyncStandRelayTest, ViewersOfTheObjectStoodOnGetTheOffset) {
 }
 
 TEST_F(SyncRelayTest, TheRelayCarriesTheStoredStateNotTheReport) {
-    m_pRunner->m_anWeapons[3] = 17;
-    m_pRunner->m_anAmmo[3] = 50;
+    m_pRunner->SetWeapon(17, 50, false);
     uint32_t set = m_pRunner->NextSequence(SEQUENCE_WEAPONS);
     OnFootSyncRecord record = StandingRecord(CVector(0, 0, 5));
     record.nWeapon = 17;
@@ -155,13 +154,16 @@ TEST_F(SyncRelayTest, WithNoFarPlayerNothingIsSentUnlessTheWorldChanged) {
     m_Sync.Advance(1);
     m_Sync.Frame();
     EXPECT_TRUE(m_Sync.Sends().Of(197).empty());
-    m_pRunner->m_bForceFarPositions = 1;
+    // A world change sends one list at the next pass, even an empty one.
+    m_pRunner->SetWorld(2);
     m_Sync.Advance(1501);
     m_Sync.Frame();
     std::vector<RecordedSend> lists = m_Sync.SentTo(197, m_pRunner);
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(PayloadOf(lists[0]), Bytes{0});
-    EXPECT_EQ(m_pRunner->m_bForceFarPositions, 0);
+    m_Sync.Advance(1501);
+    m_Sync.Frame();
+    EXPECT_EQ(m_Sync.SentTo(197, m_pRunner).size(), 1u) << "once";
 }
 
 TEST_F(SyncRelayTest, APlayerWithoutSyncFor4000MsGoesAwayOnceAndAnySyncBringsItBack) {
@@ -178,7 +180,7 @@ TEST_F(SyncRelayTest, APlayerWithoutSyncFor4000MsGoesAwayOnceAndAnySyncBringsItB
     }
     EXPECT_TRUE(m_pRunner->IsAway());
     g_HookCalls.clear();
-    m_pRunner->m_bSpawned = 0;  // spawned or not, a sync brings it back
+    m_pRunner->ClearSpawned();  // spawned or not, a sync brings it back
     m_Sync.SendOnFoot(m_pRunner, 0, StandingRecord(CVector()));
     ASSERT_EQ(CallsOf(kEventAwayChange).size(), 1u);
     EXPECT_EQ(CallsOf(kEventAwayChange)[0].a, m_pRunner->GetId());
