@@ -60,9 +60,14 @@ TEST(SyncRecordsTest, ARecordThePayloadDoesNotHoldWholeStaysZero) {
 
 TEST(SyncRecordsTest, AnEmptyVehicleRecordHasTheIdentityRotation) {
     VehicleSyncRecord record = MakeEmptyVehicleRecord();
-    EXPECT_EQ(record.afRotation[0], 0.0f);
-    EXPECT_EQ(record.afRotation[3], 1.0f);
-    EXPECT_EQ(record.nTail, 0);
+    // Fields of a packed record are read into values first: a reference to
+    // one may be misaligned.
+    float x = record.afRotation[0];
+    float w = record.afRotation[3];
+    uint16_t tail = record.nTail;
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(w, 1.0f);
+    EXPECT_EQ(tail, 0);
 }
 
 struct FloatField {
