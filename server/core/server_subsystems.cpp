@@ -9,6 +9,7 @@
 #include "server/core/entity_handlers.h"
 #include "server/core/join_handlers.h"
 #include "server/core/server.h"
+#include "server/core/sync_handlers.h"
 #include "server/entities/channel_table.h"
 #include "server/entities/checkpoint.h"
 #include "server/entities/custom_weapons.h"
@@ -132,9 +133,24 @@ TPool* NewEntityPool() {
     return pool;
 }
 
+bool ServerIsAnticheatOff() {
+    return g_pServer != nullptr && g_pServer->IsAnticheatOff() != 0;
+}
+
+CVehicle* ServerGetVehicle(uint32_t id) {
+    CVehiclePool* pool = g_pServer != nullptr ? g_pServer->GetVehiclePool() : nullptr;
+    return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
+}
+
+CObject* ServerGetObject(uint32_t id) {
+    CObjectPool* pool = g_pServer != nullptr ? g_pServer->GetObjectPool() : nullptr;
+    return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
+}
+
 const PlayerServerHooks g_PlayerServerHooks = {
     &ServerTickTime,           &ServerKickPlayer,    &ServerWelcome,
     &ServerAnnounceDisconnect, &ServerAnnounceDeath, &ServerClassTable,
+    &ServerIsAnticheatOff,     &ServerGetVehicle,    &ServerGetObject,
 };
 
 // The query responder's snapshot: the server's texts and limits, then the
@@ -286,6 +302,7 @@ void CServer::RegisterHandlers() {
     RegisterPlayerHandlers(g_pNetwork, &ServerPlayerPool);
     RegisterEntityHandlers(g_pNetwork);
     RegisterDownloadHandlers(g_pNetwork);
+    RegisterSyncHandlers(g_pNetwork);
     RegisterKeyBindHandlers(g_pNetwork);
     g_pNetwork->SetQuerySnapshotSource(&FillQuerySnapshot);
 }

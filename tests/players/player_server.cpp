@@ -24,7 +24,7 @@ StoreFiles OneStoreFile(const std::string& text) {
 
 PlayerServer::PlayerServer(const std::string& storeFile) : PlayerServer(OneStoreFile(storeFile)) {}
 
-PlayerServer::PlayerServer(const StoreFiles& store) {
+PlayerServer::PlayerServer(const StoreFiles& store, const std::string& extraConfig) {
     if (!store.empty() && mkdir("store", 0755) == 0) {
         for (const auto& file : store) {
             std::string path = "store/" + file.first;
@@ -36,7 +36,7 @@ PlayerServer::PlayerServer(const StoreFiles& store) {
         }
     }
     m_Folder.Install(ZORV_HOOK_PLUGIN, "hook");
-    m_Folder.WriteFile("server.cfg", "plugins hook\n");
+    m_Folder.WriteFile("server.cfg", "plugins hook\n" + extraConfig);
     std::string port = std::to_string(FindFreeUdpPort());
     std::vector<std::string> args = {"zorv-server", "-port", port};
     std::vector<char*> argv;

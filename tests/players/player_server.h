@@ -31,7 +31,8 @@ class PlayerServer {
 public:
     // storeFile: the text of one file "store/a.txt" when not empty.
     explicit PlayerServer(const std::string& storeFile = "");
-    explicit PlayerServer(const StoreFiles& store);
+    // extraConfig: more lines of server.cfg.
+    explicit PlayerServer(const StoreFiles& store, const std::string& extraConfig = "");
     ~PlayerServer();
 
     CServer* Server() { return g_pServer; }
