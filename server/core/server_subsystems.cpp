@@ -9,6 +9,7 @@
 #include "server/core/entity_handlers.h"
 #include "server/core/join_handlers.h"
 #include "server/core/server.h"
+#include "server/core/sync_handlers.h"
 #include "server/entities/channel_table.h"
 #include "server/entities/checkpoint.h"
 #include "server/entities/custom_weapons.h"
@@ -49,6 +50,11 @@ void LogStoreLine(const char* line) {
 // only once its constructor has returned.
 uint32_t ServerTickTime() {
     return g_pServer != nullptr ? g_pServer->GetTickTime() : 0;
+}
+
+// The vehicle rules' defaults of fields 31 to 33 follow these flags.
+bool ServerWorldFlag(uint32_t mask) {
+    return g_pServer != nullptr && g_pServer->TestWorldFlag(mask);
 }
 
 void ServerKickPlayer(int32_t slot, bool silent) {
@@ -127,9 +133,24 @@ TPool* NewEntityPool() {
     return pool;
 }
 
+bool ServerIsAnticheatOff() {
+    return g_pServer != nullptr && g_pServer->IsAnticheatOff() != 0;
+}
+
+CVehicle* ServerGetVehicle(uint32_t id) {
+    CVehiclePool* pool = g_pServer != nullptr ? g_pServer->GetVehiclePool() : nullptr;
+    return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
+}
+
+CObject* ServerGetObject(uint32_t id) {
+    CObjectPool* pool = g_pServer != nullptr ? g_pServer->GetObjectPool() : nullptr;
+    return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
+}
+
 const PlayerServerHooks g_PlayerServerHooks = {
     &ServerTickTime,           &ServerKickPlayer,    &ServerWelcome,
     &ServerAnnounceDisconnect, &ServerAnnounceDeath, &ServerClassTable,
+    &ServerIsAnticheatOff,     &ServerGetVehicle,    &ServerGetObject,
 };
 
 // The query responder's snapshot: the server's texts and limits, then the
@@ -220,7 +241,7 @@ ServerPhase<ServerWelcomeStep> GetWelcomeSteps() {
         {"streaming", &CServer::SendStreamKeys},
         {"players", &CServer::SendOtherPlayersInfo},
         {"entities", &CServer::SendWeaponRules},
-        // Row here: the vehicle model rules (220).
+        {"entities", &CServer::SendVehicleModelRules},
         {"entities", &CServer::SendMapMarkers},
         {"entities", &CServer::SendKeyBinds},
         {"entities", &CServer::SendChannelEntries},
@@ -259,7 +280,7 @@ ServerPhase<ServerStep> GetShutdownSteps() {
 
 void CServer::LoadPlugins() {
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->LoadPlugins(m_szPlugins);
+        g_pPluginManager->LoadPlugins(m_Settings.m_szPlugins);
     }
 }
 
@@ -281,6 +302,7 @@ void CServer::RegisterHandlers() {
     RegisterPlayerHandlers(g_pNetwork, &ServerPlayerPool);
     RegisterEntityHandlers(g_pNetwork);
     RegisterDownloadHandlers(g_pNetwork);
+    RegisterSyncHandlers(g_pNetwork);
     RegisterKeyBindHandlers(g_pNetwork);
     g_pNetwork->SetQuerySnapshotSource(&FillQuerySnapshot);
 }
@@ -318,6 +340,7 @@ void CServer::CreateChannelTable() {
 void CServer::CreateVehiclePool() {
     m_pVehiclePool = new CVehiclePool();
     m_pVehiclePool->SetTickSource(&ServerTickTime);
+    m_pVehiclePool->SetWorldFlagSource(&ServerWorldFlag);
     RegisterVehicleHandlers(g_pNetwork, m_pVehiclePool);
 }
 
@@ -407,6 +430,10 @@ void CServer::SendOtherPlayersInfo(CPlayer* player) {
 
 void CServer::SendWeaponRules(CPlayer* player) {
     SendWeaponRulesTo(player->GetId());
+}
+
+void CServer::SendVehicleModelRules(CPlayer* player) {
+    m_pVehiclePool->SendModelRulesTo(player->GetId());
 }
 
 void CServer::SendMapMarkers(CPlayer* player) {

@@ -174,6 +174,9 @@ int CNetwork::TakeSenderSlot(const RakNet::Packet* packet, int id) {
 }
 
 void CNetwork::Process() {
+    for (bool& known : m_abSendAddressKnown) {
+        known = false;
+    }
     DeliverPushNotices();
     if (m_pPeer) {
         for (int n = 0; n < MAX_PACKETS_PER_FRAME; n++) {
@@ -188,6 +191,7 @@ void CNetwork::Process() {
                 Dispatch(nSlot, nId, pPacket->data + nOffset, pPacket->length - nOffset);
                 if (nSlot >= 0 && IsConnectionEnd(nId)) {
                     m_aSlotAddresses[nSlot] = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+                    ForgetSendAddress(nSlot);
                 }
             }
             m_pPeer->DeallocatePacket(pPacket);
@@ -283,10 +287,12 @@ bool CNetwork::ParsePacket(RakNet::Packet* packet, int* id, const unsigned char*
 void CNetwork::Dispatch(int playerIndex, int id, const unsigned char* payload,
                         unsigned int length) {
     if (id == RakNet::ID_NEW_INCOMING_CONNECTION) {
+        ForgetSendAddress(playerIndex);
         CallHandler(MSG_CONNECTION_OPENED, playerIndex, id, payload, length);
         return;
     }
     if (id == RakNet::ID_DISCONNECTION_NOTIFICATION || id == RakNet::ID_CONNECTION_LOST) {
+        ForgetSendAddress(playerIndex);
         CallHandler(MSG_CONNECTION_ENDED, playerIndex, id, payload, length);
         return;
     }
@@ -312,6 +318,23 @@ RakNet::SystemAddress CNetwork::GetSlotAddress(int playerIndex) {
         return RakNet::UNASSIGNED_SYSTEM_ADDRESS;
     }
     return m_aSlotAddresses[playerIndex];
+}
+
+RakNet::SystemAddress CNetwork::GetSendAddress(int playerIndex) {
+    if (!IsSlot(playerIndex)) {
+        return RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+    }
+    if (!m_abSendAddressKnown[playerIndex]) {
+        m_aSendAddresses[playerIndex] = GetSlotAddress(playerIndex);
+        m_abSendAddressKnown[playerIndex] = true;
+    }
+    return m_aSendAddresses[playerIndex];
+}
+
+void CNetwork::ForgetSendAddress(int playerIndex) {
+    if (IsSlot(playerIndex)) {
+        m_abSendAddressKnown[playerIndex] = false;
+    }
 }
 
 void CNetwork::SendBytes(const COutgoingMessage& message, const RakNet::SystemAddress& target,
@@ -341,8 +364,30 @@ void CNetwork::SendToPlayer(int playerIndex, const COutgoingMessage& message) {
     }
     Observe(SEND_TO_PLAYER, playerIndex, message);
     if (IsSlot(playerIndex)) {
-        SendBytes(message, GetSlotAddress(playerIndex), false);
+        SendBytes(message, GetSendAddress(playerIndex), false);
     }
+}
+
+void CNetwork::SendToPlayers(const COutgoingMessage& message, const int* playerIndexes, int count) {
+    RakNet::SlotTarget targets[MAX_SLOTS];
+    unsigned int nTargets = 0;
+    for (int i = 0; i < count; i++) {
+        int slot = playerIndexes[i];
+        Observe(SEND_TO_PLAYER, slot, message);
+        RakNet::SystemAddress address = GetSendAddress(slot);
+        if (!address.IsUnassigned() && nTargets < MAX_SLOTS) {
+            targets[nTargets].slot = static_cast<uint16_t>(slot);
+            targets[nTargets].address = address;
+            nTargets++;
+        }
+    }
+    if (m_pPeer == nullptr || nTargets == 0) {
+        return;
+    }
+    const ServerMessageInfo& info = message.GetInfo();
+    m_pPeer->SendToSlots(reinterpret_cast<const char*>(message.GetData()),
+                         static_cast<int>(message.GetLength()), info.priority, info.reliability,
+                         info.orderingChannel, targets, nTargets);
 }
 
 void CNetwork::SendToAll(const COutgoingMessage& message) {
@@ -372,6 +417,7 @@ void CNetwork::SetSendObserver(SendObserver pfnObserver, void* pContext) {
 }
 
 void CNetwork::KickPlayer(int playerIndex, bool silent) {
+    ForgetSendAddress(playerIndex);
     RakNet::SystemAddress address = GetSlotAddress(playerIndex);
     if (address.IsUnassigned()) {
         return;

@@ -287,7 +287,7 @@ long ResidentKb() {
 
 ChurnReport RunChurn(const ChurnConfig& config) {
     ChurnReport report;
-    PlayerServer server(StoreFiles(), StoreFiles(),
+    PlayerServer server(StoreFiles(),
                         "maxplayers " + std::to_string(config.bots < 50 ? 50 : 100) + "\n");
     LossyRelay relay(server.Server()->GetPort(), config.link, config.seed);
     ServerRequests requests;

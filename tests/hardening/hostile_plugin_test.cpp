@@ -94,7 +94,7 @@ std::vector<std::string> Lines(const std::string& path) {
 }
 
 TEST(HostilePluginTest, ServerSurvivesAndDeletedEntitiesAnswerTheirMissingValues) {
-    PlayerServer server(StoreFiles(), {{ZORV_HOSTILE_PLUGIN, "hostile"}});
+    PlayerServer server(StoreFiles(), "", {{ZORV_HOSTILE_PLUGIN, "hostile"}});
     ASSERT_NE(g_pPluginManager->OnServerInitialise(), 0);
     int port = server.Server()->GetPort();
     std::vector<ClientMessage> messages = BusyClientMessages();

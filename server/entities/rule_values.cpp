@@ -1,0 +1,56 @@
+#include "server/entities/rule_values.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "base/whole_numbers.h"
+#include "server/net/outgoing_message.h"
+
+namespace {
+
+uint32_t EncodeSingle(double value) {
+    // A finite value beyond the f32 range becomes the infinity of its sign,
+    // as the hardware rounds it, without leaving the defined conversions.
+    float single = 0.0f;
+    if (std::isnan(value)) {
+        single = NAN;
+    } else if (value > FLT_MAX) {
+        single = INFINITY;
+    } else if (value < -FLT_MAX) {
+        single = -INFINITY;
+    } else {
+        single = static_cast<float>(value);
+    }
+    uint32_t bits = 0;
+    memcpy(&bits, &single, sizeof(bits));
+    return bits;
+}
+
+}  // namespace
+
+uint32_t EncodeRuleValue(bool wholeNumber, double value) {
+    return wholeNumber ? EncodeWholeNumber(value) : EncodeSingle(value);
+}
+
+double DecodeRuleValue(bool wholeNumber, uint32_t bits) {
+    if (wholeNumber) {
+        return static_cast<double>(bits);
+    }
+    float single = 0.0f;
+    memcpy(&single, &bits, sizeof(single));
+    return static_cast<double>(single);
+}
+
+template <class TOwner>
+void WriteRuleEntries(COutgoingMessage* out, const RuleEntry<TOwner>* entries, uint32_t count) {
+    out->Write(static_cast<uint8_t>(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        out->Write(entries[i].uOwner);
+        out->Write(entries[i].uField);
+        out->Write(entries[i].uValue);
+    }
+}
+
+template void WriteRuleEntries<uint8_t>(COutgoingMessage*, const RuleEntry<uint8_t>*, uint32_t);
+template void WriteRuleEntries<uint16_t>(COutgoingMessage*, const RuleEntry<uint16_t>*, uint32_t);
