@@ -92,8 +92,7 @@ CAdminLoginGuard::FailureCount* CAdminLoginGuard::TakeAddress(uint32_t address, 
     return victim;
 }
 
-bool CAdminLoginGuard::GivesWayBefore(const FailureCount& a, const FailureCount& b,
-                                      uint32_t now) {
+bool CAdminLoginGuard::GivesWayBefore(const FailureCount& a, const FailureCount& b, uint32_t now) {
     if (a.bRefusing != b.bRefusing) {
         return !a.bRefusing;
     }

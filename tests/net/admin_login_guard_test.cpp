@@ -17,8 +17,12 @@ struct MatchCase {
 
 TEST(AdminPasswordTest, MatchesOnlyASetPasswordExactly) {
     const MatchCase cases[] = {
-        {"secret", "secret", true},   {"Secret", "secret", false}, {"secre", "secret", false},
-        {"secret!", "secret", false}, {"", "", false},             {"x", "", false},
+        {"secret", "secret", true},
+        {"Secret", "secret", false},
+        {"secre", "secret", false},
+        {"secret!", "secret", false},
+        {"", "", false},
+        {"x", "", false},
         {"", "secret", false},
     };
     for (const MatchCase& c : cases) {

@@ -76,10 +76,10 @@ struct LifetimeCase {
 
 TEST(HitRecordsTest, LifetimeAndExplosionByBaseWeapon) {
     const LifetimeCase cases[] = {
-        {16, true, 0, 6000, 2},    {30, false, 155, 6000, 2}, {16, false, 154, 0, 2},
-        {30, false, 0, 0, 2},      {12, true, 0, 6000, 0},    {13, true, 0, 12000, 0},
-        {14, true, 0, 5000, 0},    {15, true, 0, 7000, 1},    {15, false, 155, 0, 1},
-        {12, false, 155, 0, 0},    {22, true, 0, 0, 0},       {-1, true, 0, 0, 0},
+        {16, true, 0, 6000, 2}, {30, false, 155, 6000, 2}, {16, false, 154, 0, 2},
+        {30, false, 0, 0, 2},   {12, true, 0, 6000, 0},    {13, true, 0, 12000, 0},
+        {14, true, 0, 5000, 0}, {15, true, 0, 7000, 1},    {15, false, 155, 0, 1},
+        {12, false, 155, 0, 0}, {22, true, 0, 0, 0},       {-1, true, 0, 0, 0},
     };
     for (const LifetimeCase& c : cases) {
         EXPECT_EQ(GetHitLifetime(c.base, c.onFootHolding, c.seatedModel), c.lifetime)
