@@ -1,38 +1,29 @@
 # Build helpers shared by every folder.
 
-# zorv_subsystem(NAME <name> SOURCES <files...> [LIBS <libs...>])
-# One object library per server subsystem; all of them end up in the static
-# library `zorv_server`, which the executable and the tests link. Gathering
-# them lets subsystems call each other freely (the server's own code has
-# mutual references) without static-library ordering trouble.
-function(zorv_subsystem)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
-  add_library(${ARG_NAME} OBJECT ${ARG_SOURCES})
+# zorv_library(NAME <name> SOURCES <files...> [DEPENDS <libs...>])
+# One static library per layer: the platform, the transport, the base, the
+# content store and each server subsystem. DEPENDS names the layers below it
+# that it calls, and nothing else: the link check below fails the build when
+# a library calls one that it does not declare (a layer above it, or one it
+# reaches only by accident).
+function(zorv_library)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${ARG_NAME}_objects OBJECT ${ARG_SOURCES})
+  target_include_directories(${ARG_NAME}_objects PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${ARG_NAME}_objects PUBLIC ${ARG_DEPENDS})
+  add_library(${ARG_NAME} STATIC $<TARGET_OBJECTS:${ARG_NAME}_objects>)
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LIBS})
-  set_property(GLOBAL APPEND PROPERTY ZORV_SERVER_SUBSYSTEMS ${ARG_NAME})
-endfunction()
-
-function(zorv_finish_server_library)
-  get_property(subsystems GLOBAL PROPERTY ZORV_SERVER_SUBSYSTEMS)
-  if(NOT subsystems)
-    return()
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPENDS})
+  if(ZORV_LAYER_CHECK)
+    # The same objects as a shared library that must resolve every symbol
+    # from its declared dependencies alone (-z defs). Static libraries only
+    # fail on a missing symbol when a program is linked, and then not when
+    # some other library happens to provide it.
+    add_library(${ARG_NAME}_layer_check SHARED $<TARGET_OBJECTS:${ARG_NAME}_objects>)
+    target_link_libraries(${ARG_NAME}_layer_check PRIVATE ${ARG_DEPENDS})
+    target_link_options(${ARG_NAME}_layer_check PRIVATE -Wl,-z,defs)
+    add_dependencies(${ARG_NAME} ${ARG_NAME}_layer_check)
   endif()
-  add_library(zorv_server STATIC)
-  target_include_directories(zorv_server PUBLIC ${PROJECT_SOURCE_DIR})
-  foreach(s ${subsystems})
-    target_sources(zorv_server PRIVATE $<TARGET_OBJECTS:${s}>)
-    get_target_property(libs ${s} LINK_LIBRARIES)
-    if(libs)
-      target_link_libraries(zorv_server PUBLIC ${libs})
-    endif()
-  endforeach()
-  foreach(lib zorv_shared zorv_transport zorv_platform)
-    if(TARGET ${lib})
-      target_link_libraries(zorv_server PUBLIC ${lib})
-    endif()
-  endforeach()
-  target_link_libraries(zorv_server PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
 endfunction()
 
 # GoogleTest is built from the sources Debian ships, so that the 32-bit and

@@ -30,6 +30,8 @@ void ReadEverything(int /*playerIndex*/, int /*messageId*/, const unsigned char*
 
 CNetwork* MakeNetwork() {
     CNetwork* pNetwork = new CNetwork();
+    // Every message passes its guard, so that every handler reads.
+    pNetwork->SetGuardCheck([](int, MessageGuard) { return false; });
     for (int id = FIRST_HANDLER_ID; id <= LAST_HANDLER_ID; id++) {
         pNetwork->RegisterHandler(id, ReadEverything);
     }

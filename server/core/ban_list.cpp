@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/file_sync.h"
-#include "server/core/plugin_calls.h"
-#include "server/core/print.h"
+#include "server/plugins/plugin_calls.h"
+#include "base/print.h"
 #include "server/core/server.h"
 #include "server/net/ban_address.h"
 #include "server/net/network.h"
@@ -190,8 +190,5 @@ void CServer::BanPlayer(int slot) {
     if (g_pNetwork) {
         g_pNetwork->KickPlayer(slot, false);
     }
-    if (slot >= 0 && slot < kMaxConnectionSlots) {
-        m_aJoinState[slot] = JOIN_STATE_NONE;
-        m_aJoinDeadline[slot] = 0;
-    }
+    m_JoinTable.Clear(slot);
 }

@@ -2,9 +2,8 @@
 // rate, sent to all at most about every ten seconds and at every change.
 #include "server/core/server.h"
 #include "server/core/world_messages.h"
-#include "server/net/network.h"
+#include "server/net/outgoing_message.h"
 #include "server/net/wire.h"
-#include "transport/bit_stream.h"
 
 namespace {
 constexpr uint32_t kClockBroadcastPeriodMs = 10000;
@@ -55,10 +54,9 @@ void CServer::UpdateClock() {
 }
 
 void CServer::SendClock(CPlayer* player) {
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_CLOCK_UPDATE);
-    WriteBlock(&bs, m_Clock);
-    SendWorldMessage(player, &bs, MSG_CLOCK_UPDATE);
+    COutgoingMessage message(ServerMessage::ClockUpdate);
+    WriteBlock(message.Stream(), m_Clock);
+    SendWorldMessage(player, message);
     if (player == nullptr) {
         m_nLastClockBroadcast = m_nTick;
     }

@@ -6,10 +6,11 @@
 #include "platform/console_events.h"
 #include "platform/sleep.h"
 #include "server/core/console_control.h"
-#include "server/core/fatal_exit.h"
-#include "server/core/print.h"
+#include "base/fatal_exit.h"
+#include "base/print.h"
 #include "server/core/server.h"
 #include "server/plugins/plugin_manager.h"
+#include "server/plugin_table/plugin_table.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     // visible at once to whoever watches the server.
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    g_pPluginManager = new CPluginManager();
+    g_pPluginManager = new CPluginManager(&FillPluginFunctionTable);
     g_pPluginFuncs = g_pPluginManager->GetFunctionTable();
     OpenLog();
     PrintBanner();

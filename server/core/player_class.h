@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "server/core/vector.h"
+#include "base/vector.h"
 
 struct PlayerClass {
     // Passed on to the player's state without being interpreted.

@@ -2,32 +2,21 @@
 // timers, profiling and join bookkeeping.
 #include "server/core/server.h"
 
+#include "base/fatal_exit.h"
+#include "base/print.h"
 #include "platform/ticks.h"
-#include "server/core/fatal_exit.h"
-#include "server/core/plugin_calls.h"
-#include "server/core/print.h"
-#include "server/entities/custom_weapons.h"
-#include "server/net/message_catalogue.h"
 #include "server/net/network.h"
+#include "server/net/query_info_snapshot.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
-#include "server/players/player_stream_hooks.h"
+#include "server/plugins/plugin_calls.h"
 #include "server/plugins/plugin_manager.h"
-#include "server/streaming/streamer.h"
-#include "shared/server_file_list.h"
 #include "transport/rak_net_types.h"
 
 CServer* g_pServer = nullptr;
 
-namespace {
-
-// The store's lines go through the plugins' log operation, like the other
-// start-up lines, so that a plugin host can take them over.
-void LogStoreLine(const char* line) {
-    CallLogMessage("%s", line);
-}
-
-}  // namespace
+static_assert(CNetwork::MAX_SLOTS == kMaxPlayers, "a connection slot per player slot");
+static_assert(QueryInfoSnapshot::MAX_PLAYERS == kMaxPlayers, "the query lists every player slot");
 
 const char* g_szProfileSectionNames[kProfileSectionCount] = {
     "Streaming",
@@ -43,6 +32,9 @@ const char* g_szProfileSectionNames[kProfileSectionCount] = {
 };
 
 CServer::CServer(int argc, char** argv) {
+    // First, before every subsystem, so that everything after may send
+    // without testing for it: until the start, it drops what it is given.
+    g_pNetwork = new CNetwork();
     // The fields carry their defaults; the clocks start at the current tick.
     RefreshTick();
     m_nClockBase = m_nTick;
@@ -51,50 +43,48 @@ CServer::CServer(int argc, char** argv) {
     ParseCommandLine(argc, argv);
     LoadConfig("server.cfg");
     ApplyAppendName();
-
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->LoadPlugins(m_szPlugins);
+    for (const ServerStep& step : GetConstructionSteps()) {
+        (this->*step.pfnRun)();
     }
-    // The key-binding table is cleared here (key bindings).
-    g_pServerFileList = new CServerFileList("./store", LogStoreLine);
-    LoadCustomWeapons(g_pServerFileList);
-    StartNetwork();
-    LoadBanList();
-    RegisterPacketHandlers(g_pNetwork);
-    m_pPlayerPool = new CPlayerPool();
-    // The other pools are created here: vehicles, pickups, objects, channel table,
-    // checkpoints, spheres (pools).
-
-    PrintStartedBanner();
-    ResetProfiling();
-
-    m_pStreamer = new CStreamer(1000, 1000);
-    m_pStreamer->SetPlayerHooks(GetPlayerStreamHooks());
-
     m_bStarted = 1;
 }
 
 CServer::~CServer() {
-    ConsolePrint("** Shutting down server **\n");
-    // The pickup, object, checkpoint and sphere pools are deleted here (pools).
-    // Every vehicle is deleted here (pools).
-    if (m_pPlayerPool != nullptr) {
-        m_pPlayerPool->DeleteAll();
+    for (const ServerStep& step : GetShutdownSteps()) {
+        (this->*step.pfnRun)();
     }
-    // The vehicle pool is deleted here (pools).
-    delete m_pPlayerPool;
-    m_pPlayerPool = nullptr;
-    // The streamer goes after the pools: their entities' destructors still call it.
-    delete m_pStreamer;
-    m_pStreamer = nullptr;
-    // The channel table is deleted here (channel table).
-    delete g_pNetwork;
-    g_pNetwork = nullptr;
+}
+
+void CServer::Process() {
+    float elapsed = static_cast<float>(GetFrameTime());
+    RefreshTick();
+    for (const ServerFrameStep& step : GetFrameSteps()) {
+        if (step.bOnlyWhenStarted && m_bStarted != 1) {
+            continue;
+        }
+        if (step.nProfileSection == kNoProfileSection) {
+            (this->*step.pfnRun)(elapsed);
+            continue;
+        }
+        uint64_t start = GetTimeUS();
+        (this->*step.pfnRun)(elapsed);
+        AddProfileTime(static_cast<uint32_t>(step.nProfileSection), GetTimeUS() - start);
+    }
+}
+
+void CServer::WelcomePlayer(CPlayer* player) {
+    for (const ServerWelcomeStep& step : GetWelcomeSteps()) {
+        (this->*step.pfnRun)(player);
+    }
 }
 
 void CServer::PrintStartedBanner() {
     ConsolePrint("** Started ZORV 0.4 Server **\n");
     ConsolePrint(" Port: %d\n Max players: %d\n\n", m_nPort, m_nMaxPlayers);
+}
+
+void CServer::PrintShutdownBanner() {
+    ConsolePrint("** Shutting down server **\n");
 }
 
 void CServer::ResetProfiling() {
@@ -104,21 +94,9 @@ void CServer::ResetProfiling() {
     m_nReportWindowStart = PlatformGetTickCount();
 }
 
-void CServer::Process() {
-    float elapsed = static_cast<float>(GetFrameTime());
-    RefreshTick();
-    ProcessNetwork();
-    ProcessPerformanceReport();
-    ProcessJoinSweep();
-    if (m_bStarted == 1) {
-        ProcessWorld(elapsed);
-    }
-}
-
 void CServer::StartNetwork() {
     // The peer gets a slot for every player the limit allows, so that a
     // higher maximum at run time admits more players.
-    g_pNetwork = new CNetwork();
     bool bPortValid = m_nPort >= 0 && m_nPort <= 0xFFFF;
     if (!bPortValid || !g_pNetwork->StartServer(m_nMaxPlayers, static_cast<unsigned short>(m_nPort),
                                                 m_szPassword, m_szBindHost, m_nMaxPlayersLimit)) {
@@ -127,16 +105,7 @@ void CServer::StartNetwork() {
     }
 }
 
-void CServer::ProcessNetwork() {
-    if (g_pNetwork == nullptr) {
-        return;
-    }
-    uint64_t start = GetTimeUS();
-    g_pNetwork->Process();
-    AddProfileTime(PROFILE_PACKETS, GetTimeUS() - start);
-}
-
-void CServer::ProcessPerformanceReport() {
+void CServer::ProcessPerformanceReport(float /*elapsed*/) {
     if (m_nTick - m_nReportWindowStart <= kPerformanceReportPeriodMs) {
         return;
     }
@@ -150,36 +119,17 @@ void CServer::ProcessPerformanceReport() {
     m_nReportWindowStart = m_nTick;
 }
 
-void CServer::ProcessJoinSweep() {
-    if (m_nTick - m_nLastJoinSweep <= kJoinSweepPeriodMs) {
+void CServer::ProcessJoinSweep(float /*elapsed*/) {
+    if (!m_JoinTable.IsSweepDue(m_nTick)) {
         return;
     }
     for (int slot = 0; slot < kMaxConnectionSlots; slot++) {
-        // Past the deadline by the signed difference, so the sweep survives the tick's wrap.
-        bool pastDeadline = static_cast<int32_t>(m_nTick - m_aJoinDeadline[slot]) > 0;
-        if (m_aJoinState[slot] == JOIN_STATE_CONNECTED && pastDeadline) {
+        if (m_JoinTable.IsOverdue(slot, m_nTick)) {
             CallLogMessage("Disconnecting client at ID %d - hasn't told us who he is.", slot);
             KickPlayer(slot, true);
         }
     }
-    m_nLastJoinSweep = m_nTick;
-}
-
-void CServer::ProcessWorld(float elapsed) {
-    uint64_t nPlayersStart = GetTimeUS();
-    m_pPlayerPool->Process();
-    AddProfileTime(PROFILE_PLAYERS, GetTimeUS() - nPlayersStart);
-    // The vehicle pool's process runs here, timed as PROFILE_VEHICLES (vehicles).
-    // The pickup pool's process runs here, timed as PROFILE_PICKUPS (pickups).
-    // The object pool's process runs here, timed as PROFILE_OBJECTS (objects).
-    m_pStreamer->Process();
-    UpdateClock();
-    // Key-binding changes are sent here (key bindings).
-    uint64_t nFrameEventStart = GetTimeUS();
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnServerFrame(elapsed);
-    }
-    AddProfileTime(PROFILE_PLUGIN_FRAME, GetTimeUS() - nFrameEventStart);
+    m_JoinTable.SetSweepDone(m_nTick);
 }
 
 void CServer::RefreshTick() {
@@ -223,32 +173,19 @@ int CServer::GetConnectionSlotLimit() const {
 }
 
 uint8_t CServer::GetJoinState(int slot) const {
-    if (slot < 0 || slot >= GetConnectionSlotLimit() || slot >= kMaxConnectionSlots) {
-        return JOIN_STATE_NONE;
-    }
-    return m_aJoinState[slot];
+    return m_JoinTable.GetState(slot, GetConnectionSlotLimit());
 }
 
 void CServer::SetJoinState(int slot, uint8_t state) {
-    if (slot < 0 || slot >= GetConnectionSlotLimit() || slot >= kMaxConnectionSlots ||
-        state > JOIN_STATE_JOINED) {
-        return;
-    }
-    m_aJoinState[slot] = state;
+    m_JoinTable.SetState(slot, state, GetConnectionSlotLimit());
 }
 
 uint32_t CServer::GetJoinDeadline(int slot) const {
-    if (slot < 0 || slot >= kMaxConnectionSlots) {
-        return 0;
-    }
-    return m_aJoinDeadline[slot];
+    return m_JoinTable.GetDeadline(slot);
 }
 
 void CServer::SetJoinDeadline(int slot, uint32_t deadline) {
-    if (slot < 0 || slot >= kMaxConnectionSlots) {
-        return;
-    }
-    m_aJoinDeadline[slot] = deadline;
+    m_JoinTable.SetDeadline(slot, deadline);
 }
 
 void CServer::KickPlayer(int slot, bool silent) {
@@ -259,11 +196,6 @@ void CServer::KickPlayer(int slot, bool silent) {
         }
         m_pPlayerPool->Delete(slot, DISCONNECT_KICKED);
     }
-    if (g_pNetwork != nullptr) {
-        g_pNetwork->KickPlayer(slot, silent);
-    }
-    if (slot >= 0 && slot < kMaxConnectionSlots) {
-        m_aJoinState[slot] = JOIN_STATE_NONE;
-        m_aJoinDeadline[slot] = 0;
-    }
+    g_pNetwork->KickPlayer(slot, silent);
+    m_JoinTable.Clear(slot);
 }

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 
+#include "base/vector.h"
+#include "server/core/join_table.h"
 #include "server/core/player_class.h"
-#include "server/core/vector.h"
+#include "server/core/server_subsystems.h"
 #include "server/core/world_settings.h"
+#include "server/players/player_pool.h"
 
 class CStreamer;
 class CPlayerPool;
@@ -20,20 +23,12 @@ class CSpherePool;
 class CChannelTable;
 class CPlayer;
 
-constexpr int kMaxConnectionSlots = 100;
+constexpr int kMaxConnectionSlots = CJoinTable::kSlots;
 constexpr int kMaxPlayerClasses = 50;
 constexpr int kProfileSectionCount = 10;
 // Plugins see the first eight sections; the last two are always 0.
 constexpr int kReportedProfileSections = 8;
 
-// Join states of a connection slot.
-constexpr uint8_t JOIN_STATE_NONE = 0;
-constexpr uint8_t JOIN_STATE_CONNECTED = 1;  // join request awaited until the deadline
-constexpr uint8_t JOIN_STATE_JOINED = 2;
-
-// A connection must send its join request this long after connecting.
-constexpr uint32_t kJoinDeadlineMs = 2500;
-constexpr uint32_t kJoinSweepPeriodMs = 100;
 constexpr uint32_t kPerformanceReportPeriodMs = 30000;
 
 // Profiling sections.
@@ -217,6 +212,9 @@ public:
     float GetVehicleRespawnHeight() const { return m_fVehicleRespawnHeight; }
     void SetVehicleRespawnHeight(float height) { m_fVehicleRespawnHeight = height; }
 
+    // Everything a joining player is sent, in the welcome order of the
+    // subsystem list; the player's constructor runs it.
+    void WelcomePlayer(CPlayer* player);
     // Message 174 to a new player; marks it downloading when the store lists files.
     void SendWelcome(CPlayer* player);
     // Message 173 to every connection.
@@ -245,9 +243,7 @@ public:
     CCheckpointPool* m_pCheckpointPool = nullptr;
     CSpherePool* m_pSpherePool = nullptr;
     CChannelTable* m_pChannelTable = nullptr;
-    uint8_t m_aJoinState[kMaxConnectionSlots] = {};
-    uint32_t m_aJoinDeadline[kMaxConnectionSlots] = {};
-    uint32_t m_nLastJoinSweep = 0;
+    CJoinTable m_JoinTable;
     uint8_t m_bClassesEnabled = 1;
     int32_t m_nClassCount = 0;
     PlayerClass m_aClasses[kMaxPlayerClasses];
@@ -280,16 +276,45 @@ public:
     CVector m_vSpawnCameraLookAt{475.755f, -1717.149f, 63.102f};
 
 private:
-    // Constructor steps.
+    friend ServerPhase<ServerStep> GetConstructionSteps();
+    friend ServerPhase<ServerFrameStep> GetFrameSteps();
+    friend ServerPhase<ServerWelcomeStep> GetWelcomeSteps();
+    friend ServerPhase<ServerStep> GetShutdownSteps();
+
+    // Construction rows.
+    void LoadPlugins();
+    void CreateStore();
+    void LoadCustomWeapons();
     void StartNetwork();
+    void LoadBans();
+    void RegisterHandlers();
+    void CreatePlayerPool();
     void PrintStartedBanner();
     void ResetProfiling();
+    void CreateStreamer();
 
-    // Frame steps.
-    void ProcessNetwork();
-    void ProcessPerformanceReport();
-    void ProcessJoinSweep();
-    void ProcessWorld(float elapsed);
+    // Frame rows.
+    void ProcessNetwork(float elapsed);
+    void ProcessPerformanceReport(float elapsed);
+    void ProcessJoinSweep(float elapsed);
+    void ProcessPlayers(float elapsed);
+    void ProcessStreamer(float elapsed);
+    void ProcessClock(float elapsed);
+    void ProcessPluginFrame(float elapsed);
+
+    // Welcome rows beside the public senders.
+    void SendInitialFlags(CPlayer* player);
+    void SendStreamKeys(CPlayer* player);
+    void SendOtherPlayersInfo(CPlayer* player);
+    void SendWeaponRules(CPlayer* player);
+    void SendPlayerToOthers(CPlayer* player);
+
+    // Shutdown rows.
+    void PrintShutdownBanner();
+    void DeleteAllPlayers();
+    void DeletePlayerPool();
+    void DeleteStreamer();
+    void DeleteNetwork();
 
     // Highest connection slot + 1 that the join bookkeeping accepts.
     int GetConnectionSlotLimit() const;

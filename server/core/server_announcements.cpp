@@ -1,9 +1,12 @@
-// The death, connect and disconnect announcements of CServer.
+// The death, connect and disconnect announcements of CServer; the forms that
+// take players read the player's name, slot and 24-bit colour and hand them to
+// the text forms.
 #include <cstdio>
 
 #include "server/core/announcements.h"
-#include "server/core/plugin_calls.h"
 #include "server/core/server.h"
+#include "server/players/player.h"
+#include "server/plugins/plugin_calls.h"
 
 void CServer::AnnounceDeath(const char* victimName, uint32_t victimColour, const char* killerName,
                             uint32_t killerColour, int32_t reason, int32_t bodyPart) {
@@ -29,5 +32,30 @@ void CServer::AnnounceDisconnect(const char* name, int32_t playerId, uint8_t rea
     CallLogMessage("Player '%s' ID %d disconnected%s.", name, playerId, suffix);
     if (m_bConnectMessages == 1) {
         CallSendClientMessage(-1, kAnnouncementColour, "*> %s disconnected%s. <*", name, suffix);
+    }
+}
+
+namespace {
+constexpr uint32_t kColourMask = 0xFFFFFF;
+}
+
+void CServer::SendDeathMessage(CPlayer* victim, CPlayer* killer, int32_t reason, int32_t bodyPart) {
+    if (victim == nullptr) {
+        return;
+    }
+    AnnounceDeath(victim->GetName(), victim->GetColour() & kColourMask,
+                  killer != nullptr ? killer->GetName() : nullptr,
+                  killer != nullptr ? killer->GetColour() & kColourMask : 0, reason, bodyPart);
+}
+
+void CServer::SendConnectMessage(CPlayer* player) {
+    if (player != nullptr) {
+        AnnounceConnect(player->GetName(), player->GetId());
+    }
+}
+
+void CServer::SendDisconnectMessage(CPlayer* player, uint8_t reason) {
+    if (player != nullptr) {
+        AnnounceDisconnect(player->GetName(), player->GetId(), reason);
     }
 }

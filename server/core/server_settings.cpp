@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "server/core/print.h"
+#include "base/print.h"
 #include "server/core/server.h"
-#include "server/core/str_copy_n.h"
+#include "base/str_copy_n.h"
 #include "server/net/network.h"
 
 namespace {
@@ -52,6 +52,12 @@ bool IsValidPort(int port) {
 
 void PrintConfigWarning(const char* key) {
     Print("Warning: parameters for '%s' in config were not as expected\n", key);
+}
+
+// Names the command line, so that an admin does not look for the fault in
+// the config file.
+void PrintOptionWarning(const char* option) {
+    Print("Warning: parameters for '%s' on the command line were not as expected\n", option);
 }
 
 void CopyOut(char* buf, int size, const char* field) {
@@ -168,7 +174,7 @@ void CServer::ParseCommandLine(int argc, char** argv) {
                 m_nPortOverride = port;
             } else {
                 // A port the socket cannot take: keep the previous one.
-                PrintConfigWarning("port");
+                PrintOptionWarning(arg);
             }
         } else if (strcmp(arg, "-bindip") == 0) {
             if (!hasValue) {

@@ -6,19 +6,16 @@
 #include "server/core/server.h"
 #include "server/core/world_messages.h"
 #include "server/net/network.h"
+#include "server/net/outgoing_message.h"
 #include "server/net/wire.h"
 #include "server/players/player.h"
 #include "shared/server_file_list.h"
-#include "transport/bit_stream.h"
 
-void SendWorldMessage(CPlayer* player, RakNet::BitStream* bs, int id) {
-    if (g_pNetwork == nullptr) {
-        return;
-    }
+void SendWorldMessage(CPlayer* player, const COutgoingMessage& message) {
     if (player == nullptr) {
-        g_pNetwork->BroadcastMessage(bs, id);
+        g_pNetwork->SendToAll(message);
     } else {
-        g_pNetwork->SendMessage(player->GetId(), bs, id);
+        g_pNetwork->SendToPlayer(player->GetId(), message);
     }
 }
 
@@ -60,10 +57,9 @@ void CServer::SetWorldSettingsByte(uint8_t value) {
 }
 
 void CServer::SendWorldSettings(CPlayer* player) {
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_WORLD_SETTINGS_UPDATE);
-    WriteBlock(&bs, m_WorldSettings);
-    SendWorldMessage(player, &bs, MSG_WORLD_SETTINGS_UPDATE);
+    COutgoingMessage message(ServerMessage::WorldSettingsUpdate);
+    WriteBlock(message.Stream(), m_WorldSettings);
+    SendWorldMessage(player, message);
 }
 
 void CServer::GetExtraSettings(ExtraSettings* out) const {
@@ -81,10 +77,9 @@ void CServer::SetExtraSettings(const ExtraSettings* in) {
 }
 
 void CServer::SendExtraSettings(CPlayer* player) {
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_EXTRA_SETTINGS_UPDATE);
-    WriteBlock(&bs, m_aExtraSettings);
-    SendWorldMessage(player, &bs, MSG_EXTRA_SETTINGS_UPDATE);
+    COutgoingMessage message(ServerMessage::ExtraSettingsUpdate);
+    WriteBlock(message.Stream(), m_aExtraSettings);
+    SendWorldMessage(player, message);
 }
 
 void CServer::SetWorldBounds(float maxX, float minX, float maxY, float minY) {
@@ -99,49 +94,45 @@ void CServer::SendWelcome(CPlayer* player) {
     if (player == nullptr) {
         return;
     }
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_SERVER_WELCOME);
-    bs.Write(player->GetKey());
+    COutgoingMessage message(ServerMessage::ServerWelcome);
+    message.Write(player->GetKey());
     for (float bound : m_fBounds) {
-        bs.Write(bound);
+        message.Write(bound);
     }
-    WriteText8(&bs, m_szServerName);
-    WriteText8(&bs, player->GetName());
+    WriteText8(message.Stream(), m_szServerName);
+    WriteText8(message.Stream(), player->GetName());
     // At most 255 entries, so that the count byte matches what follows.
     std::vector<FileListEntry> files;
     if (g_pServerFileList != nullptr) {
         g_pServerFileList->ListWelcomeFiles(files);
     }
-    bs.Write(static_cast<uint8_t>(files.size()));
+    message.Write(static_cast<uint8_t>(files.size()));
     for (const FileListEntry& entry : files) {
-        WriteBytes(&bs, entry.digest, kWelcomeDigestSize);
-        WriteText8(&bs, entry.name);
+        WriteBytes(message.Stream(), entry.digest, kWelcomeDigestSize);
+        WriteText8(message.Stream(), entry.name);
     }
     if (!files.empty()) {
         player->SetDownloading(1);
     }
-    SendWorldMessage(player, &bs, MSG_SERVER_WELCOME);
+    SendWorldMessage(player, message);
 }
 
 void CServer::SendServerName() {
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_SERVER_NAME_UPDATE);
-    WriteText8(&bs, m_szServerName);
-    SendWorldMessage(nullptr, &bs, MSG_SERVER_NAME_UPDATE);
+    COutgoingMessage message(ServerMessage::ServerNameUpdate);
+    WriteText8(message.Stream(), m_szServerName);
+    SendWorldMessage(nullptr, message);
 }
 
 void CServer::SendClientMessagePacket(CPlayer* player, uint32_t colour, const char* text) {
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_CLIENT_MESSAGE);
-    bs.Write(colour);
-    WriteText32(&bs, text != nullptr ? text : "");
-    SendWorldMessage(player, &bs, MSG_CLIENT_MESSAGE);
+    COutgoingMessage message(ServerMessage::ClientMessage);
+    message.Write(colour);
+    WriteText32(message.Stream(), text != nullptr ? text : "");
+    SendWorldMessage(player, message);
 }
 
 void CServer::SendGameMessagePacket(CPlayer* player, uint32_t type, const char* text) {
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_GAME_MESSAGE);
-    bs.Write(type);
-    WriteText32(&bs, text != nullptr ? text : "");
-    SendWorldMessage(player, &bs, MSG_GAME_MESSAGE);
+    COutgoingMessage message(ServerMessage::GameMessage);
+    message.Write(type);
+    WriteText32(message.Stream(), text != nullptr ? text : "");
+    SendWorldMessage(player, message);
 }

@@ -4,7 +4,7 @@
 #include <climits>
 #include <vector>
 
-#include "server/core/plugin_calls.h"
+#include "server/plugins/plugin_calls.h"
 #include "server/entities/weapon_table.h"
 #include "shared/net_file_list.h"
 #include "shared/text_routines.h"

@@ -6,12 +6,11 @@
 
 #include "server/entities/weapon_table.h"
 #include "server/net/network.h"
-#include "transport/bit_stream.h"
+#include "server/net/outgoing_message.h"
 
 namespace {
 
 WeaponRuleMap g_WeaponRules;
-WeaponRuleSink g_pfnWeaponRuleSink = nullptr;
 
 bool IsRuleWeapon(int32_t weapon) {
     return weapon >= 0 && weapon < WEAPON_TABLE_COUNT;
@@ -21,20 +20,10 @@ bool IsRuleField(int32_t field) {
     return field >= 1 && field <= WEAPON_FIELD_COUNT;
 }
 
-void DeliverWeaponRules(int playerIndex, RakNet::BitStream* message) {
-    if (g_pfnWeaponRuleSink != nullptr) {
-        g_pfnWeaponRuleSink(playerIndex, message);
-        return;
-    }
-    if (g_pNetwork != nullptr) {
-        g_pNetwork->SendMessage(playerIndex, message, MSG_WEAPON_RULES);
-    }
-}
-
 void SendEntries(int playerIndex, const WeaponRuleEntry* entries, uint32_t count) {
-    RakNet::BitStream message;
+    COutgoingMessage message(ServerMessage::WeaponRules);
     WriteWeaponRules(&message, entries, count);
-    DeliverWeaponRules(playerIndex, &message);
+    g_pNetwork->SendToPlayer(playerIndex, message);
 }
 
 uint32_t EncodeWholeNumber(double value) {
@@ -134,8 +123,7 @@ const WeaponRuleMap& GetWeaponRules() {
     return g_WeaponRules;
 }
 
-void WriteWeaponRules(RakNet::BitStream* out, const WeaponRuleEntry* entries, uint32_t count) {
-    CNetwork::WriteMessageId(out, MSG_WEAPON_RULES);
+void WriteWeaponRules(COutgoingMessage* out, const WeaponRuleEntry* entries, uint32_t count) {
     out->Write(static_cast<uint8_t>(count));
     for (uint32_t i = 0; i < count; ++i) {
         out->Write(entries[i].uWeapon);
@@ -170,8 +158,4 @@ void SendWeaponRulesTo(int playerIndex) {
     if (!g_WeaponRules.empty()) {
         SendWeaponRules(playerIndex, g_WeaponRules);
     }
-}
-
-void SetWeaponRuleSink(WeaponRuleSink sink) {
-    g_pfnWeaponRuleSink = sink;
 }

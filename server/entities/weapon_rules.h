@@ -7,11 +7,8 @@
 #include <map>
 #include <utility>
 
-namespace RakNet {
-class BitStream;
-}
+class COutgoingMessage;
 
-constexpr int MSG_WEAPON_RULES = 222;
 // Entries one message 222 carries at most.
 constexpr uint32_t MAX_WEAPON_RULES_PER_MESSAGE = 20;
 // The encoded value that marks a reset.
@@ -46,8 +43,8 @@ bool ResetWeaponValues(int32_t weapon);
 void ResetAllWeaponValues();
 const WeaponRuleMap& GetWeaponRules();
 
-// Message 222 with count entries (1 to 20).
-void WriteWeaponRules(RakNet::BitStream* out, const WeaponRuleEntry* entries, uint32_t count);
+// The payload of message 222 with count entries (1 to 20).
+void WriteWeaponRules(COutgoingMessage* out, const WeaponRuleEntry* entries, uint32_t count);
 
 // One message with one entry; playerIndex -1 sends it to every player.
 void SendWeaponRule(int playerIndex, uint8_t weapon, uint8_t field, uint32_t value);
@@ -55,8 +52,3 @@ void SendWeaponRule(int playerIndex, uint8_t weapon, uint8_t field, uint32_t val
 void SendWeaponRules(int playerIndex, WeaponRuleMap rules);
 // Every override to one player (a joiner); nothing when there is none.
 void SendWeaponRulesTo(int playerIndex);
-
-// Where the weapon rule messages go: the network object when unset. Lets a
-// test or tool see each message with its target instead.
-typedef void (*WeaponRuleSink)(int playerIndex, RakNet::BitStream* message);
-void SetWeaponRuleSink(WeaponRuleSink sink);

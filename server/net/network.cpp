@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "server/net/message_catalogue.h"
+#include "server/net/outgoing_message.h"
 #include "server/net/query_responder.h"
 #include "transport/bit_stream.h"
 #include "transport/file_list_transfer.h"
@@ -28,10 +29,19 @@ bool IsConnectionEvent(int id) {
            id == RakNet::ID_DISCONNECTION_NOTIFICATION || id == RakNet::ID_CONNECTION_LOST;
 }
 
-bool IsInternalId(int id) {
-    return id == MSG_CONNECTION_ENDED || id == MSG_CONNECTION_OPENED ||
-           id == MSG_FILE_PUSHES_COMPLETE;
+// A client message that may reach its guard and handler: it has a row and
+// is not one the server raises itself. Every other id is dropped by this
+// one test, without a word, as the packets that are no message are.
+const ClientMessageInfo* FindWireMessage(int id) {
+    const ClientMessageInfo* pRow = FindClientMessage(id);
+    return pRow != nullptr && !pRow->bInternal ? pRow : nullptr;
 }
+
+// One viewers send: the network and the message for each visit.
+struct ViewerSend {
+    CNetwork* pNetwork;
+    const COutgoingMessage* pMessage;
+};
 
 // The message id of a packet and the offset of its payload; false for a
 // packet that is not a message. Such packets, like ids that reach no
@@ -74,7 +84,13 @@ bool ReadPacketId(const RakNet::Packet* packet, int* id, unsigned int* offset) {
 
 }  // namespace
 
-CNetwork::CNetwork() : m_pPeer(nullptr), m_pFileTransfer(nullptr), m_nSlotCapacity(0) {
+CNetwork::CNetwork()
+    : m_pPeer(nullptr),
+      m_pFileTransfer(nullptr),
+      m_pfnGuardCheck(nullptr),
+      m_pfnSendObserver(nullptr),
+      m_pSendObserverContext(nullptr),
+      m_nSlotCapacity(0) {
     for (MessageHandler& handler : m_apHandlers) {
         handler = nullptr;
     }
@@ -150,11 +166,18 @@ void CNetwork::Process() {
             m_pPeer->DeallocatePacket(pPacket);
         }
     }
-    UpdateQuerySnapshot();
+    RefreshQuerySnapshot();
+}
+
+void CNetwork::RefreshQuerySnapshot() {
+    QueryInfoSnapshot snapshot = {};
+    if (m_pfnQuerySource != nullptr && m_pfnQuerySource(&snapshot)) {
+        SetQuerySnapshot(snapshot);
+    }
 }
 
 bool CNetwork::RegisterHandler(int id, MessageHandler fn) {
-    if (id < FIRST_HANDLER_ID || id > LAST_HANDLER_ID) {
+    if (id < FIRST_HANDLER_ID || id > LAST_HANDLER_ID || FindClientMessage(id) == nullptr) {
         return false;
     }
     m_apHandlers[id - FIRST_HANDLER_ID] = fn;
@@ -213,12 +236,18 @@ void CNetwork::Dispatch(int playerIndex, int id, const unsigned char* payload,
         CallHandler(MSG_CONNECTION_ENDED, playerIndex, id, payload, length);
         return;
     }
-    // Internal ids are raised only inside the server, never taken from the
-    // wire; any other id reaches its handler, or nothing when it has none.
-    if (IsInternalId(id)) {
+    const ClientMessageInfo* pRow = FindWireMessage(id);
+    if (pRow == nullptr || !PassesGuard(playerIndex, pRow->guard)) {
         return;
     }
     CallHandler(id, playerIndex, id, payload, length);
+}
+
+bool CNetwork::PassesGuard(int playerIndex, MessageGuard guard) {
+    if (guard == GUARD_NONE) {
+        return true;
+    }
+    return m_pfnGuardCheck != nullptr && !m_pfnGuardCheck(playerIndex, guard);
 }
 
 RakNet::SystemAddress CNetwork::GetSlotAddress(int playerIndex) {
@@ -228,81 +257,61 @@ RakNet::SystemAddress CNetwork::GetSlotAddress(int playerIndex) {
     return m_pPeer->GetSystemAddressFromIndex(static_cast<unsigned int>(playerIndex));
 }
 
-void CNetwork::SendBytes(const char* data, unsigned int length, RakNet::PacketPriority priority,
-                         RakNet::PacketReliability reliability, char orderingChannel,
-                         const RakNet::SystemAddress& target, bool broadcast) {
-    if (!m_pPeer || !data || length == 0) {
+void CNetwork::SendBytes(const COutgoingMessage& message, const RakNet::SystemAddress& target,
+                         bool broadcast) {
+    if (!m_pPeer) {
         return;
     }
     if (!broadcast && target.IsUnassigned()) {
         return;
     }
-    m_pPeer->Send(data, static_cast<int>(length), priority, reliability, orderingChannel, target,
-                  broadcast);
+    const ServerMessageInfo& info = message.GetInfo();
+    m_pPeer->Send(reinterpret_cast<const char*>(message.GetData()),
+                  static_cast<int>(message.GetLength()), info.priority, info.reliability,
+                  info.orderingChannel, target, broadcast);
 }
 
-void CNetwork::SendToPlayer(int playerIndex, RakNet::BitStream* bitStream,
-                            RakNet::PacketPriority priority, RakNet::PacketReliability reliability,
-                            char orderingChannel) {
-    if (!bitStream) {
-        return;
+void CNetwork::Observe(SendScope scope, int playerIndex, const COutgoingMessage& message) {
+    if (m_pfnSendObserver != nullptr) {
+        m_pfnSendObserver(scope, playerIndex, message, m_pSendObserverContext);
     }
-    const char* data = reinterpret_cast<const char*>(bitStream->GetData());
-    unsigned int nBytes = (bitStream->GetNumberOfBitsUsed() + 7) / 8;
+}
+
+void CNetwork::SendToPlayer(int playerIndex, const COutgoingMessage& message) {
     if (playerIndex == -1) {
-        SendBytes(data, nBytes, priority, reliability, orderingChannel,
-                  RakNet::UNASSIGNED_SYSTEM_ADDRESS, true);
+        SendToAll(message);
         return;
     }
-    if (!IsSlot(playerIndex)) {
-        return;
+    Observe(SEND_TO_PLAYER, playerIndex, message);
+    if (IsSlot(playerIndex)) {
+        SendBytes(message, GetSlotAddress(playerIndex), false);
     }
-    SendBytes(data, nBytes, priority, reliability, orderingChannel, GetSlotAddress(playerIndex),
-              false);
 }
 
-void CNetwork::SendToAllExcept(int playerIndex, RakNet::BitStream* bitStream,
-                               RakNet::PacketPriority priority,
-                               RakNet::PacketReliability reliability, char orderingChannel) {
-    if (!bitStream) {
-        return;
-    }
-    const char* data = reinterpret_cast<const char*>(bitStream->GetData());
-    unsigned int nBytes = (bitStream->GetNumberOfBitsUsed() + 7) / 8;
-    SendBytes(data, nBytes, priority, reliability, orderingChannel, GetSlotAddress(playerIndex),
-              true);
+void CNetwork::SendToAll(const COutgoingMessage& message) {
+    Observe(SEND_TO_ALL, -1, message);
+    SendBytes(message, RakNet::UNASSIGNED_SYSTEM_ADDRESS, true);
 }
 
-void CNetwork::Broadcast(RakNet::BitStream* bitStream, RakNet::PacketPriority priority,
-                         RakNet::PacketReliability reliability, char orderingChannel) {
-    if (!bitStream) {
-        return;
-    }
-    BroadcastRaw(reinterpret_cast<const char*>(bitStream->GetData()),
-                 (bitStream->GetNumberOfBitsUsed() + 7) / 8, priority, reliability,
-                 orderingChannel);
+void CNetwork::SendToAllExcept(int playerIndex, const COutgoingMessage& message) {
+    Observe(SEND_TO_ALL_EXCEPT, playerIndex, message);
+    SendBytes(message, GetSlotAddress(playerIndex), true);
 }
 
-void CNetwork::BroadcastRaw(const char* data, unsigned int length, RakNet::PacketPriority priority,
-                            RakNet::PacketReliability reliability, char orderingChannel) {
-    SendBytes(data, length, priority, reliability, orderingChannel,
-              RakNet::UNASSIGNED_SYSTEM_ADDRESS, true);
+void CNetwork::SendToViewer(int playerIndex, void* pContext) {
+    ViewerSend* pSend = static_cast<ViewerSend*>(pContext);
+    pSend->pNetwork->SendToPlayer(playerIndex, *pSend->pMessage);
 }
 
-void CNetwork::SendMessage(int playerIndex, RakNet::BitStream* bitStream, int serverMessageId) {
-    SendToPlayer(playerIndex, bitStream, GetServerMessagePriority(serverMessageId),
-                 GetServerMessageReliability(serverMessageId), MESSAGE_ORDERING_CHANNEL);
+void CNetwork::SendToViewers(const COutgoingMessage& message, ViewerIteration pfnForEachViewer,
+                             const void* pEntity) {
+    ViewerSend send = {this, &message};
+    pfnForEachViewer(pEntity, &CNetwork::SendToViewer, &send);
 }
 
-void CNetwork::SendMessageToAllExcept(int playerIndex, RakNet::BitStream* bitStream,
-                                      int serverMessageId) {
-    SendToAllExcept(playerIndex, bitStream, GetServerMessagePriority(serverMessageId),
-                    GetServerMessageReliability(serverMessageId), MESSAGE_ORDERING_CHANNEL);
-}
-
-void CNetwork::BroadcastMessage(RakNet::BitStream* bitStream, int serverMessageId) {
-    Broadcast(bitStream, GetServerMessagePriority(serverMessageId),
-              GetServerMessageReliability(serverMessageId), MESSAGE_ORDERING_CHANNEL);
+void CNetwork::SetSendObserver(SendObserver pfnObserver, void* pContext) {
+    m_pfnSendObserver = pfnObserver;
+    m_pSendObserverContext = pContext;
 }
 
 void CNetwork::KickPlayer(int playerIndex, bool silent) {

@@ -2,14 +2,44 @@
 
 #include <cstdint>
 
+#include "server/net/message_catalogue.h"
 #include "server/net/message_handler.h"
+#include "server/net/query_info_snapshot.h"
 #include "transport/rak_net_types.h"
+
+class COutgoingMessage;
 
 namespace RakNet {
 class BitStream;
 class FileListTransfer;
 class RakPeerInterface;
 }  // namespace RakNet
+
+// The guard of a client message, applied by the dispatch before the
+// handler: answers true when the message must be dropped, having logged
+// why and closed the sender's slot. The owner of the join states supplies
+// it; without one every guarded message is dropped.
+typedef bool (*GuardCheck)(int playerIndex, MessageGuard guard);
+
+// The viewers of one entity as the streamer iterates them:
+// pfnForEachViewer(pEntity, pfnVisit, pContext) calls pfnVisit(viewer's
+// player index, pContext) once per viewer. Each entity kind supplies its
+// own over the streamer, so that the network layer knows nothing of
+// streaming.
+typedef void (*ViewerVisitor)(int playerIndex, void* pContext);
+typedef void (*ViewerIteration)(const void* pEntity, ViewerVisitor pfnVisit, void* pContext);
+
+// Whom one send call addresses: one slot, every connection (slot -1), or
+// every connection but one slot.
+enum SendScope : unsigned char {
+    SEND_TO_PLAYER,
+    SEND_TO_ALL,
+    SEND_TO_ALL_EXCEPT,
+};
+// Sees every message handed to a send call, started peer or not, so that a
+// test or a tool can watch what the server says without a client.
+typedef void (*SendObserver)(SendScope scope, int playerIndex, const COutgoingMessage& message,
+                             void* pContext);
 
 // The server's one network object: it owns the peer and the file-list
 // transfer, drains the received packets once per frame, turns each into a
@@ -37,7 +67,12 @@ public:
                      const char* bindAddress, int slotCapacity);
     void Process();
 
+    // False, storing nothing, for an id without a row in the catalogue of
+    // client and internal messages.
     bool RegisterHandler(int id, MessageHandler fn);
+    void SetGuardCheck(GuardCheck pfnCheck) { m_pfnGuardCheck = pfnCheck; }
+    // Calls the handler of handlerId as it is, without guard: for the
+    // messages the server raises itself.
     void CallHandler(int handlerId, int playerIndex, int messageId, const unsigned char* payload,
                      unsigned int length);
 
@@ -49,28 +84,25 @@ public:
     // is not a message (see the reasons in network.cpp).
     static bool ParsePacket(RakNet::Packet* packet, int* id, const unsigned char** payload,
                             unsigned int* length);
+    // Connection events reach the connection handlers; ids without a row
+    // and internal ids are dropped without a word; every other message
+    // passes its row's guard, then reaches its handler if it has one.
     void Dispatch(int playerIndex, int id, const unsigned char* payload, unsigned int length);
 
-    // playerIndex -1 sends to every connection; any other slot outside the
-    // started capacity reaches nobody.
-    void SendToPlayer(int playerIndex, RakNet::BitStream* bitStream,
-                      RakNet::PacketPriority priority, RakNet::PacketReliability reliability,
-                      char orderingChannel);
+    // The sends, each at the reliability, priority and channel that the
+    // list of server messages gives the message. Before the start they
+    // drop the message. playerIndex -1 sends to every connection; any other
+    // slot outside the started capacity reaches nobody.
+    void SendToPlayer(int playerIndex, const COutgoingMessage& message);
+    void SendToAll(const COutgoingMessage& message);
     // Every connection but the one in that slot; every connection when the
     // slot is outside the started capacity.
-    void SendToAllExcept(int playerIndex, RakNet::BitStream* bitStream,
-                         RakNet::PacketPriority priority, RakNet::PacketReliability reliability,
-                         char orderingChannel);
-    void Broadcast(RakNet::BitStream* bitStream, RakNet::PacketPriority priority,
-                   RakNet::PacketReliability reliability, char orderingChannel);
-    void BroadcastRaw(const char* data, unsigned int length, RakNet::PacketPriority priority,
-                      RakNet::PacketReliability reliability, char orderingChannel);
-
-    // The same sends with the priority and reliability that the message
-    // catalogue gives the server message id, on ordering channel 0.
-    void SendMessage(int playerIndex, RakNet::BitStream* bitStream, int serverMessageId);
-    void SendMessageToAllExcept(int playerIndex, RakNet::BitStream* bitStream, int serverMessageId);
-    void BroadcastMessage(RakNet::BitStream* bitStream, int serverMessageId);
+    void SendToAllExcept(int playerIndex, const COutgoingMessage& message);
+    // To each viewer of the entity, one send per viewer.
+    void SendToViewers(const COutgoingMessage& message, ViewerIteration pfnForEachViewer,
+                       const void* pEntity);
+    // Null stops the observing.
+    void SetSendObserver(SendObserver pfnObserver, void* pContext);
 
     void KickPlayer(int playerIndex, bool silent);
     void BanIP(const char* ip);
@@ -86,6 +118,12 @@ public:
     // The connection password is the text's bytes and one zero byte.
     void SetPassword(const char* password);
 
+    // Fills the query responder's snapshot from the server state at the end
+    // of every receive loop; false leaves the last snapshot in place. The
+    // network sits below the state it reports, so the server installs it.
+    using QuerySnapshotSource = bool (*)(QueryInfoSnapshot* pSnapshot);
+    void SetQuerySnapshotSource(QuerySnapshotSource pfnSource) { m_pfnQuerySource = pfnSource; }
+
     // Connection slots the peer was started with; 0 before the start.
     int GetSlotCapacity() const { return m_nSlotCapacity; }
     RakNet::RakPeerInterface* GetPeer() const { return m_pPeer; }
@@ -93,15 +131,24 @@ public:
 private:
     bool IsSlot(int playerIndex) const { return playerIndex >= 0 && playerIndex < m_nSlotCapacity; }
     RakNet::SystemAddress GetSlotAddress(int playerIndex);
-    void SendBytes(const char* data, unsigned int length, RakNet::PacketPriority priority,
-                   RakNet::PacketReliability reliability, char orderingChannel,
-                   const RakNet::SystemAddress& target, bool broadcast);
+    // Sends the message to target, or with broadcast to every connection
+    // but target (all of them for the unassigned address).
+    void SendBytes(const COutgoingMessage& message, const RakNet::SystemAddress& target,
+                   bool broadcast);
+    void Observe(SendScope scope, int playerIndex, const COutgoingMessage& message);
+    static void SendToViewer(int playerIndex, void* pContext);
+    bool PassesGuard(int playerIndex, MessageGuard guard);
     int GetSenderSlot(const RakNet::Packet* packet) const;
+    void RefreshQuerySnapshot();
 
     RakNet::RakPeerInterface* m_pPeer;
     RakNet::FileListTransfer* m_pFileTransfer;
     MessageHandler m_apHandlers[HANDLER_COUNT];
+    GuardCheck m_pfnGuardCheck;
+    SendObserver m_pfnSendObserver;
+    void* m_pSendObserverContext;
     int m_nSlotCapacity;
+    QuerySnapshotSource m_pfnQuerySource = nullptr;
 };
 
 // The one network object, created and deleted by the server object.

@@ -25,8 +25,3 @@ struct QueryInfoSnapshot {
     // that the reply budget can tell a player's queries from strangers'.
     uint32_t anPlayerAddress[MAX_PLAYERS];
 };
-
-// The players' part of the snapshot: the count, and per slot whether it
-// holds a player, that player's name and address. Filled from the player pool; the
-// snapshot arrives with every player field cleared.
-void FillQueryPlayers(QueryInfoSnapshot* pSnapshot);

@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "platform/ticks.h"
-#include "server/core/server.h"
 #include "server/net/query_rate_limiter.h"
 #include "transport/rak_peer_interface.h"
 
@@ -189,19 +188,3 @@ void SetQuerySnapshot(const QueryInfoSnapshot& snapshot) {
     g_QuerySnapshot = copy;
 }
 
-void UpdateQuerySnapshot() {
-    if (!g_pServer) {
-        return;
-    }
-    QueryInfoSnapshot snapshot = {};
-    std::memcpy(snapshot.szVersion, g_pServer->GetVersion(),
-                BoundedLength(g_pServer->GetVersion(), QueryInfoSnapshot::VERSION_SIZE - 1));
-    snapshot.bPassword = g_pServer->HasPassword() ? 1 : 0;
-    int nMax = g_pServer->GetMaxPlayers();
-    snapshot.nMaxPlayers = static_cast<uint16_t>(nMax < 0 ? 0 : (nMax > 0xFFFF ? 0xFFFF : nMax));
-    g_pServer->GetServerName(snapshot.szServerName, QueryInfoSnapshot::SERVER_NAME_SIZE);
-    g_pServer->GetGameMode(snapshot.szGameMode, QueryInfoSnapshot::TEXT_SIZE);
-    g_pServer->GetMapName(snapshot.szMapName, QueryInfoSnapshot::TEXT_SIZE);
-    FillQueryPlayers(&snapshot);
-    SetQuerySnapshot(snapshot);
-}

@@ -40,10 +40,6 @@ int ProcessQueryDatagram(RakNet::RakPeerInterface* pReplier, uint32_t senderAddr
 // the datagram, so it is the responder's answer inverted.
 bool QueryDatagramHook(RakNet::RNS2RecvStruct* pDatagram);
 
-// Main thread, at the end of every receive loop: refills the snapshot from
-// the server object and the players, under the snapshot's mutex.
-void UpdateQuerySnapshot();
-
 // Whether a player of the snapshot has the IPv4 address (network byte
 // order); such addresses keep a reserved share of the reply budget.
 bool IsQueryPlayerAddress(uint32_t address);

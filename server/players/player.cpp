@@ -5,15 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "server/core/server.h"
-#include "server/core/str_copy_n.h"
-#include "server/entities/weapon_rules.h"
+#include "base/str_copy_n.h"
 #include "server/net/network.h"
+#include "server/net/outgoing_message.h"
 #include "server/net/wire.h"
 #include "server/players/player_pool.h"
 #include "server/plugins/plugin_manager.h"
 #include "server/streaming/streamer.h"
-#include "transport/bit_stream.h"
 
 namespace {
 
@@ -21,74 +19,74 @@ constexpr uint32_t kNoSpectateKey = 0xFFFFFFFF;
 constexpr uint16_t FLAG_DEFAULT_FROM_SERVER = 0x0100;
 constexpr uint8_t NO_PASSENGER_SEAT = 255;
 
-CStreamer* Streamer() {
-    return g_pServer != nullptr ? g_pServer->GetStreamer() : nullptr;
+void SendToPlayer(const CPlayer* player, const COutgoingMessage& message) {
+    g_pNetwork->SendToPlayer(player->GetId(), message);
 }
 
-void SendToPlayer(const CPlayer* player, RakNet::BitStream* bs, int id) {
-    if (g_pNetwork != nullptr) {
-        g_pNetwork->SendMessage(player->GetId(), bs, id);
-    }
-}
+// One walk over a player's viewers on behalf of the network's viewers send.
+struct ViewerVisit {
+    ViewerVisitor pfnVisit;
+    void* pContext;
+};
 
-bool SendToViewer(CPlayer* viewer, CPlayer* /*player*/, void* context) {
-    SendToPlayer(viewer, static_cast<RakNet::BitStream*>(context), MSG_PLAYER_FLAGS_HIGH);
+bool VisitViewer(CPlayer* viewer, CPlayer* /*player*/, void* context) {
+    ViewerVisit* visit = static_cast<ViewerVisit*>(context);
+    visit->pfnVisit(viewer->GetId(), visit->pContext);
     return true;
+}
+
+// The viewers of a player, as the network's viewers send walks them.
+void ForEachViewerOfPlayer(const void* player, ViewerVisitor pfnVisit, void* pContext) {
+    CPlayer* viewed = const_cast<CPlayer*>(static_cast<const CPlayer*>(player));
+    CStreamer* streamer = viewed->GetStreamer();
+    if (streamer == nullptr) {
+        return;
+    }
+    ViewerVisit visit = {pfnVisit, pContext};
+    streamer->ForEachViewerOfPlayer(viewed, &VisitViewer, &visit);
 }
 
 }  // namespace
 
-CPlayer::CPlayer(CPlayerPool* pPool, uint32_t key, const char* name, const char* uniqueId1,
-                 const char* uniqueId2)
-    : m_pPool(pPool), m_nId(static_cast<uint8_t>(key & 0xFF)), m_nKey(key) {
-    if (m_pPool != nullptr) {
-        m_pPool->Link(this, &m_PoolLink);
-    }
+CPlayer::CPlayer(CPlayerPoolBase& pool, int32_t slot, uint32_t key, const char* name,
+                 const char* uniqueId1, const char* uniqueId2)
+    // The pool that creates players is always the player pool.
+    : m_PoolEntry(static_cast<CPlayerPool&>(pool), this, slot),
+      m_nId(static_cast<uint8_t>(key & 0xFF)),
+      m_nKey(key) {
     // The player enters a grid cell at its first position store, not here.
     if (CStreamer* streamer = Streamer()) {
         m_pGrid = streamer->GetPlayerGrid();
     }
+    const PlayerServerHooks* server = Pool()->GetServerHooks();
     // Counted from the join, so that a new player is not reported away
     // before its first sync can arrive.
-    if (g_pServer != nullptr) {
-        m_nLastSyncTick = g_pServer->GetTickTime();
+    if (server != nullptr) {
+        m_nLastSyncTick = server->pfnGetTickTime();
     }
     StrCopyN(m_szName, name != nullptr ? name : "", sizeof(m_szName));
     StrCopyN(m_szUniqueId1, uniqueId1 != nullptr ? uniqueId1 : "", sizeof(m_szUniqueId1));
     StrCopyN(m_szUniqueId2, uniqueId2 != nullptr ? uniqueId2 : "", sizeof(m_szUniqueId2));
-    SendWelcomeSequence();
+    if (server != nullptr) {
+        server->pfnWelcome(this);
+    }
 }
 
-void CPlayer::SendWelcomeSequence() {
-    if (g_pServer == nullptr) {
-        return;
-    }
-    g_pServer->SendWelcome(this);
+CStreamer* CPlayer::GetStreamer() const {
+    return Pool()->GetStreamer();
+}
+
+void CPlayer::SendInitialFlags(bool defaultFlag0100) {
     m_nFlags = INITIAL_PLAYER_FLAGS;
-    SetFlag(FLAG_DEFAULT_FROM_SERVER, g_pServer->m_bDefaultPlayerFlag0100 != 0);
+    SetFlag(FLAG_DEFAULT_FROM_SERVER, defaultFlag0100);
     SendFlags(false);
-    g_pServer->SendWorldSettings(this);
-    g_pServer->SendClock(this);
-    g_pServer->SendExtraSettings(this);
-    if (CStreamer* streamer = Streamer()) {
-        streamer->SendKeySetTo(this);
-    }
-    if (m_pPool != nullptr) {
-        m_pPool->SendAllInfoTo(this);
-    }
-    SendWeaponRulesTo(m_nId);
-    // The vehicle model rules (220) go here once the vehicle rules exist.
-    // The map markers this player can see (223) go here once map markers exist.
-    // The bound key bindings (221) go here once key bindings exist.
-    // The set channel entries (225) go here once the channel table exists.
-    SendInfoToOthers();
-    g_pServer->SendConnectMessage(this);
 }
 
 CPlayer::~CPlayer() {
     ReleaseSpectators();
-    if (g_pServer != nullptr) {
-        g_pServer->SendDisconnectMessage(this, m_nDisconnectReason);
+    const PlayerServerHooks* server = Pool()->GetServerHooks();
+    if (server != nullptr) {
+        server->pfnAnnounceDisconnect(this, m_nDisconnectReason);
     }
     // The player leaves its vehicle seat here (LeaveVehicle with notice) once
     // vehicle entry exists; until then no player can hold a seat.
@@ -99,32 +97,22 @@ CPlayer::~CPlayer() {
         streamer->StreamOutAllFor(this);
     }
     SendLeftToOthers();
-    if (m_pPool != nullptr) {
-        m_pPool->Unlink(&m_PoolLink);
-    }
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerDisconnect(this, m_nDisconnectReason);
-    }
-    if (m_pPool != nullptr) {
-        m_pPool->Remove(m_nId);
-    }
+    m_PoolEntry.LeaveWithEventAfterUnlink([this] {
+        if (g_pPluginManager != nullptr) {
+            g_pPluginManager->OnPlayerDisconnect(this, m_nDisconnectReason);
+        }
+    });
 }
 
 void CPlayer::ReleaseSpectators() {
-    if (m_pPool != nullptr) {
-        m_pPool->StopSpectatorsOf(this, false);
-    }
+    Pool()->StopSpectatorsOf(this, false);
 }
 
 void CPlayer::SendLeftToOthers() {
-    if (g_pNetwork == nullptr) {
-        return;
-    }
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_PLAYER_LEFT);
-    bs.Write(m_nKey);
-    bs.Write(m_nDisconnectReason);
-    g_pNetwork->SendMessageToAllExcept(m_nId, &bs, MSG_PLAYER_LEFT);
+    COutgoingMessage message(ServerMessage::PlayerLeft);
+    message.Write(m_nKey);
+    message.Write(m_nDisconnectReason);
+    g_pNetwork->SendToAllExcept(m_nId, message);
 }
 
 void CPlayer::GetIPString(char* buffer, int32_t size) const {
@@ -166,20 +154,17 @@ void CPlayer::SetFlag(uint16_t mask, bool on) {
 }
 
 void CPlayer::SendFlags(bool toViewers) {
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_PLAYER_FLAGS);
-    bs.Write(m_nFlags);
-    bs.Write(m_nExtraFlags);
-    SendToPlayer(this, &bs, MSG_PLAYER_FLAGS);
-    CStreamer* streamer = Streamer();
-    if (!toViewers || streamer == nullptr) {
+    COutgoingMessage flags(ServerMessage::PlayerFlags);
+    flags.Write(m_nFlags);
+    flags.Write(m_nExtraFlags);
+    SendToPlayer(this, flags);
+    if (!toViewers) {
         return;
     }
-    RakNet::BitStream high;
-    CNetwork::WriteMessageId(&high, MSG_PLAYER_FLAGS_HIGH);
+    COutgoingMessage high(ServerMessage::PlayerFlagsHigh);
     high.Write(m_nId);
     high.Write(static_cast<uint16_t>(m_nFlags & VIEWER_FLAG_MASK));
-    streamer->ForEachViewerOfPlayer(this, &SendToViewer, &high);
+    g_pNetwork->SendToViewers(high, &ForEachViewerOfPlayer, this);
 }
 
 void CPlayer::Spectate(CPlayer* target) {
@@ -200,94 +185,83 @@ void CPlayer::Spectate(CPlayer* target) {
     if (g_pPluginManager != nullptr) {
         g_pPluginManager->OnPlayerSpectate(this, target);
     }
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_SPECTATE_TARGET);
-    bs.Write(targetKey);
-    SendToPlayer(this, &bs, MSG_SPECTATE_TARGET);
+    COutgoingMessage message(ServerMessage::SpectateTarget);
+    message.Write(targetKey);
+    SendToPlayer(this, message);
 }
 
 void CPlayer::SendKickNotice(uint8_t value) {
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_KICK_NOTICE);
-    bs.Write(value);
-    SendToPlayer(this, &bs, MSG_KICK_NOTICE);
+    COutgoingMessage message(ServerMessage::KickNotice);
+    message.Write(value);
+    SendToPlayer(this, message);
 }
 
 bool CPlayer::SetName(const char* name) {
     char newName[kMaxPlayerNameLength + 1];
     StrCopyN(newName, name != nullptr ? name : "", sizeof(newName));
-    if (!IsValidPlayerName(newName) || m_pPool == nullptr || !m_pPool->IsNameFree(newName)) {
+    if (!IsValidPlayerName(newName) || !Pool()->IsNameFree(newName)) {
         return false;
     }
     char oldName[kMaxPlayerNameLength + 1];
     StrCopyN(oldName, m_szName, sizeof(oldName));
     StrCopyN(m_szName, newName, sizeof(m_szName));
-    if (g_pNetwork != nullptr) {
-        RakNet::BitStream bs;
-        CNetwork::WriteMessageId(&bs, MSG_PLAYER_NAME_CHANGE);
-        bs.Write(m_nKey);
-        WriteText8(&bs, m_szName);
-        g_pNetwork->BroadcastMessage(&bs, MSG_PLAYER_NAME_CHANGE);
-    }
+    COutgoingMessage message(ServerMessage::PlayerNameChange);
+    message.Write(m_nKey);
+    WriteText8(message.Stream(), m_szName);
+    g_pNetwork->SendToAll(message);
     if (g_pPluginManager != nullptr) {
         g_pPluginManager->OnPlayerNameChange(this, oldName, newName);
     }
     return true;
 }
 
-void CPlayer::WriteInfo(RakNet::BitStream* bs) const {
-    CNetwork::WriteMessageId(bs, MSG_PLAYER_INFO);
-    bs->Write(m_nKey);
-    bs->Write(m_nColour);
-    bs->Write(m_nFlags);
-    WriteText8(bs, m_szName);
+void CPlayer::WriteInfo(COutgoingMessage* message) const {
+    message->Write(m_nKey);
+    message->Write(m_nColour);
+    message->Write(m_nFlags);
+    WriteText8(message->Stream(), m_szName);
 }
 
 void CPlayer::SendInfoTo(CPlayer* recipient) {
     if (recipient == nullptr) {
         return;
     }
-    RakNet::BitStream bs;
-    WriteInfo(&bs);
-    SendToPlayer(recipient, &bs, MSG_PLAYER_INFO);
+    COutgoingMessage message(ServerMessage::PlayerInfo);
+    WriteInfo(&message);
+    SendToPlayer(recipient, message);
 }
 
 void CPlayer::SendInfoToOthers() {
-    if (g_pNetwork == nullptr) {
-        return;
-    }
-    RakNet::BitStream bs;
-    WriteInfo(&bs);
-    g_pNetwork->SendMessageToAllExcept(m_nId, &bs, MSG_PLAYER_INFO);
+    COutgoingMessage message(ServerMessage::PlayerInfo);
+    WriteInfo(&message);
+    g_pNetwork->SendToAllExcept(m_nId, message);
 }
 
 void CPlayer::SendStreamInTo(CPlayer* viewer) {
     if (viewer == nullptr) {
         return;
     }
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_PLAYER_STREAM_IN);
-    bs.Write(m_nKey);
-    bs.Write(m_nClassByte0);
-    bs.Write(m_nClassByte1);
-    bs.Write(m_nAlpha);
-    WriteBlock(&bs, m_vPosition);
-    bs.Write(m_fHeading);
-    bs.Write(m_nSeatedVehicleId);
-    bs.Write(
+    COutgoingMessage message(ServerMessage::PlayerStreamIn);
+    message.Write(m_nKey);
+    message.Write(m_nClassByte0);
+    message.Write(m_nClassByte1);
+    message.Write(m_nAlpha);
+    WriteBlock(message.Stream(), m_vPosition);
+    message.Write(m_fHeading);
+    message.Write(m_nSeatedVehicleId);
+    message.Write(
         static_cast<uint8_t>(m_nPassengerSeat == NO_PASSENGER_SEAT ? 0 : m_nPassengerSeat + 1));
-    bs.Write(static_cast<uint16_t>(m_nFlags & VIEWER_FLAG_MASK));
-    SendToPlayer(viewer, &bs, MSG_PLAYER_STREAM_IN);
+    message.Write(static_cast<uint16_t>(m_nFlags & VIEWER_FLAG_MASK));
+    SendToPlayer(viewer, message);
 }
 
 void CPlayer::SendStreamOutTo(CPlayer* viewer) {
     if (viewer == nullptr) {
         return;
     }
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, MSG_PLAYER_STREAM_OUT);
-    bs.Write(m_nKey);
-    SendToPlayer(viewer, &bs, MSG_PLAYER_STREAM_OUT);
+    COutgoingMessage message(ServerMessage::PlayerStreamOut);
+    message.Write(m_nKey);
+    SendToPlayer(viewer, message);
 }
 
 void CPlayer::Process() {

@@ -7,15 +7,15 @@
 
 #include <cstdint>
 
-#include "server/core/vector.h"
+#include "base/vector.h"
+#include "server/players/player_pool.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
 #include "server/streaming/sector_grid.h"
 
+class COutgoingMessage;
 class CPlayerPool;
-namespace RakNet {
-class BitStream;
-}
+class CStreamer;
 
 // PlayerState values.
 constexpr uint8_t PLAYER_STATE_ON_FOOT = 1;
@@ -43,22 +43,12 @@ constexpr uint32_t kPlayerNameSize = 25;
 constexpr uint32_t kMaxPlayerNameLength = 23;
 constexpr uint32_t kUniqueIdSize = 42;
 
-// Server messages about players written here.
-constexpr int MSG_PLAYER_INFO = 152;
-constexpr int MSG_PLAYER_LEFT = 153;
-constexpr int MSG_PLAYER_NAME_CHANGE = 154;
-constexpr int MSG_PLAYER_STREAM_IN = 156;
-constexpr int MSG_PLAYER_STREAM_OUT = 157;
-constexpr int MSG_PLAYER_FLAGS_HIGH = 166;
-constexpr int MSG_SPECTATE_TARGET = 176;
-constexpr int MSG_KICK_NOTICE = 178;
-constexpr int MSG_PLAYER_FLAGS = 193;
-
 class CPlayer : public IRefCounter {
 public:
-    // Only the pool constructs players, with the key it formed for the slot.
-    CPlayer(CPlayerPool* pPool, uint32_t key, const char* name, const char* uniqueId1,
-            const char* uniqueId2);
+    // Only the pool constructs players, in the slot of their connection and
+    // with the key it formed for the slot.
+    CPlayer(CPlayerPoolBase& pool, int32_t slot, uint32_t key, const char* name,
+            const char* uniqueId1, const char* uniqueId2);
     ~CPlayer() override;
 
     uint8_t GetId() const { return m_nId; }
@@ -86,7 +76,7 @@ public:
     uint8_t GetDisconnectReason() const { return m_nDisconnectReason; }
     void SetDisconnectReason(uint8_t reason) { m_nDisconnectReason = reason; }
     SectorLink* GetGridLink() { return &m_GridLink; }
-    PoolListLink<CPlayer>* GetPoolLink() { return &m_PoolLink; }
+    PoolListLink<CPlayer>* GetPoolLink() { return m_PoolEntry.GetLink(); }
 
     // The connection's IPv4 address as "%d.%d.%d.%d", cut to size - 1.
     void GetIPString(char* buffer, int32_t size) const;
@@ -112,17 +102,25 @@ public:
     void SendStreamInTo(CPlayer* viewer);
     void SendStreamOutTo(CPlayer* viewer);
 
+    // The streamer the player's pool streams it with; null before it exists.
+    CStreamer* GetStreamer() const;
+
     // The per-frame work of one player.
     void Process();
 
+    // The player's own steps of the welcome sequence: its first flag word
+    // (message 193, twice when the server's default sets flag 0x0100).
+    void SendInitialFlags(bool defaultFlag0100);
+
 private:
-    void SendWelcomeSequence();
+    CPlayerPool* Pool() const { return m_PoolEntry.GetPool(); }
+    CStreamer* Streamer() const { return GetStreamer(); }
     void ReleaseSpectators();
     void SendLeftToOthers();
-    // Message 152 about this player: key, colour, flag word and name.
-    void WriteInfo(RakNet::BitStream* bs) const;
+    // The payload of message 152: key, colour, flag word and name.
+    void WriteInfo(COutgoingMessage* message) const;
 
-    CPlayerPool* m_pPool;
+    CPoolEntry<CPlayer, CPlayerPool> m_PoolEntry;
 
 public:
     // Fields, in their order; later parts of the player read them directly.
@@ -130,7 +128,6 @@ public:
     uint32_t m_nKey;
     CSectorGrid* m_pGrid = nullptr;
     SectorLink m_GridLink;
-    PoolListLink<CPlayer> m_PoolLink;
     uint32_t m_nLastSyncTick = 0;
     uint32_t m_nNextSequence = 1;
     uint32_t m_nAckedSequence = 0;

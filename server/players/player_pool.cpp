@@ -1,9 +1,10 @@
 #include "server/players/player_pool.h"
 
 #include <cstring>
-#include <new>
 
-#include "server/core/server.h"
+#include "base/str_copy_n.h"
+#include "server/net/network.h"
+#include "server/net/query_info_snapshot.h"
 #include "server/players/player.h"
 #include "server/plugins/plugin_manager.h"
 
@@ -17,6 +18,19 @@ bool IsNameCharacter(unsigned char c) {
         return true;
     }
     return c != '\0' && std::strchr("-.+[]^=()*!", c) != nullptr;
+}
+
+// The network gives the octets from the lowest byte up; the query responder
+// sees senders in network byte order.
+uint32_t QueryAddressOf(int32_t slot) {
+    uint32_t nPacked = g_pNetwork != nullptr ? g_pNetwork->GetPlayerIP(slot) : 0;
+    unsigned char octets[4];
+    for (int i = 0; i < 4; i++) {
+        octets[i] = static_cast<unsigned char>(nPacked >> (8 * i));
+    }
+    uint32_t nAddress;
+    std::memcpy(&nAddress, octets, sizeof(nAddress));
+    return nAddress;
 }
 
 unsigned char LowerAscii(unsigned char c) {
@@ -54,11 +68,6 @@ bool IsValidPlayerName(char* name) {
     return true;
 }
 
-CPlayerPool::CPlayerPool() {
-    m_ListHead.pPrev = &m_ListHead;
-    m_ListHead.pNext = &m_ListHead;
-}
-
 CPlayerPool::~CPlayerPool() {
     DeleteAll();
 }
@@ -66,20 +75,19 @@ CPlayerPool::~CPlayerPool() {
 bool CPlayerPool::New(int32_t slot, char* name, const char* uniqueId1, const char* uniqueId2) {
     // The slot is tested before any slot is read: callers pass -1 and values
     // up to 255.
-    if (!IsValidSlot(slot) || m_apPlayers[slot] != nullptr) {
+    if (!IsValidId(slot) || Get(slot) != nullptr) {
         return false;
     }
     if (!IsValidPlayerName(name) || !IsNameFree(name)) {
         return false;
     }
-    uint32_t generation = m_anGeneration[slot] + 1;
+    uint32_t generation = State().anGeneration[slot] + 1;
     uint32_t key = (generation << kKeySlotBits) | static_cast<uint32_t>(slot);
-    CPlayer* player = new (std::nothrow) CPlayer(this, key, name, uniqueId1, uniqueId2);
-    if (player == nullptr) {
+    if (!NewAt(slot, key, name, uniqueId1, uniqueId2)) {
         return false;
     }
-    m_anGeneration[slot] = generation;
-    m_apPlayers[slot] = player;
+    State().anGeneration[slot] = generation;
+    CPlayer* player = Get(slot);
     // Locked across the connect event: a plugin that deletes the player there
     // only marks it, and the release below destroys it.
     player->Lock();
@@ -88,14 +96,6 @@ bool CPlayerPool::New(int32_t slot, char* name, const char* uniqueId1, const cha
     }
     m_nCount++;
     return !player->Release();
-}
-
-CPlayer* CPlayerPool::Get(int32_t id) const {
-    return IsValidSlot(id) ? m_apPlayers[id] : nullptr;
-}
-
-uint32_t CPlayerPool::GetGeneration(int32_t slot) const {
-    return IsValidSlot(slot) ? m_anGeneration[slot] : 0;
 }
 
 bool CPlayerPool::Delete(int32_t id, uint8_t reason) {
@@ -116,36 +116,15 @@ void CPlayerPool::DeleteAll() {
 }
 
 void CPlayerPool::Remove(int32_t id) {
-    if (IsValidSlot(id) && m_apPlayers[id] != nullptr) {
-        m_apPlayers[id] = nullptr;
+    if (Get(id) != nullptr) {
+        CPlayerPoolBase::Remove(id);
         m_nCount--;
     }
 }
 
-void CPlayerPool::Link(CPlayer* player, Link_t* link) {
-    if (link->pOwner != nullptr) {
-        return;
-    }
-    link->pOwner = player;
-    link->pPrev = m_ListHead.pPrev;
-    link->pNext = &m_ListHead;
-    m_ListHead.pPrev->pNext = link;
-    m_ListHead.pPrev = link;
-}
-
-void CPlayerPool::Unlink(Link_t* link) {
-    if (link->pOwner == nullptr) {
-        return;
-    }
-    link->pPrev->pNext = link->pNext;
-    link->pNext->pPrev = link->pPrev;
-    link->pOwner = nullptr;
-    link->pPrev = nullptr;
-    link->pNext = nullptr;
-}
-
 void CPlayerPool::SendAllInfoTo(CPlayer* newPlayer) {
-    for (CPlayer* player : m_apPlayers) {
+    for (int32_t i = 0; i < kMaxPlayers; i++) {
+        CPlayer* player = Get(i);
         if (player != nullptr && player != newPlayer) {
             player->SendInfoTo(newPlayer);
         }
@@ -153,7 +132,8 @@ void CPlayerPool::SendAllInfoTo(CPlayer* newPlayer) {
 }
 
 bool CPlayerPool::IsNameFree(const char* name) const {
-    for (const CPlayer* player : m_apPlayers) {
+    for (int32_t i = 0; i < kMaxPlayers; i++) {
+        const CPlayer* player = Get(i);
         if (player != nullptr && EqualIgnoringAsciiCase(player->GetName(), name)) {
             return false;
         }
@@ -162,34 +142,20 @@ bool CPlayerPool::IsNameFree(const char* name) const {
 }
 
 void CPlayerPool::Process() {
-    // Newest to oldest. The handled player and the next one are both locked
-    // while the handled one runs, so a kick or a plugin event inside may
-    // delete any player, these two included, without breaking the walk: a
-    // locked player stays linked until its last lock is released.
-    Link_t* link = m_ListHead.pPrev;
-    CPlayer* player = link == &m_ListHead ? nullptr : link->pOwner;
-    if (player != nullptr) {
-        player->Lock();
-    }
-    while (player != nullptr) {
-        if (!player->IsMarkedForDeletion()) {
-            if (player->GetPendingAction() == PENDING_ACTION_KICK) {
-                if (g_pServer != nullptr) {
-                    g_pServer->KickPlayer(player->GetId(), false);
-                }
-            } else {
-                player->Process();
+    // The walk locks the handled player and the next one, so a kick or a
+    // plugin event inside may delete any player, these two included.
+    ForEachNewestFirst([this](CPlayer* player) {
+        if (player->IsMarkedForDeletion()) {
+            return;
+        }
+        if (player->GetPendingAction() == PENDING_ACTION_KICK) {
+            if (m_pServerHooks != nullptr) {
+                m_pServerHooks->pfnKickPlayer(player->GetId(), false);
             }
+        } else {
+            player->Process();
         }
-        Link_t* prev = link->pPrev;
-        CPlayer* next = prev == &m_ListHead ? nullptr : prev->pOwner;
-        if (next != nullptr) {
-            next->Lock();
-        }
-        player->Release();
-        player = next;
-        link = prev;
-    }
+    });
 }
 
 void CPlayerPool::StopSpectatorsOf(CPlayer* target, bool onlyOtherWorlds) {
@@ -199,13 +165,11 @@ void CPlayerPool::StopSpectatorsOf(CPlayer* target, bool onlyOtherWorlds) {
     };
     Spectator spectators[kMaxPlayers];
     int32_t count = 0;
-    for (Link_t* link = m_ListHead.pPrev; link != &m_ListHead && count < kMaxPlayers;
-         link = link->pPrev) {
-        CPlayer* other = link->pOwner;
-        if (other != nullptr && other != target) {
+    ForEachNewestFirst([&](CPlayer* other) {
+        if (other != target && count < kMaxPlayers) {
             spectators[count++] = {other->GetId(), other->GetKey()};
         }
-    }
+    });
     for (int32_t i = 0; i < count; i++) {
         CPlayer* other = Get(spectators[i].slot);
         bool stillThere = other != nullptr && other->GetKey() == spectators[i].key;
@@ -216,4 +180,15 @@ void CPlayerPool::StopSpectatorsOf(CPlayer* target, bool onlyOtherWorlds) {
             other->Spectate(nullptr);
         }
     }
+}
+
+void CPlayerPool::FillQuerySnapshot(QueryInfoSnapshot* pSnapshot) const {
+    for (int32_t i = 0; i < QueryInfoSnapshot::MAX_PLAYERS && i < kMaxPlayers; i++) {
+        const CPlayer* pPlayer = Get(i);
+        pSnapshot->abPlayerPresent[i] = pPlayer != nullptr ? 1 : 0;
+        StrCopyN(pSnapshot->aszPlayerNames[i], pPlayer != nullptr ? pPlayer->GetName() : "",
+                 QueryInfoSnapshot::PLAYER_NAME_SIZE);
+        pSnapshot->anPlayerAddress[i] = pPlayer != nullptr ? QueryAddressOf(i) : 0;
+    }
+    pSnapshot->nPlayerCount = static_cast<uint16_t>(m_nCount);
 }

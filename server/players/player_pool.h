@@ -5,52 +5,66 @@
 
 #include <cstdint>
 
+#include "server/players/player_server_hooks.h"
 #include "server/refcounter/entity_pool.h"
 
 class CPlayer;
+class CStreamer;
+struct QueryInfoSnapshot;
 
+// One player slot per connection slot: the one constant of the count, which
+// the network and the server's join bookkeeping are checked against.
 constexpr int32_t kMaxPlayers = 100;
+
+using CPlayerPoolBase = CEntityPool<CPlayer, kMaxPlayers, 0, 0, SlotGenerations<kMaxPlayers>>;
 
 // The name rule of joins and renames: length 2 to 23, else false and the name
 // is untouched; otherwise every byte outside A-Z, a-z, 0-9 and -.+[]^=()*!
 // becomes '_' in place, and the answer is true.
 bool IsValidPlayerName(char* name);
 
-class CPlayerPool {
+class CPlayerPool : public CPlayerPoolBase {
 public:
-    using Link_t = PoolListLink<CPlayer>;
-
-    CPlayerPool();
+    CPlayerPool() = default;
     ~CPlayerPool();
     CPlayerPool(const CPlayerPool&) = delete;
     CPlayerPool& operator=(const CPlayerPool&) = delete;
+
+    // What the players need of the server above them, and the streamer;
+    // both are installed by the server as it creates its subsystems.
+    void SetServerHooks(const PlayerServerHooks* pHooks) { m_pServerHooks = pHooks; }
+    const PlayerServerHooks* GetServerHooks() const { return m_pServerHooks; }
+    void SetStreamer(CStreamer* pStreamer) { m_pStreamer = pStreamer; }
+    CStreamer* GetStreamer() const { return m_pStreamer; }
 
     // Creates the player of a connection slot and raises the connect event.
     // False for a slot outside 0 to 99 or taken, a refused or taken name,
     // or a player that a plugin deleted during its connect event. name is
     // cleaned in place by the name rule.
     bool New(int32_t slot, char* name, const char* uniqueId1, const char* uniqueId2);
-    CPlayer* Get(int32_t id) const;
     // Marks the player with the reason (the first reason given wins) and
     // destroys it at once unless it is locked. True when destroyed now.
     bool Delete(int32_t id, uint8_t reason);
+    // Delete with reason 0 of every player: a locked one goes at its release.
     void DeleteAll();
 
-    // For the player's constructor and destructor only.
+    // For the player's destructor only: the slot cleared, the count lowered.
     void Remove(int32_t id);
-    void Link(CPlayer* player, Link_t* link);
-    void Unlink(Link_t* link);
 
-    // The sentinel: its prev is the newest player.
-    const Link_t* GetList() const { return &m_ListHead; }
     uint32_t GetCount() const { return m_nCount; }
-    uint32_t GetGeneration(int32_t slot) const;
+    uint32_t GetGeneration(int32_t slot) const { return State().Get(slot); }
+
+    // The players' part of the query snapshot: the count, and per slot
+    // whether it holds a player and that player's name. The snapshot arrives
+    // with every player field cleared.
+    void FillQuerySnapshot(QueryInfoSnapshot* pSnapshot) const;
 
     // Message 152 of every other player, in slot order, to the new player.
     void SendAllInfoTo(CPlayer* newPlayer);
     // Letter case of ASCII letters aside.
     bool IsNameFree(const char* name) const;
-    // The frame pass: pending kicks, else each player's own process.
+    // The frame pass, newest first: pending kicks, else each player's own
+    // process.
     void Process();
     // Every other player that spectates target stops spectating, newest
     // first; with onlyOtherWorlds, only those not in target's world (a world
@@ -59,10 +73,7 @@ public:
     void StopSpectatorsOf(CPlayer* target, bool onlyOtherWorlds);
 
 private:
-    static bool IsValidSlot(int32_t slot) { return slot >= 0 && slot < kMaxPlayers; }
-
-    CPlayer* m_apPlayers[kMaxPlayers] = {};
-    uint32_t m_anGeneration[kMaxPlayers] = {};
-    Link_t m_ListHead;
+    const PlayerServerHooks* m_pServerHooks = nullptr;
+    CStreamer* m_pStreamer = nullptr;
     uint32_t m_nCount = 0;
 };

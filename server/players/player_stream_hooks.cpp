@@ -1,13 +1,17 @@
 #include "server/players/player_stream_hooks.h"
 
-#include "server/core/server.h"
+#include "server/net/network.h"
+#include "server/net/outgoing_message.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
 
 namespace {
 
+// The pool the installed table looks players up in.
+CPlayerPool* g_pHookedPool = nullptr;
+
 CPlayer* GetPlayer(uint32_t id) {
-    CPlayerPool* pool = g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
+    CPlayerPool* pool = g_pHookedPool;
     return pool != nullptr && id < static_cast<uint32_t>(kMaxPlayers)
                ? pool->Get(static_cast<int32_t>(id))
                : nullptr;
@@ -65,6 +69,13 @@ const StreamPlayerHooks g_PlayerStreamHooks = {
 
 }  // namespace
 
-const StreamPlayerHooks* GetPlayerStreamHooks() {
+const StreamPlayerHooks* GetPlayerStreamHooks(CPlayerPool* pPool) {
+    g_pHookedPool = pPool;
     return &g_PlayerStreamHooks;
+}
+
+void SendStreamKeySetUpdate(int32_t nPlayerId, const uint8_t* pPayload, uint32_t nLength) {
+    COutgoingMessage message(ServerMessage::StreamKeySetUpdate);
+    message.WriteBytes(pPayload, nLength);
+    g_pNetwork->SendToPlayer(nPlayerId < 0 ? -1 : nPlayerId, message);
 }

@@ -2,6 +2,15 @@
 // its stream messages.
 #pragma once
 
+#include <cstdint>
+
 #include "server/streaming/stream_hooks.h"
 
-const StreamPlayerHooks* GetPlayerStreamHooks();
+class CPlayerPool;
+
+// The table, looking players up in pPool.
+const StreamPlayerHooks* GetPlayerStreamHooks(CPlayerPool* pPool);
+// The streamer's key messages (219) on their way to the players: the
+// payload the key set wrote, after the id, to a player or to every
+// connection for -1.
+void SendStreamKeySetUpdate(int32_t nPlayerId, const uint8_t* pPayload, uint32_t nLength);

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "server/core/print.h"
-#include "server/core/str_copy_n.h"
+#include "base/print.h"
+#include "base/str_copy_n.h"
 #include "server/plugins/plugin_slots.h"
+#include "server/refcounter/entity_pool.h"
 
 CPluginManager* g_pPluginManager = nullptr;
 PluginFunctionTable* g_pPluginFuncs = nullptr;
@@ -41,14 +42,22 @@ bool NamesEqualIgnoringCase(const char* a, const char* b, int limit) {
 
 }  // namespace
 
-void RaiseEntityPoolChange(int32_t nKind, int32_t nId, int32_t bDeleted) {
-    if (nKind != 0 && g_pPluginManager != nullptr) {
+namespace {
+
+void RaiseInPlugins(int32_t nKind, int32_t nId, int32_t bDeleted) {
+    if (g_pPluginManager != nullptr) {
         g_pPluginManager->OnEntityPoolChange(nKind, nId, bDeleted);
     }
 }
 
-CPluginManager::CPluginManager() {
-    FillPluginFunctionTable(&m_FunctionTable);
+}  // namespace
+
+CPluginManager::CPluginManager(PluginTableFiller pfnFill) {
+    ResetPluginFunctionTable(&m_FunctionTable);
+    if (pfnFill != nullptr) {
+        pfnFill(&m_FunctionTable);
+    }
+    SetEntityPoolChangeHandler(&RaiseInPlugins);
 }
 
 void CPluginManager::LoadPlugins(const char* list) {

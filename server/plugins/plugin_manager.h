@@ -24,9 +24,16 @@ struct SamePointer {
 constexpr int32_t kMaxPluginNameLength = 31;
 constexpr int32_t kMaxPluginInfoNameLength = 30;
 
+// Fills the function table's built slots over the missing-value ones.
+using PluginTableFiller = void (*)(PluginFunctionTable* pTable);
+
 class CPluginManager {
 public:
-    CPluginManager();
+    // The host sits below the subsystems that the table's operations reach,
+    // so whoever creates it hands it the filler of those operations (main
+    // and the tests hand FillPluginFunctionTable); null leaves every slot at
+    // its missing value.
+    explicit CPluginManager(PluginTableFiller pfnFill);
     CPluginManager(const CPluginManager&) = delete;
     CPluginManager& operator=(const CPluginManager&) = delete;
 

@@ -51,12 +51,8 @@ void FillMissingPluginSlots(PluginFunctionTable* pTable) {
 #undef ZORV_SET_MISSING_SLOT
 }
 
-void FillPluginFunctionTable(PluginFunctionTable* pTable) {
+void ResetPluginFunctionTable(PluginFunctionTable* pTable) {
     std::memset(pTable, 0, sizeof(*pTable));
     pTable->structSize = sizeof(PluginFunctionTable);
-    // Every slot first answers its missing value; the built families then
-    // take their slots over.
     FillMissingPluginSlots(pTable);
-    FillServerPluginSlots(pTable);
-    FillWorldPluginSlots(pTable);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "server/refcounter/ref_counter.h"
@@ -15,7 +16,11 @@ struct PoolListLink {
 };
 
 // Tells the plugins that an entity of the given kind was created (deleted 0)
-// or is being deleted (deleted 1). Kind 0 (players) raises nothing.
+// or is being deleted (deleted 1). Kind 0 (players) raises nothing. The pools
+// sit below the plugin host, so the host installs the function that raises
+// the event; until it does, nothing is raised.
+using EntityPoolChangeFn = void (*)(int32_t nKind, int32_t nId, int32_t bDeleted);
+void SetEntityPoolChangeHandler(EntityPoolChangeFn pfnHandler);
 void RaiseEntityPoolChange(int32_t nKind, int32_t nId, int32_t bDeleted);
 
 // A fixed array of N entities indexed by id (ids FirstId .. FirstId + N - 1)
@@ -30,10 +35,18 @@ void RaiseEntityPoolChange(int32_t nKind, int32_t nId, int32_t bDeleted);
 // Kind is the entity kind reported through the pool-change event (0 = none).
 // New answers the id, or FirstId - 1 when every slot is taken: -1 for pools
 // whose ids start at 0, 0 for the vehicle pool whose ids start at 1.
-template <class TEntity, int32_t N, int32_t FirstId = 0, int32_t Kind = 0>
+//
+// TState is what a pool keeps beside its slots (a vehicle pool's rules, the
+// generation counters of the pools whose entities carry keys); State() hands
+// it out. A pool is one line: using CObjectPool = CEntityPool<CObject, ...>.
+struct NoPoolState {};
+
+template <class TEntity, int32_t N, int32_t FirstId = 0, int32_t Kind = 0,
+          class TState = NoPoolState>
 class CEntityPool {
 public:
     using Link_t = PoolListLink<TEntity>;
+    using State_t = TState;
     static constexpr int32_t kCapacity = N;
     static constexpr int32_t kFirstId = FirstId;
     static constexpr int32_t kNoId = FirstId - 1;
@@ -98,6 +111,9 @@ public:
 
     // True while DeleteAll or the destructor runs; New refuses then.
     bool IsDestroying() const { return m_bDestroying; }
+
+    TState& State() { return m_State; }
+    const TState& State() const { return m_State; }
 
     // Called only by the entity's destructor.
     void Remove(int32_t nId) {
@@ -181,7 +197,10 @@ private:
         if (m_bDestroying) {
             return false;
         }
-        TEntity* pEntity = new TEntity(*this, nId, std::forward<A>(args)...);
+        TEntity* pEntity = new (std::nothrow) TEntity(*this, nId, std::forward<A>(args)...);
+        if (pEntity == nullptr) {
+            return false;
+        }
         m_apEntities[Index(nId)] = pEntity;
         return true;
     }
@@ -232,4 +251,71 @@ private:
     TEntity* m_apEntities[N] = {};
     Link_t m_Sentinel;
     bool m_bDestroying = false;
+    TState m_State;
+};
+
+// Generation counters per slot, for the pools whose entities carry a key
+// (generation << 8 | slot): a key names one entity, never a later one in the
+// same slot.
+template <int32_t N>
+struct SlotGenerations {
+    uint32_t anGeneration[N] = {};
+
+    uint32_t Get(int32_t nIndex) const {
+        return nIndex >= 0 && nIndex < N ? anGeneration[nIndex] : 0;
+    }
+};
+
+// An entity's place in its pool: the live-list link and the id its slot
+// holds it under. It joins at construction (the link is appended to the live
+// list) and leaves from the entity's destructor. Leaving is the pool's half
+// of the destruction: the deletion event while the slot still finds the
+// entity, out of the live list, the slot cleared. Each kind runs its own
+// steps (its grid cell, its stream-out) around it, in its own order: a
+// pickup leaves its grid cell before anything else, a vehicle leaves its
+// cell and is streamed out before the event, the other entities leave their
+// cell between the event and the unlink (the step Leave runs in between), and
+// the player raises its event after it left the live list.
+template <class TEntity, class TPool>
+class CPoolEntry {
+public:
+    using Link_t = PoolListLink<TEntity>;
+
+    CPoolEntry(TPool& pool, TEntity* pEntity, int32_t nId) : m_pPool(&pool), m_nId(nId) {
+        pool.Link(pEntity, &m_Link);
+    }
+    CPoolEntry(const CPoolEntry&) = delete;
+    CPoolEntry& operator=(const CPoolEntry&) = delete;
+
+    // The deletion event, then betweenEventAndUnlink, then out of the list
+    // and the slot cleared.
+    template <class F>
+    void Leave(F&& betweenEventAndUnlink) {
+        m_pPool->NotifyDeleted(m_nId);
+        betweenEventAndUnlink();
+        m_pPool->Unlink(&m_Link);
+        m_pPool->Remove(m_nId);
+    }
+    void Leave() {
+        Leave([] {});
+    }
+
+    // Out of the list, then the kind's own deletion event, then the slot
+    // cleared: the player pool's order.
+    template <class F>
+    void LeaveWithEventAfterUnlink(F&& raiseDeletionEvent) {
+        m_pPool->Unlink(&m_Link);
+        raiseDeletionEvent();
+        m_pPool->Remove(m_nId);
+    }
+
+    TPool* GetPool() const { return m_pPool; }
+    int32_t GetId() const { return m_nId; }
+    Link_t* GetLink() { return &m_Link; }
+    const Link_t* GetLink() const { return &m_Link; }
+
+private:
+    TPool* m_pPool;
+    int32_t m_nId;
+    Link_t m_Link;
 };

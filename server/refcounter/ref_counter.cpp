@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "server/plugins/plugin_manager.h"
+#include "base/print.h"
 
 bool IRefCounter::Release() {
     if (m_nLockCounter <= 0) {
@@ -10,10 +10,7 @@ bool IRefCounter::Release() {
         // on it; a running server logs it and keeps the count, so a slip in one
         // caller cannot destroy an entity that others still hold.
         assert(m_nLockCounter > 0);
-        if (g_pPluginFuncs != nullptr) {
-            g_pPluginFuncs->LogMessage("Entity released without a lock (lock count %d).",
-                                       m_nLockCounter);
-        }
+        Print("Entity released without a lock (lock count %d).", m_nLockCounter);
         return false;
     }
     m_nLockCounter--;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/core/vector.h"
+#include "base/vector.h"
 
 // Squared 3-D distance in f32, summed as y, then x, then z, so that every
 // caller (streaming, pickups, hits) gets the same rounding.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "server/core/vector.h"
+#include "base/vector.h"
 
 class CPlayer;
 class CVehicle;

@@ -1,11 +1,5 @@
 #include "server/streaming/stream_key_set.h"
 
-namespace {
-
-const uint8_t kStreamKeySetUpdateId = 219;
-
-}  // namespace
-
 uint64_t StreamKeySet::MakeKey(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
     return static_cast<uint64_t>(a) | static_cast<uint64_t>(b) << 16 |
            static_cast<uint64_t>(c) << 32 | static_cast<uint64_t>(d) << 48;
@@ -39,7 +33,6 @@ void StreamKeySet::WriteBatches(uint8_t nOp, StreamKeyMessageSink pfnSink, void*
 uint32_t WriteStreamKeySetUpdate(uint8_t* pBuffer, uint8_t nOp, const uint64_t* pKeys,
                                  int32_t nCount) {
     uint32_t nLength = 0;
-    pBuffer[nLength++] = kStreamKeySetUpdateId;
     pBuffer[nLength++] = nOp;
     pBuffer[nLength++] = static_cast<uint8_t>(nCount);
     for (int32_t i = 0; i < nCount; i++) {

@@ -5,15 +5,15 @@
 
 // Message 219 carries at most this many keys.
 const int32_t STREAM_KEYS_PER_MESSAGE = 10;
-// Message id, op and count, then eight bytes per key.
-const uint32_t STREAM_KEY_MESSAGE_MAX_LENGTH = 3 + 8 * STREAM_KEYS_PER_MESSAGE;
+// The payload after the message id: op and count, then eight bytes per key.
+const uint32_t STREAM_KEY_MESSAGE_MAX_LENGTH = 2 + 8 * STREAM_KEYS_PER_MESSAGE;
 
 enum StreamKeyOp : uint8_t {
     STREAM_KEY_OP_ADD = 0,
     STREAM_KEY_OP_REMOVE = 1,
 };
 
-// Receives one finished message 219; the streamer decides where it goes.
+// Receives the payload of one message 219; the streamer decides where it goes.
 typedef void (*StreamKeyMessageSink)(const uint8_t* pData, uint32_t nLength, void* pContext);
 
 // The server-wide set of 64-bit stream keys that plugins add and remove and
@@ -39,8 +39,9 @@ private:
     std::set<uint64_t> m_Keys;
 };
 
-// Writes message 219 (id, op, count, then each key most significant byte
-// first) into pBuffer, which holds STREAM_KEY_MESSAGE_MAX_LENGTH bytes;
-// answers the length written. nCount is 1 to STREAM_KEYS_PER_MESSAGE.
+// Writes the payload of message 219 (op, count, then each key most
+// significant byte first) into pBuffer, which holds
+// STREAM_KEY_MESSAGE_MAX_LENGTH bytes; answers the length written. nCount is
+// 1 to STREAM_KEYS_PER_MESSAGE. The id goes first on the way out.
 uint32_t WriteStreamKeySetUpdate(uint8_t* pBuffer, uint8_t nOp, const uint64_t* pKeys,
                                  int32_t nCount);

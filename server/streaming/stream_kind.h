@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "server/core/vector.h"
+#include "base/vector.h"
 #include "server/streaming/sector_grid.h"
 #include "server/streaming/stream_bit_set.h"
 #include "server/streaming/stream_hooks.h"

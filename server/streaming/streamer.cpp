@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-#include "server/core/server.h"
-#include "server/net/network.h"
 #include "server/streaming/stream_kind_impl.h"
-#include "transport/bit_stream.h"
 #include "transport/rak_net_types.h"
 
 namespace {
@@ -15,7 +12,6 @@ const float kPlayerOutRadius = 340.0f;
 const float kLookAheadFactor = 40.0f;
 const float kSyncerRadius = 100.0f;
 const float kSyncerRadiusSquared = 10000.0f;
-const int kStreamKeySetUpdateId = 219;
 
 CPlayer* GetNoPlayer(uint32_t) {
     return nullptr;
@@ -593,16 +589,6 @@ StreamStepTimes CStreamer::Step(uint32_t nNow) {
     return times;
 }
 
-void CStreamer::Process() {
-    StreamStepTimes times = Step(g_pServer->GetTickTime());
-    if (times.bPlayerStep) {
-        g_pServer->AddProfileTime(PROFILE_STREAMING, times.nPlayerMicroseconds);
-    }
-    if (times.bVehicleStep) {
-        g_pServer->AddProfileTime(PROFILE_VEHICLE_PROXIMITY, times.nVehicleMicroseconds);
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Vehicles
 
@@ -795,16 +781,6 @@ void CStreamer::StreamOutBeyondSpectated(CPlayer* pPlayer) {
 void CStreamer::SendKeyMessage(int32_t nPlayerId, const uint8_t* pData, uint32_t nLength) {
     if (m_pfnKeySender != nullptr) {
         m_pfnKeySender(nPlayerId, pData, nLength);
-        return;
-    }
-    if (g_pNetwork == nullptr) {
-        return;
-    }
-    RakNet::BitStream message(const_cast<unsigned char*>(pData), nLength, false);
-    if (nPlayerId < 0) {
-        g_pNetwork->BroadcastMessage(&message, kStreamKeySetUpdateId);
-    } else {
-        g_pNetwork->SendMessage(nPlayerId, &message, kStreamKeySetUpdateId);
     }
 }
 

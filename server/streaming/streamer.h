@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "server/core/vector.h"
+#include "base/vector.h"
 #include "server/streaming/distance.h"
 #include "server/streaming/sector_grid.h"
 #include "server/streaming/stream_bit_set.h"
@@ -34,8 +34,10 @@ public:
     typedef bool (*CheckpointViewerCallback)(CPlayer* pViewer, CCheckpoint* pCheckpoint,
                                              void* pContext);
     typedef bool (*SphereViewerCallback)(CPlayer* pViewer, CSphere* pSphere, void* pContext);
-    // Where messages 219 go: a player id, or -1 for every connection.
-    typedef void (*KeyMessageSender)(int32_t nPlayerId, const uint8_t* pData, uint32_t nLength);
+    // Sends the payload of one message 219 (what follows its id) to a
+    // player id, or to every connection for -1. Installed from above, so
+    // that the streamer needs no network.
+    typedef void (*KeyMessageSender)(int32_t nPlayerId, const uint8_t* pPayload, uint32_t nLength);
 
     CStreamer(uint32_t nPlayerPassInterval, uint32_t nVehiclePassInterval);
     ~CStreamer();
@@ -49,7 +51,7 @@ public:
     void SetObjectHooks(const StreamEntityHooks<CObject>* pHooks);
     void SetCheckpointHooks(const StreamEntityHooks<CCheckpoint>* pHooks);
     void SetSphereHooks(const StreamEntityHooks<CSphere>* pHooks);
-    // Null restores the network object as the destination.
+    // Without a sender the key messages go nowhere.
     void SetKeyMessageSender(KeyMessageSender pfnSender);
 
     CSectorGrid* GetPlayerGrid() { return &m_PlayerGrid; }
@@ -59,10 +61,8 @@ public:
     CSectorGrid* GetCheckpointGrid() { return m_Checkpoints.GetGrid(); }
     CSectorGrid* GetSphereGrid() { return m_Spheres.GetGrid(); }
 
-    // Per frame, once the server has started: the frame tick from the server
-    // object, the steps' time into profiling sections 0 and 1.
-    void Process();
-    // The same at a given tick, without profiling.
+    // Per frame, once the server has started, at the frame tick; the caller
+    // adds the steps' times to their profiling sections.
     StreamStepTimes Step(uint32_t nNow);
     void UpdatePlayer(CPlayer* pPlayer);
     void NextPlayer();

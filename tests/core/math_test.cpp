@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "server/core/position_clamp.h"
-#include "server/core/quaternion.h"
-#include "server/core/vector.h"
+#include "base/position_clamp.h"
+#include "base/quaternion.h"
+#include "base/vector.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "server/core/console_control.h"
-#include "server/core/fatal_exit.h"
-#include "server/core/plugin_calls.h"
-#include "server/core/print.h"
-#include "server/core/str_copy_n.h"
+#include "base/fatal_exit.h"
+#include "server/plugins/plugin_calls.h"
+#include "base/print.h"
+#include "base/str_copy_n.h"
 #include "tests/core/server_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "server/core/print.h"
+#include "base/print.h"
 #include "shared/server_file_list.h"
 
 ServerFixture::ServerFixture() {

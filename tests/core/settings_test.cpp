@@ -17,7 +17,7 @@ struct SettingsCase {
     const char* name;
     std::vector<std::string> args;
     std::string config;                 // "" writes no server.cfg
-    std::vector<std::string> warnings;  // keys, in order
+    std::vector<std::string> warnings;  // config keys and command-line options, in order
     std::function<void(const CServer&, int port, int port2)> check;
 };
 
@@ -48,15 +48,20 @@ bool MentionsPort(const SettingsCase& c) {
     return false;
 }
 
-// The keys named by the warning lines of the log, in order.
+// The keys and options named by the warning lines of the log, in order. A
+// config key's line says "in config", an option's line names the command
+// line.
 std::vector<std::string> WarningKeys(const std::string& log) {
     std::vector<std::string> keys;
     const std::string prefix = "Warning: parameters for '";
-    const std::string suffix = "' in config were not as expected\n\n";
+    const std::string configSuffix = "' in config were not as expected\n\n";
+    const std::string optionSuffix = "' on the command line were not as expected\n\n";
     size_t at = 0;
     while ((at = log.find(prefix, at)) != std::string::npos) {
         size_t keyStart = at + prefix.size();
         size_t keyEnd = log.find('\'', keyStart);
+        bool isOption = log.compare(keyStart, 1, "-") == 0;
+        const std::string& suffix = isOption ? optionSuffix : configSuffix;
         EXPECT_EQ(log.compare(keyEnd, suffix.size(), suffix), 0) << log;
         keys.push_back(log.substr(keyStart, keyEnd - keyStart));
         at = keyEnd;
@@ -110,8 +115,8 @@ const std::vector<SettingsCase>& Cases() {
              EXPECT_FLOAT_EQ(s.m_vSpawnCameraLookAt.y, -1717.149f);
              EXPECT_FLOAT_EQ(s.m_vSpawnPlayerPos.z, 63.102f);
              for (int slot = 0; slot < kMaxConnectionSlots; slot++) {
-                 EXPECT_EQ(s.m_aJoinState[slot], 0);
-                 EXPECT_EQ(s.m_aJoinDeadline[slot], 0u);
+                 EXPECT_EQ(s.m_JoinTable.GetState(slot, kMaxConnectionSlots), 0);
+                 EXPECT_EQ(s.m_JoinTable.GetDeadline(slot), 0u);
              }
          }},
         {"PortKeyIgnoresCase",
@@ -139,15 +144,17 @@ const std::vector<SettingsCase>& Cases() {
         {"PortOptionZeroLeavesPortLine",
          {"-port", "0"},
          "port {PORT2}\n",
-         {"port"},
+         {"-port"},
          [](const CServer& s, int, int port2) {
              EXPECT_EQ(s.m_nPort, port2);
              EXPECT_EQ(s.m_nPortOverride, 0);
          }},
+        // A bad -port printed the config file's warning ("... in config ..."),
+        // which sent an admin to look in server.cfg.
         {"PortOptionOutOfRangeKeepsPrevious",
          {"-port", "70000"},
          "port {PORT2}\n",
-         {"port"},
+         {"-port"},
          [](const CServer& s, int, int port2) {
              EXPECT_EQ(s.m_nPort, port2);
              EXPECT_EQ(s.m_nPortOverride, 0);

@@ -83,15 +83,15 @@ TEST_F(TimersTest, ReportWindowKeeps30SecondsAcrossTheWrap) {
 
 TEST_F(TimersTest, JoinSweepRunsEvery100MsAcrossTheWrap) {
     CServer* server = StartAt(kNearWrap);
-    uint32_t previous = server->m_nLastJoinSweep;
+    uint32_t previous = server->m_JoinTable.GetLastSweep();
     EXPECT_EQ(previous, kNearWrap);  // the first frame sweeps
     int sweeps = 0;
     for (int frame = 0; frame < 5000; frame++) {
         g_nFakeTick += 1;
         server->Process();
-        if (server->m_nLastJoinSweep != previous) {
-            EXPECT_EQ(server->m_nLastJoinSweep - previous, 101u);
-            previous = server->m_nLastJoinSweep;
+        if (server->m_JoinTable.GetLastSweep() != previous) {
+            EXPECT_EQ(server->m_JoinTable.GetLastSweep() - previous, 101u);
+            previous = server->m_JoinTable.GetLastSweep();
             sweeps++;
         }
     }
@@ -128,7 +128,7 @@ TEST_F(TimersTest, ConnectionAtItsDeadlineIsNotYetDropped) {
     // The next sweep comes 101 ms on, exactly at the deadline: not past it.
     server->SetJoinDeadline(0, server->GetTickTime() + 101);
     RunFor(server, 101, 101);
-    EXPECT_EQ(server->m_nLastJoinSweep, server->GetTickTime());
+    EXPECT_EQ(server->m_JoinTable.GetLastSweep(), server->GetTickTime());
     EXPECT_EQ(server->GetJoinState(0), JOIN_STATE_CONNECTED);
     RunFor(server, 101, 101);
     EXPECT_EQ(server->GetJoinState(0), JOIN_STATE_NONE);
@@ -141,7 +141,7 @@ TEST_F(TimersTest, JoinStateBoundedByMaxPlayers) {
     server->SetJoinState(-1, JOIN_STATE_JOINED);
     server->SetJoinState(5, 3);  // no such state
     EXPECT_EQ(server->GetJoinState(9), JOIN_STATE_JOINED);
-    EXPECT_EQ(server->m_aJoinState[10], JOIN_STATE_NONE);
+    EXPECT_EQ(server->m_JoinTable.GetState(10, kMaxConnectionSlots), JOIN_STATE_NONE);
     EXPECT_EQ(server->GetJoinState(5), JOIN_STATE_NONE);
     EXPECT_EQ(server->GetJoinState(-1), JOIN_STATE_NONE);
     EXPECT_EQ(server->GetJoinState(100), JOIN_STATE_NONE);
@@ -154,11 +154,11 @@ TEST_F(TimersTest, JoinStateBoundedByMaxPlayers) {
 TEST_F(TimersTest, KickOfSlotWithoutPlayerClearsJoinState) {
     CServer* server = StartAt(500);
     for (int slot : {0, 42, 99}) {
-        server->m_aJoinState[slot] = JOIN_STATE_CONNECTED;
-        server->m_aJoinDeadline[slot] = 12345;
+        server->m_JoinTable.SetState(slot, JOIN_STATE_CONNECTED, kMaxConnectionSlots);
+        server->m_JoinTable.SetDeadline(slot, 12345);
         server->KickPlayer(slot, false);
-        EXPECT_EQ(server->m_aJoinState[slot], JOIN_STATE_NONE);
-        EXPECT_EQ(server->m_aJoinDeadline[slot], 0u);
+        EXPECT_EQ(server->m_JoinTable.GetState(slot, kMaxConnectionSlots), JOIN_STATE_NONE);
+        EXPECT_EQ(server->m_JoinTable.GetDeadline(slot), 0u);
     }
     server->KickPlayer(-1, true);
     server->KickPlayer(100, true);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "server/core/print.h"
+#include "base/print.h"
 #include "server/entities/weapon_table.h"
 #include "shared/server_file_list.h"
 #include "tests/store/store_fixture.h"

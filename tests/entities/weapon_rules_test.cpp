@@ -6,34 +6,28 @@
 
 #include <gtest/gtest.h>
 
-#include "transport/bit_stream.h"
+#include "server/net/network.h"
+#include "tests/net/send_recorder.h"
 
 namespace {
 
-struct SentMessage {
-    int nPlayer;
-    std::vector<uint8_t> bytes;
-};
-
-std::vector<SentMessage> g_Sent;
-
-void CaptureWeaponRules(int playerIndex, RakNet::BitStream* message) {
-    const uint8_t* data = message->GetData();
-    size_t length = (message->GetNumberOfBitsUsed() + 7) / 8;
-    g_Sent.push_back(SentMessage{playerIndex, std::vector<uint8_t>(data, data + length)});
-}
-
+// The rules go to the network object, which drops them unstarted; the
+// recorder sees each message with its target.
 class WeaponRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetWeaponRuleSink(CaptureWeaponRules);
+        g_pNetwork = &m_Network;
         ResetAllWeaponValues();
-        g_Sent.clear();
+        m_Recorder.Clear();
     }
     void TearDown() override {
         ResetAllWeaponValues();
-        SetWeaponRuleSink(nullptr);
+        g_pNetwork = nullptr;
     }
+    const std::vector<RecordedSend>& Sent() const { return m_Recorder.Sent(); }
+
+    CNetwork m_Network;
+    SendRecorder m_Recorder{&m_Network};
 };
 
 std::vector<uint8_t> Message(std::initializer_list<uint8_t> bytes) {
@@ -57,15 +51,15 @@ uint32_t FloatBits(float value) {
 
 TEST_F(WeaponRulesTest, SetSendsOneEntryToEveryPlayer) {
     ASSERT_TRUE(SetWeaponValue(22, 25, 7.6));
-    ASSERT_EQ(g_Sent.size(), 1u);
-    EXPECT_EQ(g_Sent[0].nPlayer, -1);
-    EXPECT_EQ(g_Sent[0].bytes, Message({222, 1, 22, 25, 0, 0, 0, 7}));
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0].nPlayerIndex, -1);
+    EXPECT_EQ(Sent()[0].bytes, Message({222, 1, 22, 25, 0, 0, 0, 7}));
     EXPECT_EQ(GetWeaponValue(22, 25), 7.0);
 
     ASSERT_TRUE(SetWeaponValue(22, 2, 7.6));
     uint32_t bits = FloatBits(7.6f);
     EXPECT_EQ(
-        g_Sent[1].bytes,
+        Sent()[1].bytes,
         Message({222, 1, 22, 2, static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 16),
                  static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)}));
     EXPECT_EQ(GetWeaponValue(22, 2), static_cast<double>(7.6f));
@@ -75,7 +69,7 @@ TEST_F(WeaponRulesTest, SetSendsOneEntryToEveryPlayer) {
 TEST_F(WeaponRulesTest, SetOfAnUnchangedValueStillSends) {
     SetWeaponValue(3, 4, 10);
     SetWeaponValue(3, 4, 10);
-    EXPECT_EQ(g_Sent.size(), 2u);
+    EXPECT_EQ(Sent().size(), 2u);
 }
 
 TEST_F(WeaponRulesTest, OutOfRangeSetStoresAndSendsNothing) {
@@ -83,36 +77,36 @@ TEST_F(WeaponRulesTest, OutOfRangeSetStoresAndSendsNothing) {
     EXPECT_FALSE(SetWeaponValue(0, 26, 0));
     EXPECT_FALSE(SetWeaponValue(-1, 1, 0));
     EXPECT_FALSE(SetWeaponValue(0, 0, 0));
-    EXPECT_TRUE(g_Sent.empty());
+    EXPECT_TRUE(Sent().empty());
     EXPECT_TRUE(GetWeaponRules().empty());
     EXPECT_EQ(GetWeaponValue(34, 1), 0.0);
 }
 
 TEST_F(WeaponRulesTest, ResetOneValueOnlyWhenItExisted) {
     EXPECT_TRUE(ResetWeaponValue(5, 3));
-    EXPECT_TRUE(g_Sent.empty());
+    EXPECT_TRUE(Sent().empty());
 
     SetWeaponValue(5, 3, 123);
-    g_Sent.clear();
+    m_Recorder.Clear();
     EXPECT_TRUE(ResetWeaponValue(5, 3));
-    ASSERT_EQ(g_Sent.size(), 1u);
-    EXPECT_EQ(g_Sent[0].nPlayer, -1);
-    EXPECT_EQ(g_Sent[0].bytes, Message({222, 1, 5, 131, 0xFF, 0xFF, 0xFF, 0xFF}));
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0].nPlayerIndex, -1);
+    EXPECT_EQ(Sent()[0].bytes, Message({222, 1, 5, 131, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_FALSE(HasWeaponValue(5, 3));
     EXPECT_EQ(GetWeaponValue(5, 3), 250.0);
 }
 
 TEST_F(WeaponRulesTest, ResetAWeaponOnlyWhenItHadOverrides) {
     EXPECT_TRUE(ResetWeaponValues(7));
-    EXPECT_TRUE(g_Sent.empty());
+    EXPECT_TRUE(Sent().empty());
 
     SetWeaponValue(7, 1, 1);
     SetWeaponValue(7, 25, 2);
     SetWeaponValue(8, 1, 3);
-    g_Sent.clear();
+    m_Recorder.Clear();
     EXPECT_TRUE(ResetWeaponValues(7));
-    ASSERT_EQ(g_Sent.size(), 1u);
-    EXPECT_EQ(g_Sent[0].bytes, Message({222, 1, 7, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0].bytes, Message({222, 1, 7, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_FALSE(HasWeaponValue(7, 1));
     EXPECT_FALSE(HasWeaponValue(7, 25));
     EXPECT_TRUE(HasWeaponValue(8, 1));
@@ -122,47 +116,47 @@ TEST_F(WeaponRulesTest, ResetEverythingAlwaysSends) {
     ResetAllWeaponValues();
     SetWeaponValue(1, 1, 1);
     ResetAllWeaponValues();
-    ASSERT_EQ(g_Sent.size(), 3u);
-    EXPECT_EQ(g_Sent[0].bytes, Message({222, 1, 255, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
-    EXPECT_EQ(g_Sent[2].bytes, g_Sent[0].bytes);
+    ASSERT_EQ(Sent().size(), 3u);
+    EXPECT_EQ(Sent()[0].bytes, Message({222, 1, 255, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Sent()[2].bytes, Sent()[0].bytes);
     EXPECT_TRUE(GetWeaponRules().empty());
 }
 
 TEST_F(WeaponRulesTest, TwentyOneOverridesReachAJoinerAsTwentyAndOne) {
     SendWeaponRulesTo(7);
-    EXPECT_TRUE(g_Sent.empty());
+    EXPECT_TRUE(Sent().empty());
 
     for (int32_t field = 1; field <= 21; ++field) {
         SetWeaponValue(field <= 12 ? 3 : 2, field, field);
     }
-    g_Sent.clear();
+    m_Recorder.Clear();
     SendWeaponRulesTo(7);
-    ASSERT_EQ(g_Sent.size(), 2u);
-    EXPECT_EQ(g_Sent[0].nPlayer, 7);
-    EXPECT_EQ(g_Sent[1].nPlayer, 7);
-    ASSERT_EQ(g_Sent[0].bytes.size(), 2u + 20u * 6u);
-    ASSERT_EQ(g_Sent[1].bytes.size(), 2u + 6u);
-    EXPECT_EQ(g_Sent[0].bytes[0], 222);
-    EXPECT_EQ(g_Sent[0].bytes[1], 20);
+    ASSERT_EQ(Sent().size(), 2u);
+    EXPECT_EQ(Sent()[0].nPlayerIndex, 7);
+    EXPECT_EQ(Sent()[1].nPlayerIndex, 7);
+    ASSERT_EQ(Sent()[0].bytes.size(), 2u + 20u * 6u);
+    ASSERT_EQ(Sent()[1].bytes.size(), 2u + 6u);
+    EXPECT_EQ(Sent()[0].bytes[0], 222);
+    EXPECT_EQ(Sent()[0].bytes[1], 20);
     // Map order: weapon 2 (fields 13 to 21) before weapon 3 (fields 1 to 12).
-    EXPECT_EQ(std::vector<uint8_t>(g_Sent[0].bytes.begin() + 2, g_Sent[0].bytes.begin() + 8),
+    EXPECT_EQ(std::vector<uint8_t>(Sent()[0].bytes.begin() + 2, Sent()[0].bytes.begin() + 8),
               Entry(2, 13, EncodeWeaponValue(13, 13)));
-    EXPECT_EQ(std::vector<uint8_t>(g_Sent[0].bytes.begin() + 8, g_Sent[0].bytes.begin() + 14),
+    EXPECT_EQ(std::vector<uint8_t>(Sent()[0].bytes.begin() + 8, Sent()[0].bytes.begin() + 14),
               Entry(2, 14, 14));
     std::vector<uint8_t> last = {222, 1};
     std::vector<uint8_t> entry = Entry(3, 12, EncodeWeaponValue(12, 12));
     last.insert(last.end(), entry.begin(), entry.end());
-    EXPECT_EQ(g_Sent[1].bytes, last);
+    EXPECT_EQ(Sent()[1].bytes, last);
 }
 
 TEST_F(WeaponRulesTest, TwentyOverridesAreOneMessage) {
     for (int32_t field = 1; field <= 20; ++field) {
         SetWeaponValue(4, field, 0);
     }
-    g_Sent.clear();
+    m_Recorder.Clear();
     SendWeaponRules(-1, GetWeaponRules());
-    ASSERT_EQ(g_Sent.size(), 1u);
-    EXPECT_EQ(g_Sent[0].bytes[1], 20);
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0].bytes[1], 20);
 }
 
 TEST(WeaponValueEncoding, WholeNumberFieldsTruncateAndKeepLow32Bits) {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "server/core/print.h"
+#include "base/print.h"
 #include "server/core/server.h"
 #include "server/net/ban_address.h"
 #include "server/net/network.h"

@@ -1,16 +1,22 @@
-// From received bytes to handler calls: ids, time stamps, two-byte ids,
-// the connection events and the internal ids a client may not send.
+// From received bytes to handler calls: ids, time stamps and two-byte ids,
+// the connection events, and what the dispatch lets through for each id and
+// each join state of the sender's slot, on a real server object.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "server/net/message_catalogue.h"
 #include "server/net/network.h"
+#include "server/net/outgoing_message.h"
+#include "tests/core/server_fixture.h"
+#include "tests/net/send_recorder.h"
 #include "transport/rak_net_types.h"
 
 namespace {
 
 struct Call {
+    int nHandlerId;
     int nPlayerIndex;
     int nMessageId;
     unsigned int nLength;
@@ -18,24 +24,26 @@ struct Call {
 };
 
 std::vector<Call> g_aCalls;
-std::vector<int> g_aHandlerIds;
 
 template <int HandlerId>
 void Record(int playerIndex, int messageId, const unsigned char* payload, unsigned int length) {
-    g_aCalls.push_back({playerIndex, messageId, length, length > 0 ? payload[0] : -1});
-    g_aHandlerIds.push_back(HandlerId);
+    g_aCalls.push_back({HandlerId, playerIndex, messageId, length, length > 0 ? payload[0] : -1});
 }
 
-class DispatchTest : public ::testing::Test {
+bool PassEveryGuard(int, MessageGuard) {
+    return false;
+}
+
+// The framing tests: a network object of its own whose guards let all
+// through, so that only the parsing decides.
+class ParseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_aCalls.clear();
-        g_aHandlerIds.clear();
+        m_Network.SetGuardCheck(PassEveryGuard);
         m_Network.RegisterHandler(145, Record<145>);
         m_Network.RegisterHandler(146, Record<146>);
         m_Network.RegisterHandler(161, Record<161>);
-        m_Network.RegisterHandler(256, Record<256>);
-        m_Network.RegisterHandler(300, Record<300>);
     }
 
     // Parses the bytes as the receive loop does and dispatches them; answers
@@ -58,16 +66,16 @@ protected:
     CNetwork m_Network;
 };
 
-TEST_F(DispatchTest, OneByteIdReachesItsHandlerWithAnEmptyPayload) {
+TEST_F(ParseTest, OneByteIdReachesItsHandlerWithAnEmptyPayload) {
     ASSERT_TRUE(Receive({161}));
     ASSERT_EQ(g_aCalls.size(), 1u);
-    EXPECT_EQ(g_aHandlerIds[0], 161);
+    EXPECT_EQ(g_aCalls[0].nHandlerId, 161);
     EXPECT_EQ(g_aCalls[0].nPlayerIndex, 7);
     EXPECT_EQ(g_aCalls[0].nMessageId, 161);
     EXPECT_EQ(g_aCalls[0].nLength, 0u);
 }
 
-TEST_F(DispatchTest, TimeStampIsSkipped) {
+TEST_F(ParseTest, TimeStampIsSkipped) {
     ASSERT_TRUE(Receive({27, 1, 2, 3, 4, 161, 0x55}));
     ASSERT_EQ(g_aCalls.size(), 1u);
     EXPECT_EQ(g_aCalls[0].nMessageId, 161);
@@ -78,7 +86,7 @@ TEST_F(DispatchTest, TimeStampIsSkipped) {
     EXPECT_EQ(g_aCalls.back().nLength, 0u);
 }
 
-TEST_F(DispatchTest, PacketsThatAreNoMessageAreDropped) {
+TEST_F(ParseTest, PacketsThatAreNoMessageAreDropped) {
     EXPECT_FALSE(Receive({}));
     EXPECT_FALSE(Receive({27, 1, 2, 3, 4}));
     EXPECT_FALSE(Receive({0x86}));
@@ -86,32 +94,30 @@ TEST_F(DispatchTest, PacketsThatAreNoMessageAreDropped) {
     EXPECT_TRUE(g_aCalls.empty());
 }
 
-TEST_F(DispatchTest, TwoByteIds) {
-    ASSERT_TRUE(Receive({0x86, 0x2C, 9}));  // 300
-    ASSERT_EQ(g_aCalls.size(), 1u);
-    EXPECT_EQ(g_aCalls[0].nMessageId, 300);
-    EXPECT_EQ(g_aCalls[0].nFirstByte, 9);
-    // 256 is internal: it parses, and reaches nothing.
-    ASSERT_TRUE(Receive({0x86, 0x00}));
-    EXPECT_EQ(g_aCalls.size(), 1u);
+TEST(ParsePacketTest, TwoByteIds) {
+    std::vector<unsigned char> bytes = {0x86, 0x2C, 9};
+    RakNet::Packet packet;
+    packet.data = bytes.data();
+    packet.length = static_cast<unsigned int>(bytes.size());
+    int id = -1;
+    const unsigned char* payload = nullptr;
+    unsigned int length = 0;
+    ASSERT_TRUE(CNetwork::ParsePacket(&packet, &id, &payload, &length));
+    EXPECT_EQ(id, 300);
+    ASSERT_EQ(length, 1u);
+    EXPECT_EQ(payload[0], 9);
 }
 
-TEST_F(DispatchTest, InternalIdsFromTheWireReachNothing) {
-    EXPECT_TRUE(Receive({145}));
-    EXPECT_TRUE(Receive({146}));
-    EXPECT_TRUE(g_aCalls.empty());
-}
-
-TEST_F(DispatchTest, TransportConnectionEventsBecomeTheInternalMessages) {
+TEST_F(ParseTest, TransportConnectionEventsBecomeTheInternalMessages) {
     ASSERT_TRUE(Receive({19}, true));
     ASSERT_TRUE(Receive({21}, true));
     ASSERT_TRUE(Receive({22}, true));
     ASSERT_EQ(g_aCalls.size(), 3u);
-    EXPECT_EQ(g_aHandlerIds[0], 146);
+    EXPECT_EQ(g_aCalls[0].nHandlerId, 146);
     EXPECT_EQ(g_aCalls[0].nMessageId, 19);
-    EXPECT_EQ(g_aHandlerIds[1], 145);
+    EXPECT_EQ(g_aCalls[1].nHandlerId, 145);
     EXPECT_EQ(g_aCalls[1].nMessageId, 21);
-    EXPECT_EQ(g_aHandlerIds[2], 145);
+    EXPECT_EQ(g_aCalls[2].nHandlerId, 145);
     EXPECT_EQ(g_aCalls[2].nMessageId, 22);
 }
 
@@ -119,7 +125,7 @@ TEST_F(DispatchTest, TransportConnectionEventsBecomeTheInternalMessages) {
 // taken for a connection event, so a client could open or end connection
 // bookkeeping at will. (Unstamped, the transport never hands such a message
 // on; the end-to-end peer test sends them for real.)
-TEST_F(DispatchTest, StampedConnectionEventIdsAreDropped) {
+TEST_F(ParseTest, StampedConnectionEventIdsAreDropped) {
     for (unsigned char id : {19, 21, 22}) {
         EXPECT_FALSE(Receive({27, 0, 0, 0, 0, id})) << int(id);
         EXPECT_FALSE(Receive({27, 0, 0, 0, 0, id}, true)) << int(id);
@@ -127,20 +133,14 @@ TEST_F(DispatchTest, StampedConnectionEventIdsAreDropped) {
     EXPECT_TRUE(g_aCalls.empty());
 }
 
-TEST_F(DispatchTest, IdsWithoutAHandlerReachNothing) {
-    EXPECT_TRUE(Receive({162}));
-    EXPECT_TRUE(Receive({200}));
-    EXPECT_TRUE(Receive({40}));
-    EXPECT_TRUE(g_aCalls.empty());
-}
-
-TEST(NetworkHandlerTest, RegisterHandlerTakesIds145To344) {
+TEST(NetworkHandlerTest, RegisterHandlerTakesOnlyIdsWithARow) {
     CNetwork network;
-    EXPECT_TRUE(network.RegisterHandler(145, Record<145>));
-    EXPECT_TRUE(network.RegisterHandler(344, Record<145>));
-    EXPECT_FALSE(network.RegisterHandler(345, Record<145>));
-    EXPECT_FALSE(network.RegisterHandler(144, Record<145>));
-    EXPECT_FALSE(network.RegisterHandler(-1, Record<145>));
+    for (int id : {145, 152, 185, 187, 256}) {
+        EXPECT_TRUE(network.RegisterHandler(id, Record<145>)) << id;
+    }
+    for (int id : {-1, 19, 144, 188, 255, 257, 300, 344, 345}) {
+        EXPECT_FALSE(network.RegisterHandler(id, Record<145>)) << id;
+    }
 }
 
 TEST(NetworkHandlerTest, CallHandlerOutsideTheTableDoesNothing) {
@@ -159,7 +159,8 @@ TEST(NetworkHandlerTest, OperationsBeforeTheStartDoNothing) {
     EXPECT_EQ(network.GetMaxIncomingConnections(), 0);
     EXPECT_FALSE(network.IsBanned("1.2.3.4"));
     network.KickPlayer(0, false);
-    network.BroadcastRaw("x", 1, RakNet::HIGH_PRIORITY, RakNet::RELIABLE, 0);
+    COutgoingMessage message(ServerMessage::ClientMessage);
+    network.SendToAll(message);
     network.Process();
 }
 
@@ -171,30 +172,6 @@ TEST(MessageCatalogueTest, ClientRowsCoverIds145To187And256) {
     EXPECT_NE(FindClientMessage(256), nullptr);
     EXPECT_EQ(FindClientMessage(188), nullptr);
     EXPECT_EQ(FindClientMessage(144), nullptr);
-}
-
-TEST(MessageCatalogueTest, GuardsAndInternalIds) {
-    const struct {
-        int nId;
-        MessageGuard guard;
-        bool bInternal;
-        const char* szHandler;
-    } cases[] = {
-        {145, GUARD_NONE, true, "HandleConnectionEnded"},
-        {146, GUARD_NONE, true, "HandleConnectionOpened"},
-        {152, GUARD_CONNECTED, false, "HandlePlayerJoinRequest"},
-        {161, GUARD_JOINED, false, "HandleChatMessage"},
-        {184, GUARD_JOINED, false, "HandleFileRequest"},
-        {185, GUARD_NONE, false, "HandleClientStatReport"},
-        {256, GUARD_NONE, true, "HandleFilePushesComplete"},
-    };
-    for (const auto& c : cases) {
-        const ClientMessageInfo* pInfo = FindClientMessage(c.nId);
-        ASSERT_NE(pInfo, nullptr) << c.nId;
-        EXPECT_EQ(pInfo->guard, c.guard) << c.nId;
-        EXPECT_EQ(pInfo->bInternal, c.bInternal) << c.nId;
-        EXPECT_STREQ(pInfo->szHandlerName, c.szHandler) << c.nId;
-    }
 }
 
 TEST(MessageCatalogueTest, ServerReliabilities) {
@@ -232,16 +209,141 @@ TEST(MessageCatalogueTest, ServerReliabilities) {
     EXPECT_EQ(nUnreliable, 6);
 }
 
-TEST(MessageCatalogueTest, RegistersOnlyRowsWithAHandler) {
-    CNetwork network;
-    int nWithHandler = 0;
-    for (int i = 0; i < GetClientMessageCount(); i++) {
-        if (GetClientMessage(i)->pHandler) {
-            nWithHandler++;
+// What the dispatch does with one message.
+enum Outcome {
+    HANDLED,  // its handler ran (the connection events: theirs)
+    KICKED,   // dropped, the slot closed silently, the guard's line logged
+    DROPPED,  // dropped without a line; the slot keeps its state
+};
+
+struct DispatchCase {
+    int nId;
+    int nSlot;
+    uint8_t state;  // the sender slot's join state before the message
+    Outcome outcome;
+    int nHandlerId;      // HANDLED: whose handler ran
+    const char* szLine;  // KICKED: the guard's line
+};
+
+const char* const kNoRecord = "Kicking player ID 3, no record of such connection ID exists.";
+const char* const kNotJoined =
+    "Kicking player ID 3, tried to send a non-join packet when not yet joined.";
+const char* const kJoinNoRecord =
+    "Kicking player ID 3, no record of such connection ID exists (when processing join packet).";
+const char* const kJoinAgain =
+    "Kicking player ID 3, tried to send join packet when already joined.";
+
+const DispatchCase kDispatchCases[] = {
+    // Guard 2: joined slots only.
+    {161, 3, JOIN_STATE_NONE, KICKED, 0, kNoRecord},
+    {161, 3, JOIN_STATE_CONNECTED, KICKED, 0, kNotJoined},
+    {161, 3, JOIN_STATE_JOINED, HANDLED, 161, nullptr},
+    {147, 3, JOIN_STATE_CONNECTED, KICKED, 0, kNotJoined},
+    {153, 3, JOIN_STATE_NONE, KICKED, 0, kNoRecord},
+    {184, 3, JOIN_STATE_JOINED, HANDLED, 184, nullptr},
+    {187, 3, JOIN_STATE_CONNECTED, KICKED, 0, kNotJoined},
+    {161, -1, JOIN_STATE_NONE, KICKED, 0,
+     "Kicking player ID -1, no record of such connection ID exists."},
+    // Guard 1: the join request, only from a slot awaiting it.
+    {152, 3, JOIN_STATE_NONE, KICKED, 0, kJoinNoRecord},
+    {152, 3, JOIN_STATE_CONNECTED, HANDLED, 152, nullptr},
+    {152, 3, JOIN_STATE_JOINED, KICKED, 0, kJoinAgain},
+    // No guard.
+    {185, 3, JOIN_STATE_NONE, HANDLED, 185, nullptr},
+    {185, 3, JOIN_STATE_CONNECTED, HANDLED, 185, nullptr},
+    {185, 3, JOIN_STATE_JOINED, HANDLED, 185, nullptr},
+    // The transport's connection events reach the connection handlers.
+    {19, 3, JOIN_STATE_NONE, HANDLED, 146, nullptr},
+    {21, 3, JOIN_STATE_JOINED, HANDLED, 145, nullptr},
+    {22, 3, JOIN_STATE_CONNECTED, HANDLED, 145, nullptr},
+    // Internal ids never come from the wire.
+    {145, 3, JOIN_STATE_JOINED, DROPPED, 0, nullptr},
+    {146, 3, JOIN_STATE_CONNECTED, DROPPED, 0, nullptr},
+    {256, 3, JOIN_STATE_JOINED, DROPPED, 0, nullptr},
+    {256, 3, JOIN_STATE_NONE, DROPPED, 0, nullptr},
+    // Ids without a row, the transport's own among them.
+    {40, 3, JOIN_STATE_JOINED, DROPPED, 0, nullptr},
+    {144, 3, JOIN_STATE_CONNECTED, DROPPED, 0, nullptr},
+    {188, 3, JOIN_STATE_JOINED, DROPPED, 0, nullptr},
+    {255, 3, JOIN_STATE_NONE, DROPPED, 0, nullptr},
+    {300, 3, JOIN_STATE_CONNECTED, DROPPED, 0, nullptr},
+};
+
+class ServerDispatchTest : public ::testing::TestWithParam<DispatchCase> {
+protected:
+    void SetUp() override {
+        g_aCalls.clear();
+        ASSERT_NE(m_Fixture.Construct({}), nullptr);
+    }
+
+    // Every row's handler records, so that the case sees only what the
+    // dispatch decided; the guards stay the server's own.
+    void RecordEveryHandler() {
+        for (int i = 0; i < GetClientMessageCount(); i++) {
+            g_pNetwork->RegisterHandler(GetClientMessage(i)->nId, RecordById);
         }
     }
-    EXPECT_EQ(RegisterPacketHandlers(&network), nWithHandler);
-    EXPECT_EQ(RegisterPacketHandlers(nullptr), 0);
+    static void RecordById(int playerIndex, int messageId, const unsigned char*, unsigned int) {
+        int handlerId = messageId == RakNet::ID_NEW_INCOMING_CONNECTION ? 146
+                        : messageId < 145                               ? 145
+                                                                        : messageId;
+        g_aCalls.push_back({handlerId, playerIndex, messageId, 0, -1});
+    }
+
+    ServerFixture m_Fixture;
+};
+
+TEST_P(ServerDispatchTest, GuardsAndInternalIds) {
+    const DispatchCase& c = GetParam();
+    RecordEveryHandler();
+    g_pServer->SetJoinState(c.nSlot, c.state);
+    m_Fixture.ClearLog();
+    const unsigned char payload[] = {1, 2, 3};
+    g_pNetwork->Dispatch(c.nSlot, c.nId, payload, sizeof(payload));
+
+    std::string log = m_Fixture.LogText();
+    switch (c.outcome) {
+        case HANDLED:
+            ASSERT_EQ(g_aCalls.size(), 1u);
+            EXPECT_EQ(g_aCalls[0].nHandlerId, c.nHandlerId);
+            EXPECT_EQ(g_aCalls[0].nMessageId, c.nId);
+            EXPECT_EQ(g_aCalls[0].nPlayerIndex, c.nSlot);
+            EXPECT_EQ(log, "");
+            break;
+        case KICKED:
+            EXPECT_TRUE(g_aCalls.empty());
+            EXPECT_EQ(log, std::string(c.szLine) + "\n");
+            EXPECT_EQ(g_pServer->GetJoinState(c.nSlot), JOIN_STATE_NONE);
+            break;
+        case DROPPED:
+            EXPECT_TRUE(g_aCalls.empty());
+            EXPECT_EQ(log, "");
+            EXPECT_EQ(g_pServer->GetJoinState(c.nSlot), c.state);
+            break;
+    }
+}
+
+std::string CaseName(const testing::TestParamInfo<DispatchCase>& info) {
+    const char* states[] = {"None", "Connected", "Joined"};
+    std::string slot = info.param.nSlot < 0 ? "NoSlot" : "";
+    return "Id" + std::to_string(info.param.nId) + slot + states[info.param.state];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKindOfId, ServerDispatchTest, testing::ValuesIn(kDispatchCases),
+                         CaseName);
+
+// A short payload is no reason to drop: the join handler reads the missing
+// fields as zero and refuses the request for its version (code 2).
+TEST(ServerDispatch, EmptyJoinRequestGetsItsRefusalCode) {
+    ServerFixture fixture;
+    ASSERT_NE(fixture.Construct({}), nullptr);
+    SendRecorder recorder(g_pNetwork);
+    g_pServer->SetJoinState(3, JOIN_STATE_CONNECTED);
+    g_pNetwork->Dispatch(3, 152, nullptr, 0);
+    std::vector<RecordedSend> refusals = recorder.Of(175);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].nPlayerIndex, 3);
+    EXPECT_EQ(refusals[0].bytes, std::vector<uint8_t>({175, 2}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "server/net/network.h"
+#include "server/net/outgoing_message.h"
 #include "transport/bit_stream.h"
 #include "transport/rak_peer_interface.h"
 
@@ -94,6 +95,8 @@ protected:
 
     void Start(int maxConnections, int capacity, const char* password) {
         m_pNetwork.reset(new CNetwork());
+        // No join states here: every message passes its guard.
+        m_pNetwork->SetGuardCheck([](int, MessageGuard) { return false; });
         ASSERT_TRUE(m_pNetwork->StartServer(maxConnections, 0, password, "127.0.0.1", capacity));
         m_nPort = m_pNetwork->GetPeer()->GetBoundAddress().GetPort();
         ASSERT_NE(m_nPort, 0);
@@ -139,10 +142,9 @@ protected:
     unsigned short m_nPort = 0;
 };
 
-RakNet::BitStream* Message(RakNet::BitStream* bs, int id, unsigned char value) {
-    CNetwork::WriteMessageId(bs, id);
-    bs->Write(value);
-    return bs;
+const COutgoingMessage& Message(COutgoingMessage* message, unsigned char value) {
+    message->Write(value);
+    return *message;
 }
 
 TEST_F(NetworkPeerTest, ConnectionRaisesMessage146WithTheSlot) {
@@ -212,11 +214,14 @@ TEST_F(NetworkPeerTest, SendsReachConnectionsThatHaveNotJoined) {
     int slotB = ConnectClient(&b);
     ASSERT_GE(slotA, 0);
     ASSERT_GE(slotB, 0);
-    RakNet::BitStream all, one, others, message;
-    m_pNetwork->SendToPlayer(-1, Message(&all, 202, 1), RakNet::HIGH_PRIORITY, RakNet::RELIABLE, 0);
-    m_pNetwork->SendMessage(slotA, Message(&one, 203, 2), 203);
-    m_pNetwork->SendMessageToAllExcept(slotA, Message(&others, 204, 3), 204);
-    m_pNetwork->BroadcastMessage(Message(&message, 205, 4), 205);
+    COutgoingMessage all(ServerMessage::ClientMessage);
+    COutgoingMessage one(ServerMessage::GameMessage);
+    COutgoingMessage others(ServerMessage::ChatRelay);
+    COutgoingMessage message(ServerMessage::PrivateMessageRelay);
+    m_pNetwork->SendToPlayer(-1, Message(&all, 1));
+    m_pNetwork->SendToPlayer(slotA, Message(&one, 2));
+    m_pNetwork->SendToAllExcept(slotA, Message(&others, 3));
+    m_pNetwork->SendToAll(Message(&message, 4));
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Got(205) && b.Got(205); }));
     PumpUntil(
         {&a, &b}, [] { return false; }, 200);
@@ -232,9 +237,7 @@ TEST_F(NetworkPeerTest, TwoByteIdsTravelAsTwoBytes) {
     TestClient client;
     int slot = ConnectClient(&client);
     ASSERT_GE(slot, 0);
-    RakNet::BitStream bs;
-    CNetwork::WriteMessageId(&bs, 260);
-    m_pNetwork->SendMessage(slot, &bs, 260);
+    m_pNetwork->SendToPlayer(slot, COutgoingMessage(ServerMessage::CheckpointCreate));
     ASSERT_TRUE(PumpUntil({&client}, [&] { return client.Got(0x86); }));
     for (const auto& r : client.m_aReceived) {
         if (r[0] == 0x86) {
@@ -274,9 +277,8 @@ TEST_F(NetworkPeerTest, SlotsOutsideTheCapacityTouchNoConnection) {
     ASSERT_GE(slot, 0);
     for (int bad : {-1, -2, 4, 99, 100, 255, 100000}) {
         m_pNetwork->KickPlayer(bad, false);
-        RakNet::BitStream bs;
-        m_pNetwork->SendToPlayer(bad == -1 ? -2 : bad, Message(&bs, 202, 9), RakNet::HIGH_PRIORITY,
-                                 RakNet::RELIABLE, 0);
+        COutgoingMessage message(ServerMessage::ClientMessage);
+        m_pNetwork->SendToPlayer(bad == -1 ? -2 : bad, Message(&message, 9));
         EXPECT_EQ(m_pNetwork->GetPlayerIP(bad), 0u) << bad;
         EXPECT_EQ(m_pNetwork->GetPlayerPing(bad), -1) << bad;
     }

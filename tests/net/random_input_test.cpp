@@ -49,6 +49,8 @@ std::vector<unsigned char> RandomBytes(std::mt19937* rng, size_t maxLength) {
 
 TEST(RandomInputTest, PacketsOfRandomBytesNeverCrashTheDispatch) {
     CNetwork network;
+    // Every message passes its guard, so that every handler reads.
+    network.SetGuardCheck([](int, MessageGuard) { return false; });
     for (int id = FIRST_HANDLER_ID; id <= LAST_HANDLER_ID; id++) {
         network.RegisterHandler(id, ReadFields);
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "server/core/vector.h"
+#include "base/vector.h"
 #include "server/net/network.h"
 #include "server/net/wire.h"
 #include "transport/bit_stream.h"

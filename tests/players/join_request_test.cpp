@@ -7,7 +7,8 @@
 #include <string>
 
 #include "server/net/message_handler.h"
-#include "server/players/join_handlers.h"
+#include "server/core/join_handlers.h"
+#include "server/net/network.h"
 #include "tests/bot/bot.h"
 #include "tests/players/player_server.h"
 
@@ -145,7 +146,7 @@ TEST_F(JoinRequestTest, SecondJoinRequestRemovesThePlayerAsKicked) {
     Bytes payload = Bot::MakeJoinPayload("Guarded", JoinOptions());
     Join(payload);
     ASSERT_NE(m_Server.Pool()->Get(kSlot), nullptr);
-    HandlePlayerJoinRequest(kSlot, 152, payload.data(), static_cast<unsigned int>(payload.size()));
+    g_pNetwork->Dispatch(kSlot, 152, payload.data(), static_cast<unsigned int>(payload.size()));
     EXPECT_EQ(m_Server.Pool()->Get(kSlot), nullptr);
     std::vector<HookCall> left = CallsOf(kEventDisconnect);
     ASSERT_EQ(left.size(), 1u);

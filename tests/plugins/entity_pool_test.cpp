@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "server/plugins/slot_lookup.h"
+#include "server/plugin_table/slot_lookup.h"
 #include "server/refcounter/entity_pool.h"
 #include "tests/plugins/plugin_folder.h"
 #include "tests/plugins/test_entity.h"

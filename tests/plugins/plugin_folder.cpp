@@ -8,7 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "server/core/print.h"
+#include "base/print.h"
+#include "server/plugin_table/plugin_table.h"
 
 std::vector<HookCall> g_HookCalls;
 HookHandler g_HookHandler;
@@ -40,7 +41,7 @@ PluginFolder::PluginFolder() {
     g_pLogFile = m_pLog;
     g_HookCalls.clear();
     g_HookHandler = nullptr;
-    m_pManager = std::make_unique<CPluginManager>();
+    m_pManager = std::make_unique<CPluginManager>(&FillPluginFunctionTable);
     g_pPluginManager = m_pManager.get();
     g_pPluginFuncs = m_pManager->GetFunctionTable();
 }

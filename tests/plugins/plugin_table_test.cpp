@@ -9,6 +9,7 @@
 #include "server/core/console_control.h"
 #include "server/core/server.h"
 #include "server/plugins/plugin_manager.h"
+#include "server/plugin_table/plugin_table.h"
 #include "tests/plugins/plugin_folder.h"
 
 namespace {
@@ -71,7 +72,7 @@ bool ActsBeforeTheServerExists(int index) {
 }
 
 TEST(PluginFunctionTable, EverySlotIsSetAndStructSizeIsTheTableSize) {
-    CPluginManager manager;
+    CPluginManager manager(&FillPluginFunctionTable);
     const PluginFunctionTable* table = manager.GetFunctionTable();
     EXPECT_EQ(table->structSize, sizeof(PluginFunctionTable));
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(table);
@@ -136,7 +137,7 @@ TEST(PluginFunctionTable, SlotsCalledFromTheEntryPointAnswerTheirMissingValue) {
 }
 
 TEST(PluginFunctionTable, TextOutSlotsOfMissingPlayersLeaveAnEmptyText) {
-    CPluginManager manager;
+    CPluginManager manager(&FillPluginFunctionTable);
     PluginFunctionTable* table = manager.GetFunctionTable();
     for (auto slot : {table->GetPlayerIP, table->GetPlayerName, table->GetPlayerUniqueId,
                       table->GetPlayerUniqueId2}) {

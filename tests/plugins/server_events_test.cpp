@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ticks.h"
-#include "server/core/plugin_calls.h"
+#include "server/plugins/plugin_calls.h"
 #include "server/core/server.h"
 #include "shared/server_file_list.h"
 #include "tests/bot/free_udp_port.h"

@@ -4,36 +4,34 @@
 
 #include <vector>
 
+#include "server/net/network.h"
+#include "server/players/player_stream_hooks.h"
 #include "server/streaming/streamer.h"
+#include "tests/net/send_recorder.h"
 #include "tests/streaming/fake_world.h"
 
 namespace {
 
-struct Sent {
-    int32_t nTo;
-    std::vector<uint8_t> bytes;
-};
-
-std::vector<Sent> g_Sent;
-
-void Capture(int32_t nPlayerId, const uint8_t* pData, uint32_t nLength) {
-    g_Sent.push_back({nPlayerId, std::vector<uint8_t>(pData, pData + nLength)});
-}
-
+// The key messages take the server's own way out, to a network object that
+// drops them unstarted; the recorder sees each with its target.
 class StreamKeysTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_Sent.clear();
-        world.Streamer()->SetKeyMessageSender(&Capture);
+        g_pNetwork = &m_Network;
+        world.Streamer()->SetKeyMessageSender(&SendStreamKeySetUpdate);
     }
+    void TearDown() override { g_pNetwork = nullptr; }
+    const std::vector<RecordedSend>& Sent() const { return m_Recorder.Sent(); }
+
+    CNetwork m_Network;
+    SendRecorder m_Recorder{&m_Network};
     CFakeWorld world;
 };
 
-TEST(StreamKeySetMessage, KeyTravelsMostSignificantPartFirst) {
-    uint64_t nKey = StreamKeySet::MakeKey(1, 2, 3, 4);
-    uint8_t abMessage[STREAM_KEY_MESSAGE_MAX_LENGTH];
-    uint32_t nLength = WriteStreamKeySetUpdate(abMessage, STREAM_KEY_OP_ADD, &nKey, 1);
-    EXPECT_EQ(std::vector<uint8_t>(abMessage, abMessage + nLength),
+TEST_F(StreamKeysTest, KeyTravelsMostSignificantPartFirst) {
+    world.Streamer()->AddKey(1, 2, 3, 4);
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0].bytes,
               (std::vector<uint8_t>{219, 0, 1, 0x00, 0x04, 0x00, 0x03, 0x00, 0x02, 0x00, 0x01}));
 }
 
@@ -42,14 +40,14 @@ TEST_F(StreamKeysTest, AddingTwiceSendsOnceAndRemovingAnAbsentKeySendsNothing) {
     pStreamer->AddKey(1, 2, 3, 4);
     pStreamer->AddKey(1, 2, 3, 4);
     pStreamer->RemoveKey(9, 9, 9, 9);
-    ASSERT_EQ(g_Sent.size(), 1u);
-    EXPECT_EQ(g_Sent[0].nTo, -1);
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0].nPlayerIndex, -1);
     EXPECT_EQ(pStreamer->GetKeySet().GetCount(), 1);
 
     pStreamer->RemoveKey(1, 2, 3, 4);
-    ASSERT_EQ(g_Sent.size(), 2u);
-    EXPECT_EQ(g_Sent[1].nTo, -1);
-    EXPECT_EQ(g_Sent[1].bytes,
+    ASSERT_EQ(Sent().size(), 2u);
+    EXPECT_EQ(Sent()[1].nPlayerIndex, -1);
+    EXPECT_EQ(Sent()[1].bytes,
               (std::vector<uint8_t>{219, 1, 1, 0x00, 0x04, 0x00, 0x03, 0x00, 0x02, 0x00, 0x01}));
     EXPECT_EQ(pStreamer->GetKeySet().GetCount(), 0);
 }
@@ -60,14 +58,14 @@ TEST_F(StreamKeysTest, ClearingTwentyFiveKeysSendsBatchesOfTenTenFiveInAscending
     for (int i = 24; i >= 0; i--) {
         pStreamer->AddKey(static_cast<uint16_t>(i), 0, 0, 0);
     }
-    g_Sent.clear();
+    m_Recorder.Clear();
     pStreamer->ClearKeys();
-    ASSERT_EQ(g_Sent.size(), 3u);
+    ASSERT_EQ(Sent().size(), 3u);
     const uint8_t anCounts[] = {10, 10, 5};
     int nExpectedKey = 0;
     for (size_t m = 0; m < 3; m++) {
-        const std::vector<uint8_t>& bytes = g_Sent[m].bytes;
-        EXPECT_EQ(g_Sent[m].nTo, -1);
+        const std::vector<uint8_t>& bytes = Sent()[m].bytes;
+        EXPECT_EQ(Sent()[m].nPlayerIndex, -1);
         ASSERT_EQ(bytes.size(), 3u + 8u * anCounts[m]);
         EXPECT_EQ(bytes[0], 219);
         EXPECT_EQ(bytes[1], STREAM_KEY_OP_REMOVE);
@@ -81,10 +79,10 @@ TEST_F(StreamKeysTest, ClearingTwentyFiveKeysSendsBatchesOfTenTenFiveInAscending
     }
     EXPECT_EQ(pStreamer->GetKeySet().GetCount(), 0);
 
-    g_Sent.clear();
+    m_Recorder.Clear();
     world.AddPlayer(5, 0.0f, 0.0f);
     pStreamer->SendKeySetTo(AsPlayer(world.Player(5)));
-    EXPECT_TRUE(g_Sent.empty());
+    EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(StreamKeysTest, JoiningPlayerGetsTheWholeSetInOneAddMessage) {
@@ -92,12 +90,12 @@ TEST_F(StreamKeysTest, JoiningPlayerGetsTheWholeSetInOneAddMessage) {
     pStreamer->AddKey(3, 0, 0, 0);
     pStreamer->AddKey(1, 0, 0, 0);
     pStreamer->AddKey(0, 0, 0, 0x8000);
-    g_Sent.clear();
+    m_Recorder.Clear();
     world.AddPlayer(7, 0.0f, 0.0f);
     pStreamer->SendKeySetTo(AsPlayer(world.Player(7)));
-    ASSERT_EQ(g_Sent.size(), 1u);
-    EXPECT_EQ(g_Sent[0].nTo, 7);
-    EXPECT_EQ(g_Sent[0].bytes, (std::vector<uint8_t>{219, 0, 3, 0, 0, 0,    0, 0, 0, 0, 1, 0, 0, 0,
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0].nPlayerIndex, 7);
+    EXPECT_EQ(Sent()[0].bytes, (std::vector<uint8_t>{219, 0, 3, 0, 0, 0,    0, 0, 0, 0, 1, 0, 0, 0,
                                                      0,   0, 0, 0, 3, 0x80, 0, 0, 0, 0, 0, 0, 0}));
 }
 

@@ -1,4 +1,4 @@
-#include "server/core/str_copy_n.h"
+#include "base/str_copy_n.h"
 
 #include <cstring>
 

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "server/net/message_catalogue.h"
+
+class CNetwork;
+
 // Join rejection codes (message 175).
 constexpr uint8_t JOIN_REJECT_WRONG_MAGIC = 1;
 constexpr uint8_t JOIN_REJECT_OLDER_VERSION = 2;
@@ -16,7 +20,6 @@ constexpr uint8_t JOIN_REJECT_NO_UNIQUE_ID = 8;
 
 constexpr uint32_t kJoinMagic = 0x030DC532;
 constexpr uint32_t kServerVersion = 66215;
-constexpr int MSG_JOIN_REJECTED = 175;
 
 // The guards answer true when the message must be dropped: they have then
 // logged the reason and closed the slot's connection silently.
@@ -24,6 +27,17 @@ constexpr int MSG_JOIN_REJECTED = 175;
 bool CheckJoinPacketAllowed(int slot);
 // Every other guarded client message: passes only a joined slot.
 bool CheckPacketAllowed(int slot);
+// The guard the network's dispatch applies for a catalogue row.
+bool DropUnlessGuardPasses(int slot, MessageGuard guard);
+
+// The handlers of the connection messages, the join request and quit, and
+// the guards over the join states.
+void RegisterJoinHandlers(CNetwork* pNetwork);
+
+class CNetwork;
+
+// Registers the four handlers below with the network.
+void RegisterJoinHandlers(CNetwork* pNetwork);
 
 void HandleConnectionOpened(int playerIndex, int messageId, const unsigned char* payload,
                             unsigned int length);

@@ -10,14 +10,14 @@
 #include <memory>
 
 #include "server/core/console_control.h"
-#include "server/core/print.h"
+#include "base/print.h"
 #include "server/core/server.h"
-#include "server/core/str_copy_n.h"
+#include "base/str_copy_n.h"
 #include "server/players/player_pool.h"
 #include "server/plugins/plugin_manager.h"
-#include "server/plugins/plugin_slots.h"
-#include "server/plugins/server_value_slots.h"
-#include "server/plugins/slot_lookup.h"
+#include "server/plugin_table/plugin_table.h"
+#include "server/plugin_table/server_value_slots.h"
+#include "server/plugin_table/slot_lookup.h"
 
 namespace {
 

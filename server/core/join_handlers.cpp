@@ -1,11 +1,12 @@
-#include "server/players/join_handlers.h"
+#include "server/core/join_handlers.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "server/core/plugin_calls.h"
+#include "server/plugins/plugin_calls.h"
 #include "server/core/server.h"
 #include "server/net/network.h"
+#include "server/net/outgoing_message.h"
 #include "server/net/wire.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
@@ -15,6 +16,8 @@
 
 namespace {
 
+constexpr int kJoinRequestId = 152;
+constexpr int kQuitId = 153;
 constexpr uint32_t kVersionFamily = kServerVersion / 10;
 constexpr uint32_t kNameBufferSize = 24;
 constexpr uint32_t kPasswordBufferSize = 64;
@@ -67,12 +70,9 @@ bool DropUnlessInState(int slot, uint8_t needed, uint8_t otherLive, const char* 
 // closes with a notice after the queued reason.
 template <class... A>
 void RejectJoin(int slot, uint8_t code, const char* format, A... args) {
-    if (g_pNetwork != nullptr) {
-        RakNet::BitStream bs;
-        CNetwork::WriteMessageId(&bs, MSG_JOIN_REJECTED);
-        bs.Write(code);
-        g_pNetwork->SendMessage(slot, &bs, MSG_JOIN_REJECTED);
-    }
+    COutgoingMessage message(ServerMessage::JoinRejected);
+    message.Write(code);
+    g_pNetwork->SendToPlayer(slot, message);
     CallLogMessage(format, args...);
     KickSlot(slot, false);
 }
@@ -214,6 +214,13 @@ bool CheckPacketAllowed(int slot) {
         "Kicking player ID %d, no record of such connection ID exists.");
 }
 
+bool DropUnlessGuardPasses(int slot, MessageGuard guard) {
+    if (guard == GUARD_CONNECTED) {
+        return CheckJoinPacketAllowed(slot);
+    }
+    return guard == GUARD_JOINED && CheckPacketAllowed(slot);
+}
+
 void HandleConnectionOpened(int playerIndex, int /*messageId*/, const unsigned char* /*payload*/,
                             unsigned int /*length*/) {
     if (!IsConnectionSlot(playerIndex) || g_pServer == nullptr) {
@@ -238,9 +245,6 @@ void HandleConnectionEnded(int playerIndex, int messageId, const unsigned char* 
 
 void HandlePlayerJoinRequest(int playerIndex, int /*messageId*/, const unsigned char* payload,
                              unsigned int length) {
-    if (CheckJoinPacketAllowed(playerIndex)) {
-        return;
-    }
     RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
     JoinRequest request;
     ReadField(&bs, &request.magic);
@@ -265,9 +269,6 @@ void HandlePlayerJoinRequest(int playerIndex, int /*messageId*/, const unsigned 
 
 void HandlePlayerQuit(int playerIndex, int /*messageId*/, const unsigned char* payload,
                       unsigned int length) {
-    if (CheckPacketAllowed(playerIndex)) {
-        return;
-    }
     RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
     uint8_t reason = 0;
     ReadField(&bs, &reason);
@@ -281,4 +282,12 @@ void HandlePlayerQuit(int playerIndex, int /*messageId*/, const unsigned char* p
         pool->Delete(playerIndex, reason);
     }
     KickSlot(playerIndex, false);
+}
+
+void RegisterJoinHandlers(CNetwork* pNetwork) {
+    pNetwork->SetGuardCheck(DropUnlessGuardPasses);
+    pNetwork->RegisterHandler(MSG_CONNECTION_ENDED, HandleConnectionEnded);
+    pNetwork->RegisterHandler(MSG_CONNECTION_OPENED, HandleConnectionOpened);
+    pNetwork->RegisterHandler(kJoinRequestId, HandlePlayerJoinRequest);
+    pNetwork->RegisterHandler(kQuitId, HandlePlayerQuit);
 }

@@ -1,4 +1,4 @@
-#include "server/core/quaternion.h"
+#include "base/quaternion.h"
 
 #include <cmath>
 

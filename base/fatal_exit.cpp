@@ -1,9 +1,9 @@
-#include "server/core/fatal_exit.h"
+#include "base/fatal_exit.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "server/core/print.h"
+#include "base/print.h"
 
 void FatalExit() {
     if (g_pLogFile != nullptr) {

@@ -1,4 +1,4 @@
-#include "server/core/print.h"
+#include "base/print.h"
 
 #include <cstdarg>
 

@@ -1,4 +1,4 @@
-#include "server/core/vector.h"
+#include "base/vector.h"
 
 #include <cmath>
 

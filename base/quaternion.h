@@ -1,7 +1,7 @@
 // Rotation as a quaternion of 32-bit floats; the default is the identity.
 #pragma once
 
-#include "server/core/vector.h"
+#include "base/vector.h"
 
 class CQuaternion {
 public:

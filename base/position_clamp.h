@@ -1,7 +1,7 @@
 // The box every position given to a player or an entity is kept in.
 #pragma once
 
-#include "server/core/vector.h"
+#include "base/vector.h"
 
 constexpr float kWorldBoxMinX = -2350.0f;
 constexpr float kWorldBoxMaxX = 1550.0f;

@@ -1,4 +1,4 @@
-#include "server/core/position_clamp.h"
+#include "base/position_clamp.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 // respawn height. Each answers its missing value while the server object does
 // not exist yet (a plugin's entry point).
 #include "server/core/server.h"
-#include "server/plugins/plugin_slots.h"
-#include "server/plugins/server_value_slots.h"
+#include "server/plugin_table/plugin_table.h"
+#include "server/plugin_table/server_value_slots.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "server/core/plugin_calls.h"
+#include "server/plugins/plugin_calls.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "server/core/print.h"
+#include "base/print.h"
 #include "server/plugins/plugin_manager.h"
 
 namespace {

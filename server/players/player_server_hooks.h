@@ -1,0 +1,20 @@
+// What the players need of the server object. The server sits above every
+// subsystem, so it installs these functions when it creates the player pool,
+// as the streamer is reached through its own tables.
+#pragma once
+
+#include <cstdint>
+
+class CPlayer;
+
+struct PlayerServerHooks {
+    // The frame tick.
+    uint32_t (*pfnGetTickTime)();
+    // The server's kick of a slot: the kick notice unless silent, the
+    // player's removal, the connection closed, the join state cleared.
+    void (*pfnKickPlayer)(int32_t nSlot, bool bSilent);
+    // Everything a joining player is sent, in the server's welcome order.
+    void (*pfnWelcome)(CPlayer* pPlayer);
+    // The disconnect line and its chat announcement.
+    void (*pfnAnnounceDisconnect)(CPlayer* pPlayer, uint8_t nReason);
+};

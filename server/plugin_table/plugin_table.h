@@ -1,0 +1,17 @@
+// The built families of the function table. They reach the server object and
+// its pools, so they sit above every subsystem; main hands FillPluginFunctionTable
+// to the plugin host, which installs it over the missing-value slots.
+#pragma once
+
+#include "server/plugins/zorv_plugin_api.h"
+
+// Every slot: the implemented operations over the missing-value ones.
+void FillPluginFunctionTable(PluginFunctionTable* pTable);
+
+// Slots 0 to 20: version, settings, plugin registry, time, log lines, plugin
+// commands, chat and game texts, server texts and shutdown.
+void FillServerPluginSlots(PluginFunctionTable* pTable);
+
+// Slots 21 to 44: world bounds, extra settings, game clock, world floats and
+// byte, vehicle respawn height.
+void FillWorldPluginSlots(PluginFunctionTable* pTable);
