@@ -11,6 +11,7 @@
 #include "server/core/player_class.h"
 #include "server/core/server_subsystems.h"
 #include "server/core/world_settings.h"
+#include "server/net/admin_login_guard.h"
 #include "server/players/player_pool.h"
 
 class CStreamer;
@@ -110,6 +111,8 @@ public:
     void GetGameMode(char* buf, int size) const;
     void GetMapName(char* buf, int size) const;
     void GetAdminPassword(char* buf, int size) const;
+    // The failure counts of admin logins, by connection and address.
+    CAdminLoginGuard* GetAdminLoginGuard() { return &m_AdminLoginGuard; }
     void GetBindHost(char* buf, int size) const;
     const char* GetVersion() const { return m_szVersion; }
     int32_t GetPort() const { return m_nPort; }
@@ -223,6 +226,13 @@ public:
     static void SendClientMessagePacket(CPlayer* player, uint32_t colour, const char* text);
     static void SendGameMessagePacket(CPlayer* player, uint32_t type, const char* text);
 
+    // An explosion (message 200) or a sound (201) for every player in the
+    // player-grid cells around (x, y) who can see the world: within a square
+    // of half-side 150 for explosions, 200 for sounds.
+    void CreateExplosion(uint32_t world, uint32_t type, float x, float y, float z,
+                         CPlayer* responsible, uint8_t flag);
+    void PlaySound(uint32_t world, uint32_t sound, float x, float y, float z);
+
     // Fields, in their order. Other parts of the server read several of them
     // directly, as plain data.
     int32_t m_nMaxPlayers = 50;
@@ -244,6 +254,7 @@ public:
     CSpherePool* m_pSpherePool = nullptr;
     CChannelTable* m_pChannelTable = nullptr;
     CJoinTable m_JoinTable;
+    CAdminLoginGuard m_AdminLoginGuard;
     uint8_t m_bClassesEnabled = 1;
     int32_t m_nClassCount = 0;
     PlayerClass m_aClasses[kMaxPlayerClasses];

@@ -5,6 +5,7 @@
 #include "server/core/server_subsystems.h"
 
 #include "base/str_copy_n.h"
+#include "server/core/chat_handlers.h"
 #include "server/core/join_handlers.h"
 #include "server/core/server.h"
 #include "server/entities/custom_weapons.h"
@@ -52,11 +53,24 @@ void ServerAnnounceDisconnect(CPlayer* player, uint8_t reason) {
     }
 }
 
+void ServerSendClientMessage(CPlayer* player, uint32_t colour, const char* text) {
+    CServer::SendClientMessagePacket(player, colour, text);
+}
+
+void ServerCreateExplosion(uint32_t world, uint32_t type, float x, float y, float z,
+                           CPlayer* responsible, uint8_t flag) {
+    if (g_pServer != nullptr) {
+        g_pServer->CreateExplosion(world, type, x, y, z, responsible, flag);
+    }
+}
+
 const PlayerServerHooks g_PlayerServerHooks = {
     &ServerTickTime,
     &ServerKickPlayer,
     &ServerWelcome,
     &ServerAnnounceDisconnect,
+    &ServerSendClientMessage,
+    &ServerCreateExplosion,
 };
 
 // The query responder's snapshot: the server's texts and limits, then the
@@ -182,6 +196,7 @@ void CServer::LoadBans() {
 void CServer::RegisterHandlers() {
     // Each subsystem registers the handlers of its client messages.
     RegisterJoinHandlers(g_pNetwork);
+    RegisterChatHandlers(g_pNetwork);
     g_pNetwork->SetQuerySnapshotSource(&FillQuerySnapshot);
 }
 

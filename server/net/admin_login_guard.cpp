@@ -101,26 +101,31 @@ bool CAdminLoginGuard::GivesWayBefore(const FailureCount& a, const FailureCount&
     return now - since > now - otherSince;
 }
 
-bool CAdminLoginGuard::IsRefused(int slot, uint32_t address, uint32_t now) {
-    bool refused = slot >= 0 && slot < kSlotCount && IsRefusing(&m_aSlots[slot], now);
+CAdminLoginGuard::FailureCount* CAdminLoginGuard::FindSlot(int slot, uint32_t key) {
+    if (slot < 0 || slot >= kSlotCount) {
+        return nullptr;
+    }
+    FailureCount* count = &m_aSlots[slot];
+    if (count->nAddress != key) {
+        std::memset(count, 0, sizeof(*count));
+        count->nAddress = key;
+    }
+    return count;
+}
+
+bool CAdminLoginGuard::IsRefused(int slot, uint32_t key, uint32_t address, uint32_t now) {
+    FailureCount* bySlot = FindSlot(slot, key);
+    bool refused = bySlot != nullptr && IsRefusing(bySlot, now);
     FailureCount* byAddress = FindAddress(address);
     return (byAddress != nullptr && IsRefusing(byAddress, now)) || refused;
 }
 
-bool CAdminLoginGuard::RecordFailure(int slot, uint32_t address, uint32_t now) {
-    bool started = false;
-    if (slot >= 0 && slot < kSlotCount) {
-        started = CountFailure(&m_aSlots[slot], now);
-    }
+bool CAdminLoginGuard::RecordFailure(int slot, uint32_t key, uint32_t address, uint32_t now) {
+    FailureCount* bySlot = FindSlot(slot, key);
+    bool started = bySlot != nullptr && CountFailure(bySlot, now);
     FailureCount* byAddress = FindAddress(address);
     if (byAddress == nullptr) {
         byAddress = TakeAddress(address, now);
     }
     return CountFailure(byAddress, now) || started;
-}
-
-void CAdminLoginGuard::ForgetSlot(int slot) {
-    if (slot >= 0 && slot < kSlotCount) {
-        std::memset(&m_aSlots[slot], 0, sizeof(m_aSlots[slot]));
-    }
 }

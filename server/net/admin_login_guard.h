@@ -23,17 +23,17 @@ public:
 
     CAdminLoginGuard();
 
-    // True while the slot or the address is refused.
-    bool IsRefused(int slot, uint32_t address, uint32_t now);
+    // The connection is named by its slot and a key that tells a later
+    // connection in the same slot apart (the player's key): a new connection
+    // starts with a clean count, while its address keeps its own.
+    // True while the connection or the address is refused.
+    bool IsRefused(int slot, uint32_t key, uint32_t address, uint32_t now);
     // Counts a failed comparison; answers true when it starts a refusal.
-    bool RecordFailure(int slot, uint32_t address, uint32_t now);
-    // A new connection in the slot starts with a clean count (its address
-    // keeps its own).
-    void ForgetSlot(int slot);
+    bool RecordFailure(int slot, uint32_t key, uint32_t address, uint32_t now);
 
 private:
     struct FailureCount {
-        uint32_t nAddress;
+        uint32_t nAddress;  // or, for a slot, the connection's key
         uint32_t nWindowStart;
         uint32_t nRefusedSince;
         uint8_t nFailures;
@@ -44,6 +44,8 @@ private:
     static bool CountFailure(FailureCount* count, uint32_t now);
     static bool IsIdle(FailureCount* count, uint32_t now);
     static bool GivesWayBefore(const FailureCount& a, const FailureCount& b, uint32_t now);
+    // The count of the connection; null for a slot outside the table.
+    FailureCount* FindSlot(int slot, uint32_t key);
     FailureCount* FindAddress(uint32_t address);
     FailureCount* TakeAddress(uint32_t address, uint32_t now);
 

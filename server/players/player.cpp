@@ -10,6 +10,7 @@
 #include "server/net/outgoing_message.h"
 #include "server/net/wire.h"
 #include "server/players/player_pool.h"
+#include "server/players/player_viewers.h"
 #include "server/plugins/plugin_manager.h"
 #include "server/streaming/streamer.h"
 
@@ -35,7 +36,8 @@ bool VisitViewer(CPlayer* viewer, CPlayer* /*player*/, void* context) {
     return true;
 }
 
-// The viewers of a player, as the network's viewers send walks them.
+}  // namespace
+
 void ForEachViewerOfPlayer(const void* player, ViewerVisitor pfnVisit, void* pContext) {
     CPlayer* viewed = const_cast<CPlayer*>(static_cast<const CPlayer*>(player));
     CStreamer* streamer = viewed->GetStreamer();
@@ -45,8 +47,6 @@ void ForEachViewerOfPlayer(const void* player, ViewerVisitor pfnVisit, void* pCo
     ViewerVisit visit = {pfnVisit, pContext};
     streamer->ForEachViewerOfPlayer(viewed, &VisitViewer, &visit);
 }
-
-}  // namespace
 
 CPlayer::CPlayer(CPlayerPoolBase& pool, int32_t slot, uint32_t key, const char* name,
                  const char* uniqueId1, const char* uniqueId2)

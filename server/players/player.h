@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
+#include "base/quaternion.h"
 #include "base/vector.h"
+#include "server/players/hit_records.h"
 #include "server/players/player_pool.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
@@ -108,6 +110,30 @@ public:
     // The per-frame work of one player.
     void Process();
 
+    // Chat, private messages and commands; each goes through the plugins
+    // first. A null recipient gets the sender a notice.
+    void SendChat(const char* text);
+    void SendPrivateMessage(CPlayer* recipient, const char* text);
+    void HandleCommand(const char* text);
+    // Message 196 to this player: every player's score and ping, and for
+    // an admin their addresses too.
+    void SendScoreList();
+    bool IsAdmin() const { return m_bAdmin != 0; }
+    void SetAdmin(bool admin) { m_bAdmin = admin ? 1 : 0; }
+
+    // Projectiles and their hits. A launch opens a hit record and is relayed
+    // to the viewers and the player; a hit resolves a live record into an
+    // explosion around it. Both ignore vectors that are not finite.
+    void OpenHitRecord(uint8_t weapon, const CVector& origin, const CVector& vector,
+                       const CQuaternion& block);
+    void ResolveHit(uint16_t serial, const CVector& position, int32_t vehicleId);
+    int32_t FindHitRecord(uint16_t serial) const;
+    void ClearHitRecords() { m_HitRecords.Clear(); }
+    // Messages 200 and 201 to this player; nothing while it is marked.
+    void SendExplosion(uint8_t type, float x, float y, float z, CPlayer* responsible, uint8_t flag,
+                       uint16_t vehicleId);
+    void SendSound(uint16_t sound, float x, float y, float z);
+
     // The player's own steps of the welcome sequence: its first flag word
     // (message 193, twice when the server's default sets flag 0x0100).
     void SendInitialFlags(bool defaultFlag0100);
@@ -119,6 +145,7 @@ private:
     void SendLeftToOthers();
     // The payload of message 152: key, colour, flag word and name.
     void WriteInfo(COutgoingMessage* message) const;
+    uint32_t Now() const;
 
     CPoolEntry<CPlayer, CPlayerPool> m_PoolEntry;
 
@@ -134,10 +161,7 @@ public:
     uint32_t m_anSetSequence[3] = {};
     uint32_t m_anSetTick[3] = {};
     uint32_t m_nLastShotRelayTick = 0;
-    uint16_t m_nHitSerial = 1;
-    uint8_t m_anHitWeapon[4] = {};
-    uint16_t m_anHitSerial[4] = {};
-    uint32_t m_anHitExpiry[4] = {};
+    CHitRecords m_HitRecords;
     uint32_t m_nLastFarPositionsTick = 0;
     uint8_t m_nPendingSync = 0;
     uint8_t m_nState = PLAYER_STATE_NOT_SPAWNED;

@@ -17,4 +17,10 @@ struct PlayerServerHooks {
     void (*pfnWelcome)(CPlayer* pPlayer);
     // The disconnect line and its chat announcement.
     void (*pfnAnnounceDisconnect)(CPlayer* pPlayer, uint8_t nReason);
+    // A chat line (message 202) to the player.
+    void (*pfnSendClientMessage)(CPlayer* pPlayer, uint32_t nColour, const char* szText);
+    // The server's explosion in a world: every player near the point who
+    // can see that world is told.
+    void (*pfnCreateExplosion)(uint32_t nWorld, uint32_t nType, float fX, float fY, float fZ,
+                               CPlayer* pResponsible, uint8_t nFlag);
 };
