@@ -300,6 +300,7 @@ private:
     void LoadBans();
     void RegisterHandlers();
     void CreatePlayerPool();
+    void CreatePickupPool();
     void PrintStartedBanner();
     void ResetProfiling();
     void CreateStreamer();
@@ -309,6 +310,7 @@ private:
     void ProcessPerformanceReport(float elapsed);
     void ProcessJoinSweep(float elapsed);
     void ProcessPlayers(float elapsed);
+    void ProcessPickups(float elapsed);
     void ProcessStreamer(float elapsed);
     void ProcessClock(float elapsed);
     void ProcessPluginFrame(float elapsed);
@@ -322,6 +324,7 @@ private:
 
     // Shutdown rows.
     void PrintShutdownBanner();
+    void DeletePickupPool();
     void DeleteAllPlayers();
     void DeletePlayerPool();
     void DeleteStreamer();

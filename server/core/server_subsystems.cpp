@@ -7,8 +7,11 @@
 #include "base/str_copy_n.h"
 #include "server/core/chat_handlers.h"
 #include "server/core/join_handlers.h"
+#include "server/core/pickup_handlers.h"
 #include "server/core/server.h"
 #include "server/entities/custom_weapons.h"
+#include "server/entities/pickup.h"
+#include "server/entities/pickup_stream_hooks.h"
 #include "server/entities/weapon_rules.h"
 #include "server/net/network.h"
 #include "server/net/query_info_snapshot.h"
@@ -64,13 +67,38 @@ void ServerCreateExplosion(uint32_t world, uint32_t type, float x, float y, floa
     }
 }
 
-const PlayerServerHooks g_PlayerServerHooks = {
+// The key of the player in the slot, 0 for none: what an owned checkpoint
+// or sphere compares its owner's key with.
+uint32_t ServerPlayerKey(uint32_t slot) {
+    CPlayerPool* pool = g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
+    CPlayer* player = pool != nullptr ? pool->Get(static_cast<int32_t>(slot)) : nullptr;
+    return player != nullptr ? player->GetKey() : 0;
+}
+
+const EntityServerHooks g_EntityServerHooks = {
     &ServerTickTime,
-    &ServerKickPlayer,
-    &ServerWelcome,
-    &ServerAnnounceDisconnect,
-    &ServerSendClientMessage,
-    &ServerCreateExplosion,
+    &ServerPlayerKey,
+};
+
+// An entity pool learns the streamer its entities tell of every change, and
+// the streamer learns how to look the pool's entities up.
+template <class TPool, class THooks>
+void AttachToStreamer(TPool* pool, CStreamer* streamer,
+                      void (CStreamer::*pfnSetHooks)(const THooks*), const THooks* hooks) {
+    pool->State().pStreamer = streamer;
+    (streamer->*pfnSetHooks)(hooks);
+}
+
+template <class TPool>
+TPool* NewEntityPool() {
+    TPool* pool = new TPool();
+    pool->State().pHooks = &g_EntityServerHooks;
+    return pool;
+}
+
+const PlayerServerHooks g_PlayerServerHooks = {
+    &ServerTickTime,           &ServerKickPlayer,        &ServerWelcome,
+    &ServerAnnounceDisconnect, &ServerSendClientMessage, &ServerCreateExplosion,
 };
 
 // The query responder's snapshot: the server's texts and limits, then the
@@ -112,6 +140,7 @@ ServerPhase<ServerStep> GetConstructionSteps() {
         {"players", &CServer::CreatePlayerPool},
         // The other pools are rows here, in this order: vehicles, pickups,
         // objects, channel table, checkpoints, spheres.
+        {"entities", &CServer::CreatePickupPool},
         {"core", &CServer::PrintStartedBanner},
         {"core", &CServer::ResetProfiling},
         {"streaming", &CServer::CreateStreamer},
@@ -127,6 +156,7 @@ ServerPhase<ServerFrameStep> GetFrameSteps() {
         {"players", &CServer::ProcessPlayers, PROFILE_PLAYERS, true},
         // Rows here: the vehicle pool (PROFILE_VEHICLES), the pickup pool
         // (PROFILE_PICKUPS), the object pool (PROFILE_OBJECTS).
+        {"entities", &CServer::ProcessPickups, PROFILE_PICKUPS, true},
         // The streamer adds its own two sections.
         {"streaming", &CServer::ProcessStreamer, kNoProfileSection, true},
         {"core", &CServer::ProcessClock, kNoProfileSection, true},
@@ -160,6 +190,7 @@ ServerPhase<ServerStep> GetShutdownSteps() {
         {"core", &CServer::PrintShutdownBanner},
         // Rows here: the pickup, object, checkpoint and sphere pools are
         // deleted, then every vehicle.
+        {"entities", &CServer::DeletePickupPool},
         {"players", &CServer::DeleteAllPlayers},
         // Row here: the vehicle pool is deleted.
         {"players", &CServer::DeletePlayerPool},
@@ -197,6 +228,7 @@ void CServer::RegisterHandlers() {
     // Each subsystem registers the handlers of its client messages.
     RegisterJoinHandlers(g_pNetwork);
     RegisterChatHandlers(g_pNetwork);
+    RegisterPickupHandlers(g_pNetwork);
     g_pNetwork->SetQuerySnapshotSource(&FillQuerySnapshot);
 }
 
@@ -205,11 +237,17 @@ void CServer::CreatePlayerPool() {
     m_pPlayerPool->SetServerHooks(&g_PlayerServerHooks);
 }
 
+void CServer::CreatePickupPool() {
+    m_pPickupPool = NewEntityPool<CPickupPool>();
+}
+
 void CServer::CreateStreamer() {
     m_pStreamer = new CStreamer(1000, 1000);
     m_pStreamer->SetPlayerHooks(GetPlayerStreamHooks(m_pPlayerPool));
     m_pStreamer->SetKeyMessageSender(&SendStreamKeySetUpdate);
     m_pPlayerPool->SetStreamer(m_pStreamer);
+    AttachToStreamer(m_pPickupPool, m_pStreamer, &CStreamer::SetPickupHooks,
+                     GetPickupStreamHooks(m_pPickupPool));
 }
 
 // ---------------------------------------------------------------------------
@@ -221,6 +259,10 @@ void CServer::ProcessNetwork(float /*elapsed*/) {
 
 void CServer::ProcessPlayers(float /*elapsed*/) {
     m_pPlayerPool->Process();
+}
+
+void CServer::ProcessPickups(float /*elapsed*/) {
+    m_pPickupPool->Process();
 }
 
 void CServer::ProcessStreamer(float /*elapsed*/) {
@@ -270,6 +312,11 @@ void CServer::SendPlayerToOthers(CPlayer* player) {
 
 // ---------------------------------------------------------------------------
 // Shutdown
+
+void CServer::DeletePickupPool() {
+    delete m_pPickupPool;
+    m_pPickupPool = nullptr;
+}
 
 void CServer::DeleteAllPlayers() {
     m_pPlayerPool->DeleteAll();

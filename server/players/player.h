@@ -9,6 +9,7 @@
 
 #include "base/quaternion.h"
 #include "base/vector.h"
+#include "server/entities/pickup_effect.h"
 #include "server/players/hit_records.h"
 #include "server/players/player_pool.h"
 #include "server/refcounter/entity_pool.h"
@@ -133,6 +134,10 @@ public:
     void SendExplosion(uint8_t type, float x, float y, float z, CPlayer* responsible, uint8_t flag,
                        uint16_t vehicleId);
     void SendSound(uint16_t sound, float x, float y, float z);
+
+    // What collecting an automatic pickup gives: a weapon, ammunition,
+    // money, or health or armour raised towards 100, each sent to the player.
+    void ApplyPickupEffect(const PickupEffect& effect, int32_t quantity);
 
     // The player's own steps of the welcome sequence: its first flag word
     // (message 193, twice when the server's default sets flag 0x0100).

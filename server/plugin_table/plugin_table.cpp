@@ -8,4 +8,6 @@ void FillPluginFunctionTable(PluginFunctionTable* pTable) {
     ResetPluginFunctionTable(pTable);
     FillServerPluginSlots(pTable);
     FillWorldPluginSlots(pTable);
+    FillEffectPluginSlots(pTable);
+    FillPickupPluginSlots(pTable);
 }

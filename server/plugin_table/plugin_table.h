@@ -15,3 +15,10 @@ void FillServerPluginSlots(PluginFunctionTable* pTable);
 // Slots 21 to 44: world bounds, extra settings, game clock, world floats and
 // byte, vehicle respawn height.
 void FillWorldPluginSlots(PluginFunctionTable* pTable);
+
+// Slots 81, 82 and 228: explosions and sounds near a point, and the object a
+// player stands on.
+void FillEffectPluginSlots(PluginFunctionTable* pTable);
+
+// Slots 307 to 322: pickups.
+void FillPickupPluginSlots(PluginFunctionTable* pTable);

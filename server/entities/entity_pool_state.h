@@ -1,0 +1,23 @@
+// What the pools of the world's placed entities keep beside their slots:
+// the streamer their entities tell of every change, and what they need of
+// the server above them. The server installs both as it creates its
+// subsystems; entities are created only after that (by plugins).
+#pragma once
+
+#include <cstdint>
+
+class CStreamer;
+
+struct EntityServerHooks {
+    // The frame tick.
+    uint32_t (*pfnGetTickTime)();
+    // The key of the player in the slot, 0 for a free slot: an entity that
+    // belongs to a player holds its key and asks whether it still names
+    // the player in that slot.
+    uint32_t (*pfnGetPlayerKey)(uint32_t nPlayerId);
+};
+
+struct EntityPoolState {
+    CStreamer* pStreamer = nullptr;
+    const EntityServerHooks* pHooks = nullptr;
+};

@@ -1,0 +1,48 @@
+// Slots 81 and 82 of the plugin function table, an explosion and a sound for
+// the players near a point, and slot 228, the object a player stands on.
+#include "server/players/player.h"
+#include "server/players/player_pool.h"
+#include "server/plugin_table/plugin_table.h"
+#include "server/plugin_table/slot_lookup.h"
+
+namespace {
+
+// The standing field names objects from 1001 on (vehicles below).
+constexpr uint16_t kFirstStandingObject = 1001;
+constexpr uint16_t kLastStandingObject = 4000;
+
+int32_t ZORV_CDECL CreateExplosion(int32_t world, int32_t type, float x, float y, float z,
+                                   int32_t responsiblePlayerId, int32_t flag) {
+    if (g_pServer == nullptr) {
+        return 0;
+    }
+    CPlayer* responsible = FindInPool(PoolOf(&CServer::GetPlayerPool), responsiblePlayerId);
+    g_pServer->CreateExplosion(static_cast<uint32_t>(world), static_cast<uint32_t>(type), x, y, z,
+                               responsible, static_cast<uint8_t>(flag));
+    return 1;
+}
+
+int32_t ZORV_CDECL PlaySound(int32_t world, int32_t sound, float x, float y, float z) {
+    if (g_pServer == nullptr) {
+        return 0;
+    }
+    g_pServer->PlaySound(static_cast<uint32_t>(world), static_cast<uint32_t>(sound), x, y, z);
+    return 1;
+}
+
+int32_t ZORV_CDECL GetPlayerStandingObject(int32_t playerId) {
+    CPlayer* player = FindInPool(PoolOf(&CServer::GetPlayerPool), playerId);
+    if (player == nullptr || player->m_nStandingOn < kFirstStandingObject ||
+        player->m_nStandingOn > kLastStandingObject) {
+        return -1;
+    }
+    return player->m_nStandingOn - kFirstStandingObject;
+}
+
+}  // namespace
+
+void FillEffectPluginSlots(PluginFunctionTable* pTable) {
+    pTable->CreateExplosion = CreateExplosion;
+    pTable->PlaySound = PlaySound;
+    pTable->GetPlayerStandingObject = GetPlayerStandingObject;
+}
