@@ -2,6 +2,6 @@
 // default port or for each other's.
 #pragma once
 
-// A UDP port on 127.0.0.1 that was free a moment ago; -1 when none could be
-// found.
+// A UDP port, outside the system's ephemeral range, that was free on every
+// address a moment ago; -1 when none could be found.
 int FindFreeUdpPort();
