@@ -1,0 +1,216 @@
+// Chat, the score list and the admin login against the real server binary,
+// with bots and the chat plugin as the game mode: what every connection is
+// sent, what the plugin refuses, and the login table with its refusal after
+// repeated failures and the refusal's end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/bot/bot.h"
+#include "tests/e2e/game_server.h"
+#include "transport/bit_stream.h"
+
+namespace {
+
+const int kScoreListRequest = 157;
+const int kAdminLogin = 158;
+const int kChat = 161;
+const int kScoreList = 196;
+const int kClientMessage = 202;
+const int kChatRelay = 204;
+const std::string kLoggedIn = "*> Logged in as an admin. <*";
+const std::string kFailed = "*> Failed to log in as an admin. <*";
+
+std::string ChatConfig(const std::string& adminPassword) {
+    std::string config = "plugins chat\n";
+    if (!adminPassword.empty()) {
+        config += "adminpass " + adminPassword + "\n";
+    }
+    return config;
+}
+
+class ChatServer : public GameServer {
+public:
+    explicit ChatServer(const std::string& adminPassword = "")
+        : GameServer(ChatConfig(adminPassword),
+                     {{"plugins/chat.dll", ReadBinary(ZORV_CHAT_PLUGIN)}}) {}
+};
+
+Bytes Text16(uint16_t declared, const std::string& text) {
+    Bytes out;
+    PutU16(&out, declared);
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+}
+
+Bytes Text32(const std::string& text) {
+    Bytes out;
+    PutU32(&out, static_cast<uint32_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+}
+
+struct ChatLine {
+    uint32_t key = 0;
+    bool flag = false;
+    std::string text;
+};
+
+// Message 204: the key, one bit, then the u16 length and the text unaligned.
+ChatLine ReadChatLine(const Bytes& payload) {
+    RakNet::BitStream bs(const_cast<uint8_t*>(payload.data()),
+                         static_cast<unsigned int>(payload.size()), false);
+    ChatLine line;
+    uint16_t length = 0;
+    bs.Read(line.key);
+    bs.Read(line.flag);
+    bs.Read(length);
+    line.text.resize(length);
+    if (length > 0) {
+        bs.Read(&line.text[0], length);
+    }
+    return line;
+}
+
+// The text of the next chat line (202) the bot is sent.
+std::string NextClientMessage(Bot* bot) {
+    bot->ClearMessages();
+    std::optional<BotMessage> line = bot->WaitFor(kClientMessage, kE2eTimeoutMs);
+    if (!line) {
+        return "";
+    }
+    return std::string(line->payload.begin() + 8, line->payload.end());
+}
+
+uint32_t KeyOf(const BotMessage& welcome) {
+    return PayloadReader(welcome.payload).U32();
+}
+
+TEST(ChatE2eTest, ALineDeclaredAs600BytesReachesEveryoneAs511) {
+    ChatServer server;
+    ASSERT_TRUE(server.Started()) << server.Process().Output();
+    Bot sender;
+    Bot listener;
+    std::optional<BotMessage> welcome = JoinAs(&sender, &server, "Sender");
+    ASSERT_TRUE(welcome.has_value());
+    ASSERT_TRUE(JoinAs(&listener, &server, "Listener").has_value());
+    sender.Send(kChat, Text16(600, std::string(600, 'x')));
+    for (Bot* bot : {&sender, &listener}) {
+        std::optional<BotMessage> relay = bot->WaitFor(kChatRelay, kE2eTimeoutMs);
+        ASSERT_TRUE(relay.has_value());
+        ChatLine line = ReadChatLine(relay->payload);
+        EXPECT_EQ(line.key, KeyOf(*welcome));
+        EXPECT_EQ(line.text, std::string(511, 'x'));
+    }
+}
+
+TEST(ChatE2eTest, ALineThePluginRefusesGoesNowhere) {
+    ChatServer server;
+    ASSERT_TRUE(server.Started()) << server.Process().Output();
+    Bot sender;
+    Bot listener;
+    ASSERT_TRUE(JoinAs(&sender, &server, "Sender").has_value());
+    ASSERT_TRUE(JoinAs(&listener, &server, "Listener").has_value());
+    listener.ClearMessages();
+    sender.Send(kChat, Text16(9, "deny this"));
+    sender.Send(kChat, Text16(7, "let in!"));
+    std::optional<BotMessage> relay = listener.WaitFor(kChatRelay, kE2eTimeoutMs);
+    ASSERT_TRUE(relay.has_value());
+    EXPECT_EQ(ReadChatLine(relay->payload).text, "let in!");
+    listener.Collect(200);
+    EXPECT_EQ(listener.Count(kChatRelay), 1);
+    std::string events = server.Process().ReadFile("events.txt");
+    EXPECT_NE(events.find("chat|0|9|deny this\n"), std::string::npos) << events;
+}
+
+TEST(ChatE2eTest, TheScoreListHas9BytesPerPlayerAnd13WithAddressesForAnAdmin) {
+    ChatServer server("open sesame");
+    ASSERT_TRUE(server.Started()) << server.Process().Output();
+    Bot asker;
+    Bot other;
+    ASSERT_TRUE(JoinAs(&asker, &server, "Asker").has_value());
+    ASSERT_TRUE(JoinAs(&other, &server, "Other").has_value());
+    for (bool admin : {false, true}) {
+        if (admin) {
+            asker.Send(kAdminLogin, Text32("open sesame"));
+            ASSERT_EQ(NextClientMessage(&asker), kLoggedIn);
+        }
+        asker.ClearMessages();
+        asker.Send(kScoreListRequest);
+        std::optional<BotMessage> list = asker.WaitFor(kScoreList, kE2eTimeoutMs);
+        ASSERT_TRUE(list.has_value());
+        const size_t perPlayer = admin ? 13 : 9;
+        ASSERT_EQ(list->payload.size(), 2 + 2 * perPlayer);
+        PayloadReader reader(list->payload);
+        EXPECT_EQ(reader.U8(), 2);
+        EXPECT_EQ(reader.U8(), admin ? 1 : 0);
+        for (uint8_t id : {0, 1}) {
+            EXPECT_EQ(reader.U8(), id);
+            EXPECT_EQ(reader.U32(), 0u);     // score
+            EXPECT_LT(reader.U32(), 1000u);  // ping of a connection on this machine
+            if (admin) {
+                // 127.0.0.1 as the network holds it, its last octet first.
+                EXPECT_EQ(reader.Raw(4), (Bytes{1, 0, 0, 127}));
+            }
+        }
+    }
+}
+
+TEST(ChatE2eTest, AdminLoginRightWrongAndEmptySetting) {
+    struct LoginCase {
+        const char* szSetting;
+        const char* szText;
+        const std::string& line;
+    };
+    const LoginCase cases[] = {
+        {"open sesame", "open sesame", kLoggedIn},
+        {"open sesame", "open Sesame", kFailed},
+        {"", "", kFailed},
+    };
+    for (const LoginCase& c : cases) {
+        ChatServer server(c.szSetting);
+        ASSERT_TRUE(server.Started()) << server.Process().Output();
+        Bot bot;
+        ASSERT_TRUE(JoinAs(&bot, &server, "Admin").has_value());
+        bot.Send(kAdminLogin, Text32(c.szText));
+        EXPECT_EQ(NextClientMessage(&bot), c.line) << c.szSetting << " / " << c.szText;
+        if (&c.line == &kFailed) {
+            EXPECT_TRUE(
+                server.WaitForLine("Admin login failed for player 'Admin' (0) from 127.0.0.1."));
+            std::string log = server.Process().ReadLog();
+            EXPECT_TRUE(c.szText[0] == '\0' || log.find(c.szText) == std::string::npos) << log;
+        }
+    }
+}
+
+// The refusal lasts a minute of the server's own clock, so this test waits
+// for it in real time.
+TEST(ChatE2eTest, FiveFailuresRefuseTheAddressForAMinute) {
+    ChatServer server("open sesame");
+    ASSERT_TRUE(server.Started()) << server.Process().Output();
+    Bot guesser;
+    ASSERT_TRUE(JoinAs(&guesser, &server, "Guesser").has_value());
+    for (int i = 0; i < 5; ++i) {
+        guesser.Send(kAdminLogin, Text32("guess" + std::to_string(i)));
+        ASSERT_EQ(NextClientMessage(&guesser), kFailed) << i;
+    }
+    EXPECT_TRUE(
+        server.WaitForLine("Admin logins from player 'Guesser' (0) at 127.0.0.1 are "
+                           "refused for 60 seconds after 5 failures."));
+    auto refusedAt = std::chrono::steady_clock::now();
+    guesser.Send(kAdminLogin, Text32("open sesame"));
+    EXPECT_EQ(NextClientMessage(&guesser), kFailed);
+    // Another connection from the same address is refused too.
+    Bot again;
+    ASSERT_TRUE(JoinAs(&again, &server, "Again").has_value());
+    again.Send(kAdminLogin, Text32("open sesame"));
+    EXPECT_EQ(NextClientMessage(&again), kFailed);
+    std::this_thread::sleep_until(refusedAt + std::chrono::milliseconds(60500));
+    again.Send(kAdminLogin, Text32("open sesame"));
+    EXPECT_EQ(NextClientMessage(&again), kLoggedIn);
+    EXPECT_EQ(server.Process().ReadLog().find("guess"), std::string::npos);
+}
+
+}  // namespace
