@@ -13,7 +13,21 @@
 
 class ChatFixture : public testing::Test {
 protected:
-    ChatFixture() : m_Sends(g_pNetwork) {}
+    ChatFixture() : m_Sends(g_pNetwork) {
+        g_HookHandler = [this](const HookCall& call) { return KeepText(call); };
+    }
+
+    // The text of each chat (30), command (31), private message (32) and
+    // client data (40) event, copied while the event runs: the buffer it
+    // points into is gone once the handler returns. Answers 1, allowing.
+    int32_t KeepText(const HookCall& call) {
+        if (call.event == 30 || call.event == 31 || call.event == 40) {
+            m_Texts.emplace_back(reinterpret_cast<const char*>(call.b));
+        } else if (call.event == 32) {
+            m_Texts.emplace_back(reinterpret_cast<const char*>(call.c));
+        }
+        return 1;
+    }
 
     // A player in the slot whose connection counts as joined. What its
     // join sent is forgotten, as are the events it raised.
@@ -22,6 +36,7 @@ protected:
         m_Server.Server()->SetJoinState(slot, JOIN_STATE_JOINED);
         m_Sends.Clear();
         g_HookCalls.clear();
+        m_Texts.clear();
         return player;
     }
     void Dispatch(int32_t slot, int id, const std::vector<uint8_t>& payload) {
@@ -30,4 +45,5 @@ protected:
 
     PlayerServer m_Server;
     SendRecorder m_Sends;
+    std::vector<std::string> m_Texts;
 };

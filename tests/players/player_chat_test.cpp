@@ -17,6 +17,8 @@ constexpr int kChat = 161;
 constexpr int kPrivateMessage = 162;
 constexpr int kCommand = 163;
 constexpr int kScoreListRequest = 157;
+constexpr int kClientData = 154;
+constexpr int32_t kEventClientData = 40;
 
 // A u16 length and text, as the client sends them.
 Bytes Text16(uint16_t declared, const std::string& text) {
@@ -38,10 +40,6 @@ std::vector<uint8_t> ChatLine(int id, const CPlayer* sender, const std::string& 
     return std::vector<uint8_t>(bs.GetData(), bs.GetData() + bs.GetNumberOfBytesUsed());
 }
 
-std::string HookText(intptr_t pointer) {
-    return std::string(reinterpret_cast<const char*>(pointer));
-}
-
 class PlayerChatTest : public ChatFixture {};
 
 TEST_F(PlayerChatTest, ADeclaredLengthOf600Delivers511BytesToEveryConnection) {
@@ -50,7 +48,8 @@ TEST_F(PlayerChatTest, ADeclaredLengthOf600Delivers511BytesToEveryConnection) {
     const std::string sent(600, 'c');
     Dispatch(0, kChat, Text16(600, sent));
     ASSERT_EQ(CallsOf(kEventChat).size(), 1u);
-    EXPECT_EQ(HookText(CallsOf(kEventChat)[0].b).size(), 511u);
+    ASSERT_EQ(m_Texts.size(), 1u);
+    EXPECT_EQ(m_Texts[0].size(), 511u);
     std::vector<RecordedSend> relays = m_Sends.Of(204);
     ASSERT_EQ(relays.size(), 1u);
     EXPECT_EQ(relays[0].scope, SEND_TO_ALL);
@@ -59,7 +58,10 @@ TEST_F(PlayerChatTest, ADeclaredLengthOf600Delivers511BytesToEveryConnection) {
 
 TEST_F(PlayerChatTest, APluginThatRefusesTheLineStopsIt) {
     AddJoined(0, "Sender");
-    g_HookHandler = [](const HookCall& call) { return call.event == kEventChat ? 0 : 1; };
+    g_HookHandler = [this](const HookCall& call) {
+        KeepText(call);
+        return call.event == kEventChat ? 0 : 1;
+    };
     Dispatch(0, kChat, Text16(5, "hello"));
     EXPECT_EQ(CallsOf(kEventChat).size(), 1u);
     EXPECT_TRUE(m_Sends.Of(204).empty());
@@ -70,7 +72,7 @@ TEST_F(PlayerChatTest, ATextThePayloadDoesNotHoldWholeReadsAsEmpty) {
     sender->SetFlag(0x0100, true);
     Dispatch(0, kChat, Text16(20, "only nine"));
     ASSERT_EQ(CallsOf(kEventChat).size(), 1u);
-    EXPECT_EQ(HookText(CallsOf(kEventChat)[0].b), "");
+    EXPECT_EQ(m_Texts, std::vector<std::string>{""});
     ASSERT_EQ(m_Sends.Of(204).size(), 1u);
     EXPECT_EQ(m_Sends.Of(204)[0].bytes, ChatLine(204, sender, ""));
 }
@@ -86,7 +88,7 @@ TEST_F(PlayerChatTest, APrivateMessageReachesTheRecipientOnly) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].a, 3);
     EXPECT_EQ(events[0].b, 7);
-    EXPECT_EQ(HookText(events[0].c), "hi");
+    EXPECT_EQ(m_Texts, std::vector<std::string>{"hi"});
     std::vector<RecordedSend> relays = m_Sends.Of(205);
     ASSERT_EQ(relays.size(), 1u);
     EXPECT_EQ(relays[0].scope, SEND_TO_PLAYER);
@@ -119,6 +121,7 @@ TEST_F(PlayerChatTest, ARecipientKickedInsideTheEventGetsNothing) {
     AddJoined(3, "Sender");
     AddJoined(7, "Recipient");
     g_HookHandler = [this](const HookCall& call) {
+        KeepText(call);
         if (call.event == kEventPrivateMessage) {
             m_Server.Server()->KickPlayer(static_cast<int>(call.b), true);
         }
@@ -134,11 +137,15 @@ TEST_F(PlayerChatTest, ARecipientKickedInsideTheEventGetsNothing) {
 
 TEST_F(PlayerChatTest, ACommandGoesToThePluginsAndNowhereElse) {
     AddJoined(2, "Sender");
-    g_HookHandler = [](const HookCall&) { return 0; };
+    // Every plugin answer is 0; a command's answer is not used.
+    g_HookHandler = [this](const HookCall& call) {
+        KeepText(call);
+        return 0;
+    };
     m_Sends.Clear();
     Dispatch(2, kCommand, Text16(6, "/hello"));
     ASSERT_EQ(CallsOf(kEventCommand).size(), 1u);
-    EXPECT_EQ(HookText(CallsOf(kEventCommand)[0].b), "/hello");
+    EXPECT_EQ(m_Texts, std::vector<std::string>{"/hello"});
     EXPECT_TRUE(m_Sends.Sent().empty());
 }
 
@@ -163,6 +170,34 @@ TEST_F(PlayerChatTest, TheScoreListCarries9BytesPerPlayerAnd13ForAnAdmin) {
         EXPECT_EQ(reader.U32(), 0xFFFFFFFEu);  // the score
         EXPECT_EQ(reader.U32(), 0xFFFFFFFFu);  // no connection, no ping
     }
+}
+
+struct ClientDataCase {
+    uint16_t declared;
+    size_t sent;
+    int events;
+    size_t length;
+};
+
+TEST_F(PlayerChatTest, ClientDataUpToTheLimitReachesThePlugins) {
+    AddJoined(8, "Sender");
+    const ClientDataCase cases[] = {
+        {15000, 15000, 1, 15000}, {15001, 15001, 0, 0}, {15000, 40, 1, 0}, {4, 4, 1, 4}};
+    for (const ClientDataCase& c : cases) {
+        g_HookCalls.clear();
+        m_Texts.clear();
+        Dispatch(8, kClientData, Text16(c.declared, std::string(c.sent, 'd')));
+        std::vector<HookCall> events = CallsOf(kEventClientData);
+        ASSERT_EQ(events.size(), static_cast<size_t>(c.events)) << c.declared;
+        if (c.events == 1) {
+            EXPECT_EQ(events[0].a, 8);
+            ASSERT_EQ(m_Texts.size(), 1u);
+            EXPECT_EQ(m_Texts[0].size(), c.length) << c.declared;
+        }
+    }
+    g_HookCalls.clear();
+    Dispatch(9, kClientData, Text16(4, "data"));  // nobody in the slot
+    EXPECT_TRUE(CallsOf(kEventClientData).empty());
 }
 
 }  // namespace
