@@ -40,15 +40,13 @@ public:
 
 Bytes Text16(uint16_t declared, const std::string& text) {
     Bytes out;
-    PutU16(&out, declared);
-    out.insert(out.end(), text.begin(), text.end());
+    PutText16(&out, text, declared);
     return out;
 }
 
 Bytes Text32(const std::string& text) {
     Bytes out;
-    PutU32(&out, static_cast<uint32_t>(text.size()));
-    out.insert(out.end(), text.begin(), text.end());
+    PutText32(&out, text);
     return out;
 }
 

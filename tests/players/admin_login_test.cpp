@@ -17,8 +17,7 @@ const std::string kFailed = "*> Failed to log in as an admin. <*";
 
 Bytes Login(const std::string& text) {
     Bytes out;
-    PutU32(&out, static_cast<uint32_t>(text.size()));
-    out.insert(out.end(), text.begin(), text.end());
+    PutText32(&out, text);
     return out;
 }
 

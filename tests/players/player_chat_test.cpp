@@ -23,8 +23,7 @@ constexpr int32_t kEventClientData = 40;
 // A u16 length and text, as the client sends them.
 Bytes Text16(uint16_t declared, const std::string& text) {
     Bytes out;
-    PutU16(&out, declared);
-    out.insert(out.end(), text.begin(), text.end());
+    PutText16(&out, text, declared);
     return out;
 }
 
@@ -109,9 +108,7 @@ TEST_F(PlayerChatTest, AMissingRecipientGetsTheSenderANotice) {
     EXPECT_EQ(notices[0].nPlayerIndex, 3);
     Bytes expected = {202};
     PutU32(&expected, 0xB0B0B0FF);
-    const std::string notice = "*> Private message recipient does not exist. <*";
-    PutU32(&expected, static_cast<uint32_t>(notice.size()));
-    expected.insert(expected.end(), notice.begin(), notice.end());
+    PutText32(&expected, "*> Private message recipient does not exist. <*");
     EXPECT_EQ(notices[0].bytes, expected);
 }
 
