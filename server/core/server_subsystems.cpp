@@ -89,6 +89,18 @@ void AttachToStreamer(TPool* pool, CStreamer* streamer,
     (streamer->*pfnSetHooks)(hooks);
 }
 
+// The players still to be deleted walk their stream lists as they go, so
+// the streamer must find no entity of a pool that is gone.
+template <class TPool, class THooks>
+void DeleteEntityPool(TPool** pool, CStreamer* streamer,
+                      void (CStreamer::*pfnSetHooks)(const THooks*)) {
+    delete *pool;
+    *pool = nullptr;
+    if (streamer != nullptr) {
+        (streamer->*pfnSetHooks)(nullptr);
+    }
+}
+
 template <class TPool>
 TPool* NewEntityPool() {
     TPool* pool = new TPool();
@@ -314,8 +326,7 @@ void CServer::SendPlayerToOthers(CPlayer* player) {
 // Shutdown
 
 void CServer::DeletePickupPool() {
-    delete m_pPickupPool;
-    m_pPickupPool = nullptr;
+    DeleteEntityPool(&m_pPickupPool, m_pStreamer, &CStreamer::SetPickupHooks);
 }
 
 void CServer::DeleteAllPlayers() {

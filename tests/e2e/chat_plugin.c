@@ -4,7 +4,7 @@
  * and obeys a few commands, so that a bot can drive the server's
  * operations:
  *   /health <value>                       the sender's health
- *   /pickup <model> <quantity> <respawn ms> <x> <y> <z>
+ *   /pickup <model> <quantity> <respawn ms>   at the sender's position
  *   /explode <x> <y> <z>                  an explosion of type 2 in world 1
  *   /sound <sound> <x> <y> <z>            a sound in world 1
  *   /deleteonpick                         the next pickup attempt deletes the pickup
@@ -42,8 +42,8 @@ static void RunCommand(int32_t playerId, const char* text) {
     int model = 0, quantity = 0, respawn = 0, sound = 0;
     if (sscanf(text, "/health %f", &value) == 1) {
         g_functions->SetPlayerHealth(playerId, value);
-    } else if (sscanf(text, "/pickup %d %d %d %f %f %f", &model, &quantity, &respawn, &x, &y,
-                      &z) == 6) {
+    } else if (sscanf(text, "/pickup %d %d %d", &model, &quantity, &respawn) == 3) {
+        g_functions->GetPlayerPosition(playerId, &x, &y, &z);
         int id = g_functions->CreatePickup(model, 1, quantity, x, y, z, 255, 1);
         g_functions->SetPickupRespawnTime(id, respawn);
         Record("created|%d|%d|%s", id, 0, "");
