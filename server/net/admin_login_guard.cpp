@@ -25,10 +25,7 @@ bool AdminPasswordMatches(const char* given, const char* password) {
     return CRYPTO_memcmp(a, b, 32) == 0;
 }
 
-CAdminLoginGuard::CAdminLoginGuard() {
-    std::memset(m_aSlots, 0, sizeof(m_aSlots));
-    std::memset(m_aAddresses, 0, sizeof(m_aAddresses));
-}
+CAdminLoginGuard::CAdminLoginGuard() : m_aSlots(), m_aAddresses() {}
 
 bool CAdminLoginGuard::IsRefusing(FailureCount* count, uint32_t now) {
     if (count->bRefusing && now - count->nRefusedSince >= kAdminLoginRefusalMs) {
@@ -77,17 +74,17 @@ CAdminLoginGuard::FailureCount* CAdminLoginGuard::FindAddress(uint32_t address) 
 // bounded however many addresses guess, and a flood of fresh addresses
 // cannot end a running refusal while any entry only counts.
 CAdminLoginGuard::FailureCount* CAdminLoginGuard::TakeAddress(uint32_t address, uint32_t now) {
-    FailureCount* victim = nullptr;
+    FailureCount* victim = &m_aAddresses[0];
     for (FailureCount& count : m_aAddresses) {
         if (IsIdle(&count, now)) {
             victim = &count;
             break;
         }
-        if (victim == nullptr || GivesWayBefore(count, *victim, now)) {
+        if (GivesWayBefore(count, *victim, now)) {
             victim = &count;
         }
     }
-    std::memset(victim, 0, sizeof(*victim));
+    *victim = FailureCount{};
     victim->nAddress = address;
     return victim;
 }
@@ -107,7 +104,7 @@ CAdminLoginGuard::FailureCount* CAdminLoginGuard::FindSlot(int slot, uint32_t ke
     }
     FailureCount* count = &m_aSlots[slot];
     if (count->nAddress != key) {
-        std::memset(count, 0, sizeof(*count));
+        *count = FailureCount{};
         count->nAddress = key;
     }
     return count;
