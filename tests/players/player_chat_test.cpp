@@ -1,6 +1,7 @@
 // Chat lines, private messages, commands and the score list, dispatched as
 // from the players' connections: what the plugins see, what they may refuse,
 // and the bytes each recipient is sent.
+#include <random>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,26 @@ TEST_F(PlayerChatTest, ClientDataUpToTheLimitReachesThePlugins) {
     g_HookCalls.clear();
     Dispatch(9, kClientData, Text16(4, "data"));  // nobody in the slot
     EXPECT_TRUE(CallsOf(kEventClientData).empty());
+}
+
+// Whatever a joined player's client sends under these ids, no handler may
+// crash or read outside the payload (the sanitizer build checks the reads).
+TEST_F(PlayerChatTest, RandomPayloadsUnderEveryIdAreTaken) {
+    AddJoined(0, "Sender");
+    AddJoined(1, "Other");
+    std::mt19937 random(154);
+    const int ids[] = {154, 157, 158, 159, 160, 161, 162, 163, 174, 175, 177};
+    for (int id : ids) {
+        for (int i = 0; i < 200; ++i) {
+            Bytes payload(random() % 80);
+            for (uint8_t& byte : payload) {
+                byte = static_cast<uint8_t>(random());
+            }
+            Dispatch(0, id, payload);
+        }
+    }
+    EXPECT_NE(m_Server.Pool()->Get(0), nullptr);
+    EXPECT_NE(m_Server.Pool()->Get(1), nullptr);
 }
 
 }  // namespace
