@@ -63,3 +63,21 @@ function(zorv_add_test)
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES)
 endfunction()
+
+# zorv_add_server_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>])
+# A test of a server object built as main builds it (tests/players/
+# player_server), with bots and the hook plugin standing in for a game mode.
+function(zorv_add_server_test)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  zorv_add_test(NAME ${ARG_NAME}
+    SOURCES
+      ${PROJECT_SOURCE_DIR}/tests/plugins/plugin_folder.cpp
+      ${PROJECT_SOURCE_DIR}/tests/players/player_server.cpp
+      ${ARG_SOURCES}
+    LIBS zorv_server zorv_bot ${ARG_LIBS}
+    LABELS ${ARG_LABELS})
+  add_dependencies(${ARG_NAME} zorv_hook_plugin)
+  set_target_properties(${ARG_NAME} PROPERTIES ENABLE_EXPORTS ON)
+  target_compile_definitions(${ARG_NAME} PRIVATE
+    ZORV_HOOK_PLUGIN="$<TARGET_FILE:zorv_hook_plugin>")
+endfunction()

@@ -1,13 +1,17 @@
 // Two ways of driving the reliability layer from arbitrary input, chosen by
 // the first byte:
 //  - single: the bytes become datagrams fed to one layer, interleaved with
-//    sends, updates and receives; its memory must stay within its caps;
+//    sends, updates and receives; its memory must stay within its caps
+//    (fuzz/corpus/fuzz_reliability holds real datagrams in this form,
+//    written by capture_fuzz_seeds);
 //  - pair: two layers exchange reliable ordered messages over a link whose
 //    losses, duplicates and reorderings the bytes decide; once the link
 //    turns clean, every message must arrive exactly once, in order, intact.
+// The layers are made once and reset for every input, on simulated time.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "transport/reliability_layer.h"
@@ -46,10 +50,13 @@ void RunSingle(const uint8_t* data, size_t size) {
     while (p < size) {
         uint8_t op = data[p++];
         switch (op & 3) {
-            case 0: {  // a datagram of the next (op >> 2) * 8 + n bytes
-                size_t n = size_t(op >> 2) * 8 + (p < size ? data[p++] % 8 : 0);
+            case 0: {  // a datagram: 16-bit big-endian length, then the bytes
+                size_t n = p + 2 <= size ? (size_t(data[p]) << 8) | data[p + 1] : 0;
+                p = p + 2 <= size ? p + 2 : size;
                 if (n > size - p)
                     n = size - p;
+                if (n > RakNet::MAXIMUM_MTU_SIZE)
+                    n = RakNet::MAXIMUM_MTU_SIZE;
                 layer.HandleDatagram(data + p, uint32_t(n), now);
                 p += n;
                 break;
@@ -115,8 +122,10 @@ private:
     std::vector<std::vector<unsigned char>> m_vQueue;
 };
 
-std::vector<unsigned char> PairMessage(uint32_t seq, size_t size) {
-    std::vector<unsigned char> m(size);
+// The bytes of message `seq`, in a buffer reused from call to call.
+const std::vector<unsigned char>& PairMessage(uint32_t seq, size_t size) {
+    static std::vector<unsigned char> m;
+    m.resize(size);
     for (size_t i = 0; i < size; ++i)
         m[i] = static_cast<unsigned char>(seq * 31 + i);
     return m;
@@ -127,11 +136,8 @@ void CheckPairDelivery(ReliabilityLayer& to, const std::vector<size_t>& sizes, u
     while (to.Receive(m)) {
         if (next >= sizes.size() || m.byteLength != sizes[next])
             abort();
-        std::vector<unsigned char> want = PairMessage(next, sizes[next]);
-        for (size_t i = 0; i < want.size(); ++i) {
-            if (m.data[i] != want[i])
-                abort();
-        }
+        if (memcmp(m.data, PairMessage(next, sizes[next]).data(), sizes[next]) != 0)
+            abort();
         ++next;
     }
 }
@@ -152,9 +158,14 @@ struct Pair {
 };
 
 void RunPair(const uint8_t* data, size_t size) {
-    Pair pair;
+    static Pair* made = new Pair();
+    Pair& pair = *made;
+    pair.a.Reset(0);
+    pair.b.Reset(0);
     pair.a.SetMTU(576);
     pair.b.SetMTU(576);
+    pair.sizes.clear();
+    pair.received = 0;
     FuzzLink toB(data, size), toA(data + size / 2, size - size / 2);
     TimeUS now = 0;
     // Messages while the link misbehaves; the sizes come from the input too.

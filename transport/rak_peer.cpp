@@ -54,6 +54,7 @@ RakPeer::~RakPeer() {
     // A plugin may outlive the peer, and a file-push worker sends through
     // it: every plugin learns the peer is gone, started or not.
     DetachAllPlugins();
+    FreePacketBlocks();
 }
 
 // ---------------------------------------------------------------------------
@@ -77,6 +78,7 @@ StartupResult RakPeer::AllocateSlots(unsigned int maxConnections) {
     m_nMaxConnections = maxConnections;
     m_vDirty.clear();
     m_vDirty.reserve(maxConnections);
+    m_vChargedSlots.clear();
     return RAKNET_STARTED;
 }
 
@@ -102,6 +104,9 @@ StartupResult RakPeer::Startup(unsigned int maxConnections, SocketDescriptor* so
         return STARTUP_OTHER_FAILURE;
     }
     m_nWakeHandle = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (!m_pSendBatch) {
+        m_pSendBatch.reset(new (std::nothrow) DatagramBatch());
+    }
     m_bTestMode = false;
     m_bStopThread.store(false);
     m_bWakePending.store(false);
@@ -467,7 +472,7 @@ void RakPeer::CloseConnection(const AddressOrGUID target, bool sendDisconnection
         // Told at once, during the call, as the server's handlers expect.
         unsigned char id = ID_CONNECTION_LOST;
         QueuedPacket q;
-        q.m_pPacket = MakePacket(slot, rs.m_Address, rs.m_Guid, &id, 1, 8);
+        q.m_pPacket = MakePacket(slot, rs.m_Address, rs.m_Guid, &id, 1, 8, false);
         if (q.m_pPacket != nullptr) {
             q.m_pPacket->wasGeneratedLocally = true;
             std::lock_guard<std::mutex> packets(m_PacketLock);

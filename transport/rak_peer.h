@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "transport/ban_list.h"
+#include "transport/datagram_batch.h"
 #include "transport/rak_peer_interface.h"
 #include "transport/remote_system.h"
 #include "transport/udp_socket.h"
@@ -131,6 +132,17 @@ public:
     // Carries out queued commands and one update of every connection.
     void RunForTest(TimeUS nowUS);
     std::vector<OutgoingDatagram> TakeOutboxForTest();
+    // Takes the test entry's datagrams instead of the outbox while set,
+    // during the call that sends them (the bytes are valid only then), so a
+    // driver that runs many exchanges copies each datagram once, into
+    // memory of its own.
+    class DatagramSinkForTest {
+    public:
+        virtual ~DatagramSinkForTest() = default;
+        virtual void OnDatagram(const SystemAddress& to, const unsigned char* data,
+                                int length) = 0;
+    };
+    void SetDatagramSinkForTest(DatagramSinkForTest* sink) { m_pTestSink = sink; }
 
 private:
     enum CommandKind : uint8_t { CMD_SEND, CMD_CLOSE, CMD_CLOSE_ALL, CMD_SET_TIMEOUT };
@@ -143,7 +155,10 @@ private:
         uint32_t m_nBits = 0;
         TimeMS m_nTimeout = 0;
         AddressOrGUID m_Target;
-        std::vector<unsigned char> m_vData;
+        // The message's bytes in the command byte buffer, so that queueing a
+        // message allocates nothing once the buffers have grown.
+        uint32_t m_nOffset = 0;
+        uint32_t m_nBytes = 0;
     };
     struct ConnectionAttempt {
         SystemAddress m_Address;
@@ -165,6 +180,7 @@ private:
         uint32_t m_nCharge = 0;
     };
     class SlotSink;
+    struct PacketBlock;
 
     // Start and stop.
     StartupResult AllocateSlots(unsigned int maxConnections);
@@ -219,7 +235,12 @@ private:
     void ExecuteSend(const Command& c, TimeUS nowUS);
     void ExecuteClose(int slot, uint8_t channel, PacketPriority priority, TimeUS nowUS);
     void ExecuteSetTimeout(const Command& c);
-    void PushCommand(Command&& c, bool wake);
+    void PushCommand(Command&& c, bool wake, const unsigned char* data = nullptr,
+                     uint32_t bytes = 0);
+    const unsigned char* CommandData(const Command& c) const {
+        return m_vCommandBytesInFlight.data() + c.m_nOffset;
+    }
+    int ResolveSendTarget(const AddressOrGUID& target);
     uint32_t NextReceipt();
     void QueueSend(const unsigned char* data, uint32_t bits, PacketPriority priority,
                    PacketReliability reliability, char orderingChannel, const AddressOrGUID& target,
@@ -250,9 +271,14 @@ private:
     int IndexOfAddressLocked(const SystemAddress& systemAddress) const;
 
     // Packets for the application.
-    Packet* AllocatePacket(unsigned int length);
+    // `networkThread`: the caller is the network thread (or the test
+    // entry), which alone may take blocks from the packet pool.
+    Packet* AllocatePacket(unsigned int length, bool networkThread);
+    PacketBlock* TakePooledBlock();
+    void FreePacketBlocks();
     Packet* MakePacket(int slot, const SystemAddress& address, const RakNetGUID& guid,
-                       const unsigned char* data, unsigned int length, uint32_t bits);
+                       const unsigned char* data, unsigned int length, uint32_t bits,
+                       bool networkThread = true);
     void QueuePacket(int slot, const SystemAddress& address, const RakNetGUID& guid,
                      const unsigned char* data, unsigned int length, uint32_t bits,
                      bool local = false);
@@ -261,11 +287,15 @@ private:
     void QueueMessage(int slot, const unsigned char* data, uint32_t bytes, uint32_t bits);
     bool ChargeQueued(int slot, uint32_t charge, uint32_t* generation);
     void DischargeQueued(const QueuedPacket& queued);
+    void DischargeLater(const QueuedPacket& queued);
+    void DischargePending();
     void FlushPackets();
     void NotifyPluginsOfConnectionEvent(Packet* packet);
 
     // Datagrams out.
     void SendRaw(const unsigned char* data, int length, const SystemAddress& to);
+    void SendConnected(const unsigned char* data, uint32_t length, const SystemAddress& to);
+    void FlushSendBatch();
     int ComputeWaitMs(TimeUS nowUS) const;
 
     // Settings.
@@ -292,23 +322,47 @@ private:
     mutable std::mutex m_AttemptLock;
     std::vector<ConnectionAttempt> m_vAttempts;
 
-    // Commands from the application.
-    std::mutex m_CommandLock;
+    // Commands from the application. The application's side and the
+    // network thread's side sit on cache lines of their own, so that a
+    // stream of sends does not drag lines between the two threads.
+    alignas(64) std::mutex m_CommandLock;
     std::vector<Command> m_vCommands;
-    std::vector<Command> m_vCommandsInFlight;
+    std::vector<unsigned char> m_vCommandBytes;
     std::atomic<uint32_t> m_nNextReceipt{0};
+    alignas(64) std::vector<Command> m_vCommandsInFlight;  // network thread
+    std::vector<unsigned char> m_vCommandBytesInFlight;
+    int m_nLastSendSlot = -1;  // network thread: where the last send went
 
     // Packets for the application: the network thread collects them locally
     // and hands them over in batches.
     std::vector<QueuedPacket> m_vOutgoingPackets;
+    std::vector<int> m_vChargedSlots;  // slots with an unflushed charge
     std::mutex m_PacketLock;
     std::deque<QueuedPacket> m_Packets;
     std::deque<QueuedPacket> m_ReceiveSide;  // application thread only
+    // Charges of taken packets not yet counted off their connection
+    // (application thread): counted off in one step per run of packets of
+    // one connection, so the two threads do not trade the counter's cache
+    // line for every message.
+    QueuedPacket m_PendingDischarge;
+    int m_nPendingDischargeCount = 0;
+
+    // Packet memory for small messages, reused instead of allocated per
+    // message. The network thread takes blocks from its own list; any
+    // thread's DeallocatePacket pushes them onto m_pReturnedBlocks, a
+    // lock-free stack that the network thread takes whole when its list
+    // runs dry (taking all at once is what makes a plain compare-and-swap
+    // push safe). The pool stops growing at a cap; past it packets are
+    // allocated and freed one by one.
+    PacketBlock* m_pFreeBlocks = nullptr;  // network thread
+    size_t m_nPooledBlocks = 0;            // network thread: blocks the pool made
+    std::atomic<PacketBlock*> m_pReturnedBlocks{nullptr};
 
     std::vector<PluginInterface2*> m_vPlugins;
 
     // Socket and thread.
     UdpSocket m_Socket;
+    std::unique_ptr<DatagramBatch> m_pSendBatch;  // network thread
     SystemAddress m_BoundAddress;
     int m_nWakeHandle = -1;
     std::atomic<bool> m_bWakePending{false};
@@ -317,6 +371,7 @@ private:
     std::thread m_Thread;
     TimeUS m_nNextUpdateUS = 0;
     std::vector<OutgoingDatagram> m_vTestOutbox;
+    DatagramSinkForTest* m_pTestSink = nullptr;
 };
 
 }  // namespace RakNet

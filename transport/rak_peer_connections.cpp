@@ -262,6 +262,7 @@ int RakPeer::ActivateSlot(const SystemAddress& address, const RakNetGUID& guid, 
     // counted against this slot.
     uint64_t generation = (rs.m_nQueuedBytes.load() >> 32) + 1;
     rs.m_nQueuedBytes.store(generation << 32);
+    rs.m_nUnflushedCharge = 0;
     rs.m_nMode.store(mode);
     rs.m_bActive.store(true);
     return slot;

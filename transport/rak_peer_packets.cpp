@@ -6,7 +6,8 @@
 // (QueuePacket, QueueNotification, QueueMessage, ChargeQueued) into its
 // own batch and hands the batch over in FlushPackets under m_PacketLock.
 // The application's thread takes them in Receive, which discharges the
-// allowance, and frees them in DeallocatePacket.
+// allowance, and frees them in DeallocatePacket (which may run on any
+// thread: it returns pooled memory through a lock-free stack).
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -19,15 +20,74 @@ namespace RakNet {
 namespace {
 
 const uint64_t kChargeMask = 0xFFFFFFFFull;
+// Packets of messages up to this size come from the pool.
+const unsigned int kPooledPacketBytes = 256;
+// The most blocks the pool makes (about 5 MB).
+const size_t kMaxPooledBlocks = 16384;
+// Taken packets whose charges are counted off together at most.
+const int kMaxPendingDischarges = 64;
 
 }  // namespace
 
-Packet* RakPeer::AllocatePacket(unsigned int length) {
-    void* memory = malloc(sizeof(Packet) + length);
+// Heads every packet's memory, so DeallocatePacket knows where it goes.
+struct alignas(16) RakPeer::PacketBlock {
+    PacketBlock* next = nullptr;  // in a list of free blocks
+    bool pooled = false;
+};
+
+RakPeer::PacketBlock* RakPeer::TakePooledBlock() {
+    if (m_pFreeBlocks == nullptr) {
+        m_pFreeBlocks = m_pReturnedBlocks.exchange(nullptr, std::memory_order_acquire);
+    }
+    if (m_pFreeBlocks != nullptr) {
+        PacketBlock* block = m_pFreeBlocks;
+        m_pFreeBlocks = block->next;
+        // The blocks come back cold from the application's thread; fetch
+        // the next one while this one is filled.
+        if (m_pFreeBlocks != nullptr) {
+            __builtin_prefetch(m_pFreeBlocks, 1);
+        }
+        return block;
+    }
+    if (m_nPooledBlocks >= kMaxPooledBlocks) {
+        return nullptr;
+    }
+    void* memory = malloc(sizeof(PacketBlock) + sizeof(Packet) + kPooledPacketBytes);
     if (memory == nullptr) {
         return nullptr;
     }
-    Packet* p = new (memory) Packet();
+    ++m_nPooledBlocks;
+    PacketBlock* block = new (memory) PacketBlock();
+    block->pooled = true;
+    return block;
+}
+
+void RakPeer::FreePacketBlocks() {
+    PacketBlock* lists[2] = {m_pFreeBlocks, m_pReturnedBlocks.exchange(nullptr)};
+    for (PacketBlock* block : lists) {
+        while (block != nullptr) {
+            PacketBlock* next = block->next;
+            free(block);
+            block = next;
+        }
+    }
+    m_pFreeBlocks = nullptr;
+    m_nPooledBlocks = 0;
+}
+
+Packet* RakPeer::AllocatePacket(unsigned int length, bool networkThread) {
+    PacketBlock* block = nullptr;
+    if (networkThread && length <= kPooledPacketBytes) {
+        block = TakePooledBlock();
+    }
+    if (block == nullptr) {
+        void* memory = malloc(sizeof(PacketBlock) + sizeof(Packet) + length);
+        if (memory == nullptr) {
+            return nullptr;
+        }
+        block = new (memory) PacketBlock();
+    }
+    Packet* p = new (block + 1) Packet();
     p->data = reinterpret_cast<unsigned char*>(p + 1);
     p->length = length;
     p->bitSize = length * 8;
@@ -36,8 +96,9 @@ Packet* RakPeer::AllocatePacket(unsigned int length) {
 }
 
 Packet* RakPeer::MakePacket(int slot, const SystemAddress& address, const RakNetGUID& guid,
-                            const unsigned char* data, unsigned int length, uint32_t bits) {
-    Packet* p = AllocatePacket(length);
+                            const unsigned char* data, unsigned int length, uint32_t bits,
+                            bool networkThread) {
+    Packet* p = AllocatePacket(length, networkThread);
     if (p == nullptr) {
         return nullptr;
     }
@@ -95,15 +156,20 @@ void RakPeer::QueueMessage(int slot, const unsigned char* data, uint32_t bytes, 
 }
 
 // Network thread: the only one that adds to a slot's count or changes its
-// connection number, so the check and the addition need no loop.
+// connection number, so the check needs no loop. The charge is added when
+// the batch is handed over (FlushPackets), before the application can take
+// and discharge any of it.
 bool RakPeer::ChargeQueued(int slot, uint32_t charge, uint32_t* generation) {
-    std::atomic<uint64_t>& counter = m_aSlots[slot].m_nQueuedBytes;
-    uint64_t value = counter.load();
-    if ((value & kChargeMask) + charge > m_nMaxQueuedBytes.load()) {
+    RemoteSystem& rs = m_aSlots[slot];
+    uint64_t value = rs.m_nQueuedBytes.load(std::memory_order_relaxed);
+    if ((value & kChargeMask) + rs.m_nUnflushedCharge + charge > m_nMaxQueuedBytes.load()) {
         return false;
     }
     *generation = static_cast<uint32_t>(value >> 32);
-    counter.fetch_add(charge);
+    if (rs.m_nUnflushedCharge == 0) {
+        m_vChargedSlots.push_back(slot);
+    }
+    rs.m_nUnflushedCharge += charge;
     return true;
 }
 
@@ -121,7 +187,42 @@ void RakPeer::DischargeQueued(const QueuedPacket& queued) {
     }
 }
 
+// Application thread: counts the packet's charge off with those of the
+// run of packets of the same connection taken before it.
+void RakPeer::DischargeLater(const QueuedPacket& queued) {
+    if (queued.m_nCharge == 0) {
+        return;
+    }
+    QueuedPacket& pending = m_PendingDischarge;
+    if (m_nPendingDischargeCount > 0 &&
+        (pending.m_nSlot != queued.m_nSlot || pending.m_nGeneration != queued.m_nGeneration)) {
+        DischargePending();
+    }
+    if (m_nPendingDischargeCount == 0) {
+        pending = queued;
+        pending.m_pPacket = nullptr;
+    } else {
+        pending.m_nCharge += queued.m_nCharge;
+    }
+    if (++m_nPendingDischargeCount >= kMaxPendingDischarges) {
+        DischargePending();
+    }
+}
+
+void RakPeer::DischargePending() {
+    if (m_nPendingDischargeCount > 0) {
+        DischargeQueued(m_PendingDischarge);
+        m_nPendingDischargeCount = 0;
+    }
+}
+
 void RakPeer::FlushPackets() {
+    for (int slot : m_vChargedSlots) {
+        RemoteSystem& rs = m_aSlots[slot];
+        rs.m_nQueuedBytes.fetch_add(rs.m_nUnflushedCharge);
+        rs.m_nUnflushedCharge = 0;
+    }
+    m_vChargedSlots.clear();
     if (m_vOutgoingPackets.empty()) {
         return;
     }
@@ -151,6 +252,9 @@ Packet* RakPeer::Receive() {
     }
     for (;;) {
         if (m_ReceiveSide.empty()) {
+            // Everything taken so far is off the allowance before more is
+            // looked for.
+            DischargePending();
             std::lock_guard<std::mutex> guard(m_PacketLock);
             m_ReceiveSide.swap(m_Packets);
         }
@@ -159,7 +263,7 @@ Packet* RakPeer::Receive() {
         }
         QueuedPacket queued = m_ReceiveSide.front();
         m_ReceiveSide.pop_front();
-        DischargeQueued(queued);
+        DischargeLater(queued);
         Packet* packet = queued.m_pPacket;
         if (packet->length > 0) {
             NotifyPluginsOfConnectionEvent(packet);
@@ -187,8 +291,17 @@ void RakPeer::DeallocatePacket(Packet* packet) {
     if (packet == nullptr) {
         return;
     }
+    PacketBlock* block = reinterpret_cast<PacketBlock*>(packet) - 1;
     packet->~Packet();
-    free(packet);
+    if (!block->pooled) {
+        free(block);
+        return;
+    }
+    PacketBlock* head = m_pReturnedBlocks.load(std::memory_order_relaxed);
+    do {
+        block->next = head;
+    } while (!m_pReturnedBlocks.compare_exchange_weak(head, block, std::memory_order_release,
+                                                      std::memory_order_relaxed));
 }
 
 }  // namespace RakNet

@@ -15,12 +15,19 @@
 
 namespace RakNet {
 
-// Routes a connection's datagrams to the socket (or the test outbox).
+namespace {
+
+// Past this, the command byte buffer gives its memory back after a burst.
+const size_t kMaxKeptCommandBytes = 4u << 20;
+
+}  // namespace
+
+// Routes a connection's datagrams to the send batch (or the test outbox).
 class RakPeer::SlotSink : public DatagramSink {
 public:
     SlotSink(RakPeer* peer, const SystemAddress& to) : m_pPeer(peer), m_To(to) {}
     void SendDatagram(const unsigned char* data, uint32_t length) override {
-        m_pPeer->SendRaw(data, static_cast<int>(length), m_To);
+        m_pPeer->SendConnected(data, length, m_To);
     }
 
 private:
@@ -29,6 +36,10 @@ private:
 };
 
 void RakPeer::SendRaw(const unsigned char* data, int length, const SystemAddress& to) {
+    if (m_bTestMode && m_pTestSink != nullptr) {
+        m_pTestSink->OnDatagram(to, data, length);
+        return;
+    }
     if (m_bTestMode) {
         OutgoingDatagram d;
         d.m_To = to;
@@ -37,6 +48,29 @@ void RakPeer::SendRaw(const unsigned char* data, int length, const SystemAddress
         return;
     }
     m_Socket.SendTo(data, static_cast<size_t>(length), to);
+}
+
+// Connections' datagrams leave together at the end of an update pass
+// (FlushSendBatch), or sooner when the batch fills.
+void RakPeer::SendConnected(const unsigned char* data, uint32_t length, const SystemAddress& to) {
+    if (m_bTestMode || !m_pSendBatch) {
+        SendRaw(data, static_cast<int>(length), to);
+        return;
+    }
+    if (m_pSendBatch->IsFull()) {
+        FlushSendBatch();
+    }
+    if (!m_pSendBatch->Add(data, length, to)) {
+        SendRaw(data, static_cast<int>(length), to);
+    }
+}
+
+void RakPeer::FlushSendBatch() {
+    if (!m_pSendBatch || m_pSendBatch->IsEmpty()) {
+        return;
+    }
+    m_Socket.SendBatch(*m_pSendBatch);
+    m_pSendBatch->Clear();
 }
 
 void RakPeer::SendOffline(const char* data, int length, const SystemAddress& to) {
@@ -71,10 +105,15 @@ void RakPeer::SendToSlot(int slot, const unsigned char* data, uint32_t bits,
 // ---------------------------------------------------------------------------
 // Commands from the application
 
-void RakPeer::PushCommand(Command&& c, bool wake) {
+void RakPeer::PushCommand(Command&& c, bool wake, const unsigned char* data, uint32_t bytes) {
     {
         std::lock_guard<std::mutex> guard(m_CommandLock);
-        m_vCommands.push_back(std::move(c));
+        c.m_nOffset = static_cast<uint32_t>(m_vCommandBytes.size());
+        c.m_nBytes = bytes;
+        if (bytes > 0) {
+            m_vCommandBytes.insert(m_vCommandBytes.end(), data, data + bytes);
+        }
+        m_vCommands.push_back(c);
     }
     if (wake) {
         m_bImmediatePending.store(true);
@@ -86,6 +125,7 @@ void RakPeer::ProcessCommands(TimeUS nowUS) {
     {
         std::lock_guard<std::mutex> guard(m_CommandLock);
         m_vCommandsInFlight.swap(m_vCommands);
+        m_vCommandBytesInFlight.swap(m_vCommandBytes);
     }
     m_bImmediatePending.store(false);
     for (const Command& c : m_vCommandsInFlight) {
@@ -115,6 +155,23 @@ void RakPeer::ProcessCommands(TimeUS nowUS) {
         }
     }
     m_vCommandsInFlight.clear();
+    m_vCommandBytesInFlight.clear();
+    if (m_vCommandBytesInFlight.capacity() > kMaxKeptCommandBytes) {
+        std::vector<unsigned char>().swap(m_vCommandBytesInFlight);
+    }
+}
+
+// ResolveTarget, remembering the last answer: a stream of sends to one
+// connection should not search the table for every message.
+int RakPeer::ResolveSendTarget(const AddressOrGUID& target) {
+    int last = m_nLastSendSlot;
+    if (last >= 0 && static_cast<unsigned int>(last) < m_nMaxConnections &&
+        m_aSlots[last].m_bActive.load() && !target.systemAddress.IsUnassigned() &&
+        m_aSlots[last].m_Address == target.systemAddress) {
+        return last;
+    }
+    m_nLastSendSlot = ResolveTarget(target);
+    return m_nLastSendSlot;
 }
 
 void RakPeer::ExecuteSend(const Command& c, TimeUS nowUS) {
@@ -126,24 +183,23 @@ void RakPeer::ExecuteSend(const Command& c, TimeUS nowUS) {
             const RemoteSystem& rs = m_aSlots[i];
             if (rs.m_bActive.load() && static_cast<int>(i) != except &&
                 rs.m_nMode.load() != CM_CLOSE_AT_ONCE) {
-                SendToSlot(static_cast<int>(i), c.m_vData.data(), c.m_nBits, priority, reliability,
+                SendToSlot(static_cast<int>(i), CommandData(c), c.m_nBits, priority, reliability,
                            c.m_nChannel, nowUS);
             }
         }
         return;
     }
-    int slot = ResolveTarget(c.m_Target);
+    int slot = ResolveSendTarget(c.m_Target);
     if (slot < 0) {
         if (c.m_Target.systemAddress == m_BoundAddress && !m_BoundAddress.IsUnassigned()) {
             // Addressed to ourselves: straight to our own application.
-            QueuePacket(-1, m_BoundAddress, m_MyGuid, c.m_vData.data(),
-                        static_cast<unsigned int>(c.m_vData.size()), c.m_nBits);
+            QueuePacket(-1, m_BoundAddress, m_MyGuid, CommandData(c), c.m_nBytes, c.m_nBits);
         }
         return;
     }
     // A closing connection takes no more messages; a pending one does.
     if (!IsClosingMode(m_aSlots[slot].m_nMode.load())) {
-        SendToSlot(slot, c.m_vData.data(), c.m_nBits, priority, reliability, c.m_nChannel, nowUS);
+        SendToSlot(slot, CommandData(c), c.m_nBits, priority, reliability, c.m_nChannel, nowUS);
     }
 }
 
@@ -201,6 +257,7 @@ void RakPeer::UpdateDirty(TimeUS nowUS) {
         }
     }
     m_vDirty.clear();
+    FlushSendBatch();
 }
 
 void RakPeer::UpdateAll(TimeUS nowUS) {
@@ -213,6 +270,7 @@ void RakPeer::UpdateAll(TimeUS nowUS) {
             UpdateSlot(static_cast<int>(i), nowUS);
         }
     }
+    FlushSendBatch();
     UpdateAttempts(ToMs(nowUS));
 }
 
@@ -308,8 +366,7 @@ void RakPeer::QueueSend(const unsigned char* data, uint32_t bits, PacketPriority
     c.m_nChannel = channel < NUMBER_OF_ORDERED_STREAMS ? channel : 0;
     c.m_nBits = bits;
     c.m_Target = target;
-    c.m_vData.assign(data, data + (bits + 7) / 8);
-    PushCommand(std::move(c), priority == IMMEDIATE_PRIORITY);
+    PushCommand(std::move(c), priority == IMMEDIATE_PRIORITY, data, (bits + 7) / 8);
 }
 
 }  // namespace RakNet

@@ -154,57 +154,54 @@ bool ParseMessage(const unsigned char*& p, const unsigned char* end, WireMessage
 
 }  // namespace
 
-void ReliabilityLayer::IndexQueue::Push(uint32_t value) {
-    if (m_v.empty()) {
-        m_v.resize(64);
-    } else if (Size() == m_v.size()) {
-        std::vector<uint32_t> grown(m_v.size() * 2);
-        for (size_t i = 0; i < Size(); ++i)
-            grown[i] = At(i);
-        m_nTail = Size();
-        m_nHead = 0;
-        m_v.swap(grown);
-    }
-    m_v[m_nTail & (m_v.size() - 1)] = value;
-    ++m_nTail;
-}
-
 ReliabilityLayer::ReliabilityLayer()
     : m_nMTU(kMinMTU),
       m_nTimeoutUS(kDefaultTimeoutUS),
       m_nUnreliableTimeoutUS(kUnreliableTimeoutUS),
       m_nMaxReassemblyBytes(kDefaultMaxReassemblyBytes) {
+    // The tables start empty here; Reset then clears only what was used,
+    // so that closing and reopening a connection costs little.
     m_vHistory.resize(kHistorySize);
+    m_nHistoryUsed = 0;
     m_vReceivedBits.resize(kReliableHoleWindow / 64);
+    m_nReceivedBitsSet = 0;
+    std::fill(std::begin(m_aResendSlots), std::end(m_aResendSlots), kNone);
+    m_nResendHead = m_nResendTail = kNone;
     Reset(0);
 }
 
 ReliabilityLayer::~ReliabilityLayer() = default;
 
 void ReliabilityLayer::Reset(TimeUS now) {
+    // Every taken resend slot belongs to a record on the resend list.
+    for (uint32_t index = m_nResendHead; index != kNone; index = m_vPool[index].next)
+        m_aResendSlots[m_vPool[index].reliableNumber % kResendWindow] = kNone;
     m_vPool.clear();
     m_vFreeList.clear();
-    for (IndexQueue& q : m_aQueues)
+    for (Ring<Queued>& q : m_aQueues)
         q.Clear();
     m_NakQueue.Clear();
+    m_nExpiredQueued = 0;
     for (uint64_t& w : m_aNextWeight)
         w = 0;
     m_nQueuedMessages = 0;
-    std::fill(std::begin(m_aResendSlots), std::end(m_aResendSlots), kNone);
     m_nResendHead = m_nResendTail = kNone;
     m_nUnacked = 0;
     m_nUnackedBytes = 0;
     m_nLastReliableSendUS = now;
     m_nLastSweepUS = now;
+    // The entries used are those of the last m_nHistoryUsed datagrams.
+    for (uint32_t k = 1; k <= m_nHistoryUsed; ++k) {
+        SentDatagram& d = m_vHistory[(m_nNextDatagramNumber - k) % kHistorySize];
+        d.used = false;
+        d.reliableNumbers.clear();
+    }
+    m_nHistoryUsed = 0;
     m_nNextDatagramNumber = 0;
     m_nNextReliableNumber = 0;
     m_nNextSplitId = 0;
     std::fill(std::begin(m_aOrderedWriteIndex), std::end(m_aOrderedWriteIndex), 0u);
     std::fill(std::begin(m_aSequencedWriteIndex), std::end(m_aSequencedWriteIndex), 0u);
-    for (SentDatagram& d : m_vHistory) {
-        d.used = false;
-        d.reliableNumbers.clear();
-    }
     m_nDatagramLength = 0;
     m_nDatagramBudget = m_nMTU - kIpUdpOverhead - kDatagramHeaderReserve;
     m_pCurrent = nullptr;
@@ -221,7 +218,10 @@ void ReliabilityLayer::Reset(TimeUS now) {
     m_aAckRanges.clear();
     m_aNakRanges.clear();
     m_nReliableBase = 0;
-    std::fill(m_vReceivedBits.begin(), m_vReceivedBits.end(), 0ull);
+    if (m_nReceivedBitsSet > 0) {
+        std::fill(m_vReceivedBits.begin(), m_vReceivedBits.end(), 0ull);
+        m_nReceivedBitsSet = 0;
+    }
     m_vSplits.clear();
     m_nReassemblyBytes = 0;
     for (Channel& c : m_aChannels) {
@@ -299,13 +299,12 @@ void ReliabilityLayer::Enqueue(uint32_t index, int priority) {
     uint64_t weight = m_aNextWeight[priority];
     int head = NextPriority();
     if (head >= 0) {
-        uint64_t headWeight = m_vPool[m_aQueues[head].Front()].weight;
+        uint64_t headWeight = m_aQueues[head].Front().weight;
         if (weight < headWeight)
             weight = headWeight;
     }
     m_aNextWeight[priority] = weight + (1ull << priority) * (priority + 1) + priority;
-    m_vPool[index].weight = weight;
-    m_aQueues[priority].Push(index);
+    m_aQueues[priority].Push(Queued{index, weight});
     ++m_nQueuedMessages;
 }
 
@@ -396,14 +395,15 @@ int ReliabilityLayer::NextPriority() {
     int best = -1;
     uint64_t bestWeight = 0;
     for (int p = 0; p < NUMBER_OF_PRIORITIES; ++p) {
-        IndexQueue& q = m_aQueues[p];
-        while (!q.Empty() && m_vPool[q.Front()].expired) {
-            FreeMessage(q.Front());
+        Ring<Queued>& q = m_aQueues[p];
+        while (m_nExpiredQueued > 0 && !q.Empty() && m_vPool[q.Front().index].expired) {
+            FreeMessage(q.Front().index);
             q.Pop();
+            --m_nExpiredQueued;
         }
         if (q.Empty())
             continue;
-        uint64_t w = m_vPool[q.Front()].weight;
+        uint64_t w = q.Front().weight;
         if (best < 0 || w < bestWeight) {
             best = p;
             bestWeight = w;
@@ -414,14 +414,15 @@ int ReliabilityLayer::NextPriority() {
 
 void ReliabilityLayer::SweepExpired(TimeUS now) {
     m_nLastSweepUS = now;
-    for (IndexQueue& q : m_aQueues) {
+    for (Ring<Queued>& q : m_aQueues) {
         for (size_t i = 0; i < q.Size(); ++i) {
-            OutMessage& m = m_vPool[q.At(i)];
+            OutMessage& m = m_vPool[q.At(i).index];
             if (m.expired || IsReliable(m.reliability))
                 continue;
             if (now > m.queuedUS && now - m.queuedUS > m_nUnreliableTimeoutUS) {
                 m.expired = true;
                 --m_nQueuedMessages;
+                ++m_nExpiredQueued;
                 ++m_Stats.unreliableExpired;
             }
         }
@@ -458,6 +459,7 @@ void ReliabilityLayer::ResendListPushBack(uint32_t index) {
 void ReliabilityLayer::BeginDatagram(TimeUS now) {
     m_nDatagramLength = 4;
     m_pCurrent = &m_vHistory[m_nNextDatagramNumber % kHistorySize];
+    m_nHistoryUsed = std::min(m_nHistoryUsed + 1, kHistorySize);
     m_pCurrent->number = m_nNextDatagramNumber;
     m_pCurrent->sentUS = now;
     m_pCurrent->used = true;
@@ -565,7 +567,7 @@ void ReliabilityLayer::SendNewData(TimeUS now, DatagramSink& sink) {
         int p = NextPriority();
         if (p < 0)
             break;
-        uint32_t index = m_aQueues[p].Front();
+        uint32_t index = m_aQueues[p].Front().index;
         OutMessage& m = m_vPool[index];
         bool reliable = IsReliable(m.reliability);
         if (!reliable && now > m.queuedUS && now - m.queuedUS > m_nUnreliableTimeoutUS) {
@@ -938,6 +940,7 @@ bool ReliabilityLayer::AcceptReliableNumber(uint32_t number) {
             if (!(word & m))
                 break;
             word &= ~m;
+            --m_nReceivedBitsSet;
             m_nReliableBase = (m_nReliableBase + 1) & kU24Mask;
         }
         return true;
@@ -948,6 +951,7 @@ bool ReliabilityLayer::AcceptReliableNumber(uint32_t number) {
         return false;
     }
     word |= mask;
+    ++m_nReceivedBitsSet;
     return true;
 }
 

@@ -60,7 +60,12 @@ struct ReliabilityStats {
 class ReliabilityLayer {
 public:
     // Protocol constants shared with the remote peer's expectations.
-    static constexpr uint32_t kResendWindow = 512;         // reliable messages unacknowledged
+    // Reliable messages unacknowledged at most. A stock sender stops at 512,
+    // but its receiver (and ours, kReliableHoleWindow) accepts numbers much
+    // further ahead; 512 small messages are only about fifteen datagrams,
+    // so on a fast link the sender would idle for most of each round trip
+    // (8192 small ones are about 240 datagrams, below the congestion cap).
+    static constexpr uint32_t kResendWindow = 8192;
     static constexpr uint32_t kDatagramHeaderReserve = 9;  // counted against each datagram
     static constexpr uint32_t kMaxMessageHeader = 23;      // largest message header
     static constexpr uint32_t kIpUdpOverhead = 28;
@@ -161,7 +166,6 @@ private:
         TimeUS queuedUS = 0;
         TimeUS nextResendUS = 0;
         TimeUS lastSendUS = 0;
-        uint64_t weight = 0;
         uint32_t bitLength = 0;
         uint32_t reliableNumber = 0;
         uint32_t orderingIndex = 0;
@@ -211,21 +215,41 @@ private:
         uint32_t min;
         uint32_t max;
     };
-    // FIFO of record indices on a power-of-two ring.
-    class IndexQueue {
+    // FIFO on a power-of-two ring.
+    template <typename T>
+    class Ring {
     public:
         bool Empty() const { return m_nHead == m_nTail; }
         size_t Size() const { return m_nTail - m_nHead; }
-        uint32_t Front() const { return m_v[m_nHead & (m_v.size() - 1)]; }
+        const T& Front() const { return m_v[m_nHead & (m_v.size() - 1)]; }
         void Pop() { ++m_nHead; }
-        void Push(uint32_t value);
-        uint32_t At(size_t i) const { return m_v[(m_nHead + i) & (m_v.size() - 1)]; }
+        void Push(const T& value) {
+            if (m_v.empty()) {
+                m_v.resize(64);
+            } else if (Size() == m_v.size()) {
+                std::vector<T> grown(m_v.size() * 2);
+                for (size_t i = 0; i < Size(); ++i)
+                    grown[i] = At(i);
+                m_nTail = Size();
+                m_nHead = 0;
+                m_v.swap(grown);
+            }
+            m_v[m_nTail & (m_v.size() - 1)] = value;
+            ++m_nTail;
+        }
+        const T& At(size_t i) const { return m_v[(m_nHead + i) & (m_v.size() - 1)]; }
         void Clear() { m_nHead = m_nTail = 0; }
 
     private:
-        std::vector<uint32_t> m_v;
+        std::vector<T> m_v;
         size_t m_nHead = 0;
         size_t m_nTail = 0;
+    };
+    // A queued record with its scheduling weight, kept in the queue so that
+    // choosing the next message does not touch the (cold) record itself.
+    struct Queued {
+        uint32_t index = 0;
+        uint64_t weight = 0;
     };
 
     // Sending.
@@ -284,13 +308,14 @@ private:
     // acknowledgement indexed by reliable number modulo the window.
     std::vector<OutMessage> m_vPool;
     std::vector<uint32_t> m_vFreeList;
-    IndexQueue m_aQueues[NUMBER_OF_PRIORITIES];
+    Ring<Queued> m_aQueues[NUMBER_OF_PRIORITIES];
+    uint32_t m_nExpiredQueued;  // records marked expired still in the queues
     uint64_t m_aNextWeight[NUMBER_OF_PRIORITIES];
     uint32_t m_nQueuedMessages;
     uint32_t m_aResendSlots[kResendWindow];
     uint32_t m_nResendHead;  // oldest transmitted, doubly linked through the records
     uint32_t m_nResendTail;
-    IndexQueue m_NakQueue;  // records a NAK made due, in report order
+    Ring<uint32_t> m_NakQueue;  // records a NAK made due, in report order
     uint32_t m_nUnacked;
     uint32_t m_nUnackedBytes;
     TimeUS m_nLastReliableSendUS;
@@ -305,6 +330,7 @@ private:
 
     // Datagrams sent recently, for ACK and NAK lookup.
     std::vector<SentDatagram> m_vHistory;
+    uint32_t m_nHistoryUsed;  // entries written since the last reset
 
     // The datagram being built.
     unsigned char m_aDatagram[MAXIMUM_MTU_SIZE];
@@ -330,6 +356,7 @@ private:
     std::vector<Range> m_aNakRanges;
     uint32_t m_nReliableBase;               // lowest reliable number not yet received
     std::vector<uint64_t> m_vReceivedBits;  // numbers above the base that arrived
+    uint32_t m_nReceivedBitsSet;
     std::vector<SplitAssembly> m_vSplits;
     uint32_t m_nReassemblyBytes;
     Channel m_aChannels[NUMBER_OF_ORDERED_STREAMS];

@@ -55,6 +55,9 @@ struct RemoteSystem {
     // message of an earlier connection, taken later, is not counted off a
     // new one. Charged by the network thread, discharged by Receive.
     std::atomic<uint64_t> m_nQueuedBytes{0};
+    // Network thread: charged for packets not yet handed over, added to
+    // m_nQueuedBytes in one step as the batch is handed over.
+    uint32_t m_nUnflushedCharge = 0;
     std::unique_ptr<ReliabilityLayer> m_pLayer;
 };
 

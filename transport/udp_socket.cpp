@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+#include "transport/datagram_batch.h"
+
 namespace RakNet {
 
 namespace {
@@ -83,14 +85,48 @@ void UdpSocket::SendTo(const void* data, size_t length, const SystemAddress& to)
     for (;;) {
         ssize_t sent =
             sendto(m_nHandle, data, length, 0, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-        if (sent >= 0 || errno != EAGAIN) {
+        if (sent >= 0 || errno != EAGAIN || !WaitForRoom()) {
             return;
         }
-        // The send buffer is full: wait briefly for room rather than lose a
-        // datagram the reliability layer would only have to resend.
-        pollfd p = {m_nHandle, POLLOUT, 0};
-        if (poll(&p, 1, 5) <= 0) {
-            return;
+    }
+}
+
+// The send buffer is full: wait briefly for room rather than lose a
+// datagram the reliability layer would only have to resend.
+bool UdpSocket::WaitForRoom() const {
+    pollfd p = {m_nHandle, POLLOUT, 0};
+    return poll(&p, 1, 5) > 0;
+}
+
+void UdpSocket::SendBatch(const DatagramBatch& batch) const {
+    if (m_nHandle < 0) {
+        return;
+    }
+    const int count = batch.Count();
+    mmsghdr headers[DatagramBatch::kCapacity];
+    iovec vectors[DatagramBatch::kCapacity];
+    sockaddr_in targets[DatagramBatch::kCapacity];
+    for (int i = 0; i < count; ++i) {
+        targets[i] = ToSockaddr(batch.To(i));
+        vectors[i].iov_base = const_cast<unsigned char*>(batch.Data(i));
+        vectors[i].iov_len = batch.Length(i);
+        memset(&headers[i], 0, sizeof(headers[i]));
+        headers[i].msg_hdr.msg_name = &targets[i];
+        headers[i].msg_hdr.msg_namelen = sizeof(targets[i]);
+        headers[i].msg_hdr.msg_iov = &vectors[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    int next = 0;
+    while (next < count) {
+        int sent = sendmmsg(m_nHandle, headers + next, count - next, 0);
+        if (sent > 0) {
+            next += sent;
+        } else if (errno == EAGAIN) {
+            if (!WaitForRoom()) {
+                return;
+            }
+        } else {
+            ++next;  // this datagram cannot go (unreachable and the like); the rest still may
         }
     }
 }

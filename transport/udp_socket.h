@@ -8,6 +8,8 @@
 
 namespace RakNet {
 
+class DatagramBatch;
+
 class UdpSocket {
 public:
     UdpSocket() = default;
@@ -25,6 +27,9 @@ public:
     // Fire and forget: a full send buffer or an unreachable host loses the
     // datagram, exactly as the network would.
     void SendTo(const void* data, size_t length, const SystemAddress& to) const;
+    // Every datagram of the batch, in order, in as few system calls as the
+    // send buffer allows; the same fire-and-forget rules as SendTo.
+    void SendBatch(const DatagramBatch& batch) const;
 
     // Reads up to count waiting datagrams without blocking; each is cut to
     // MAXIMUM_MTU_SIZE bytes. Answers how many were read.
@@ -38,6 +43,8 @@ public:
     const SystemAddress& GetBoundAddress() const { return m_BoundAddress; }
 
 private:
+    bool WaitForRoom() const;
+
     int m_nHandle = -1;
     SystemAddress m_BoundAddress;
 };

@@ -1,10 +1,12 @@
 // Load driver for the peer on loopback.
 //   (a) one connection streaming RELIABLE_ORDERED messages of 32 bytes and
-//       of 1 KB: messages per second, megabytes per second, CPU time per
-//       message (whole process: both peers and their network threads);
+//       of 1 KB: messages delivered per second and CPU time per message
+//       (whole process: both peers and their network threads), then the
+//       same workload on ENet in the same run, and the ratio of the two;
 //   (b) 100 connections, each sent 3,300 small UNRELIABLE messages per
 //       second by the server: the CPU share of the server's network thread.
-// Usage: bench_transport [seconds per run, default 3]
+// Usage: bench_transport [seconds per run, default 3] [a | a32 | b: only
+//        that workload, a32 being (a) with 32-byte messages alone]
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -17,16 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/transport/enet_stream.h"
+#include "bench/transport/stream_result.h"
 #include "transport/rak_peer_interface.h"
 
 using namespace RakNet;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double ProcessCpuSeconds() {
-    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-}
 
 // Thread ids of this process, probed by their stat files: thread ids are
 // handed out just above the process id.
@@ -103,7 +103,7 @@ bool Connect(RakPeerInterface* client, RakPeerInterface* server) {
     return WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED, 5000);
 }
 
-void Stream(int size, double seconds) {
+StreamResult Stream(int size, double seconds) {
     RakPeerInterface* server = Start(2);
     RakPeerInterface* client = Start(1);
     if (!Connect(client, server) || !WaitFor(server, ID_NEW_INCOMING_CONNECTION, 2000)) {
@@ -113,14 +113,18 @@ void Stream(int size, double seconds) {
     std::atomic<uint64_t> received{0};
     std::atomic<bool> stop{false};
     std::thread receiver([&] {
+        // Counted here, published in steps: a shared counter bumped per
+        // message would cost more than some of what is measured.
+        uint64_t count = 0;
         while (!stop.load()) {
             Packet* p = server->Receive();
             if (p == nullptr) {
+                received.store(count, std::memory_order_relaxed);
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
                 continue;
             }
-            if (p->data[0] >= ID_USER_PACKET_ENUM) {
-                received.fetch_add(1, std::memory_order_relaxed);
+            if (p->data[0] >= ID_USER_PACKET_ENUM && (++count & 255) == 0) {
+                received.store(count, std::memory_order_relaxed);
             }
             server->DeallocatePacket(p);
         }
@@ -146,16 +150,38 @@ void Stream(int size, double seconds) {
         }
         sent += 256;
     }
-    double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-    uint64_t got = received.load() - r0;
-    double cpu = ProcessCpuSeconds() - cpu0;
+    StreamResult result;
+    result.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    result.messages = received.load() - r0;
+    result.cpuSeconds = ProcessCpuSeconds() - cpu0;
     stop.store(true);
     receiver.join();
-    printf("(a) RELIABLE_ORDERED %5d bytes: %10.0f messages/s  %8.1f MB/s  %6.0f ns CPU/message\n",
-           size, got / elapsed, got * static_cast<double>(size) / elapsed / 1e6,
-           got ? cpu / got * 1e9 : 0.0);
     RakPeerInterface::DestroyInstance(client);
     RakPeerInterface::DestroyInstance(server);
+    return result;
+}
+
+void PrintStream(const char* who, int size, const StreamResult& r) {
+    printf("(a) %-9s reliable ordered %4d B: %10.0f messages/s  %8.1f MB/s  %6.3f us CPU/message\n",
+           who, size, r.MessagesPerSecond(), r.MessagesPerSecond() * size / 1e6,
+           r.CpuUsPerMessage());
+}
+
+// Both libraries on the same workload, one after the other in this process.
+// A ratio above 1 is in the transport's favour.
+void CompareStreams(int size, double seconds) {
+    StreamResult ours = Stream(size, seconds);
+    PrintStream("transport", size, ours);
+    StreamResult enet;
+    if (!EnetStream(size, seconds, enet)) {
+        printf("(a) ENet could not connect on loopback\n");
+        return;
+    }
+    PrintStream("ENet", size, enet);
+    double cpuRatio = ours.CpuUsPerMessage() > 0 ? enet.CpuUsPerMessage() / ours.CpuUsPerMessage() : 0;
+    double rateRatio = enet.MessagesPerSecond() > 0 ? ours.MessagesPerSecond() / enet.MessagesPerSecond() : 0;
+    printf("(a) ratio %4d B: CPU/message ENet/transport %.2f, messages/s transport/ENet %.2f\n",
+           size, cpuRatio, rateRatio);
 }
 
 void Fanout(int connections, int perSecond, double seconds) {
@@ -246,8 +272,18 @@ int main(int argc, char** argv) {
     if (seconds <= 0) {
         seconds = 3.0;
     }
-    Stream(32, seconds);
-    Stream(1024, seconds);
-    Fanout(100, 3300, seconds);
+    std::string only = argc > 2 ? argv[2] : "";
+    if (only.empty() || only[0] == 'a') {
+        printf("(a) one connection on loopback, both peers in this process; messages/s = messages\n"
+               "    delivered to the receiving application per second of wall time, CPU/message =\n"
+               "    CPU time of the whole process (every thread) per delivered message\n");
+        CompareStreams(32, seconds);
+        if (only != "a32") {
+            CompareStreams(1024, seconds);
+        }
+    }
+    if (only.empty() || only == "b") {
+        Fanout(100, 3300, seconds);
+    }
     return 0;
 }

@@ -300,10 +300,19 @@ private:
     void LoadBans();
     void RegisterHandlers();
     void CreatePlayerPool();
+    void CreateVehiclePool();
     void CreatePickupPool();
+    void CreateObjectPool();
+    void CreateCheckpointPool();
+    void CreateSpherePool();
     void PrintStartedBanner();
     void ResetProfiling();
     void CreateStreamer();
+    void CreateKeyBindTable();
+    void CreateMapMarkerTable();
+    void CreateScreenImageTable();
+    void CreateScreenTextTable();
+    void CreateChannelTable();
 
     // Frame rows.
     void ProcessNetwork(float elapsed);
@@ -311,8 +320,10 @@ private:
     void ProcessJoinSweep(float elapsed);
     void ProcessPlayers(float elapsed);
     void ProcessPickups(float elapsed);
+    void ProcessObjects(float elapsed);
     void ProcessStreamer(float elapsed);
     void ProcessClock(float elapsed);
+    void ProcessKeyBindChanges(float elapsed);
     void ProcessPluginFrame(float elapsed);
 
     // Welcome rows beside the public senders.
@@ -320,14 +331,27 @@ private:
     void SendStreamKeys(CPlayer* player);
     void SendOtherPlayersInfo(CPlayer* player);
     void SendWeaponRules(CPlayer* player);
+    void SendMapMarkers(CPlayer* player);
+    void SendKeyBinds(CPlayer* player);
+    void SendChannelEntries(CPlayer* player);
     void SendPlayerToOthers(CPlayer* player);
 
     // Shutdown rows.
     void PrintShutdownBanner();
     void DeletePickupPool();
+    void DeleteObjectPool();
+    void DeleteCheckpointPool();
+    void DeleteSpherePool();
+    void DeleteAllVehicles();
     void DeleteAllPlayers();
+    void DeleteVehiclePool();
     void DeletePlayerPool();
     void DeleteStreamer();
+    void DeleteChannelTable();
+    void DeleteScreenTextTable();
+    void DeleteScreenImageTable();
+    void DeleteMapMarkerTable();
+    void DeleteKeyBindTable();
     void DeleteNetwork();
 
     // Highest connection slot + 1 that the join bookkeeping accepts.

@@ -6,16 +6,32 @@
 
 #include "base/str_copy_n.h"
 #include "server/core/chat_handlers.h"
+#include "server/core/download_handlers.h"
+#include "server/core/entity_handlers.h"
 #include "server/core/join_handlers.h"
 #include "server/core/pickup_handlers.h"
 #include "server/core/server.h"
+#include "server/entities/channel_table.h"
+#include "server/entities/checkpoint.h"
 #include "server/entities/custom_weapons.h"
+#include "server/entities/entity_stream_hooks.h"
+#include "server/entities/key_bind_handlers.h"
+#include "server/entities/key_bind_table.h"
+#include "server/entities/map_marker_table.h"
+#include "server/entities/object.h"
 #include "server/entities/pickup.h"
 #include "server/entities/pickup_stream_hooks.h"
+#include "server/entities/screen_image_table.h"
+#include "server/entities/screen_text_table.h"
+#include "server/entities/sphere.h"
+#include "server/entities/vehicle_handlers.h"
+#include "server/entities/vehicle_pool.h"
+#include "server/entities/vehicle_stream_hooks.h"
 #include "server/entities/weapon_rules.h"
 #include "server/net/network.h"
 #include "server/net/query_info_snapshot.h"
 #include "server/players/player.h"
+#include "server/players/player_display_hooks.h"
 #include "server/players/player_pool.h"
 #include "server/players/player_server_hooks.h"
 #include "server/players/player_stream_hooks.h"
@@ -53,17 +69,6 @@ void ServerWelcome(CPlayer* player) {
 void ServerAnnounceDisconnect(CPlayer* player, uint8_t reason) {
     if (g_pServer != nullptr) {
         g_pServer->SendDisconnectMessage(player, reason);
-    }
-}
-
-void ServerSendClientMessage(CPlayer* player, uint32_t colour, const char* text) {
-    CServer::SendClientMessagePacket(player, colour, text);
-}
-
-void ServerCreateExplosion(uint32_t world, uint32_t type, float x, float y, float z,
-                           CPlayer* responsible, uint8_t flag) {
-    if (g_pServer != nullptr) {
-        g_pServer->CreateExplosion(world, type, x, y, z, responsible, flag);
     }
 }
 
@@ -108,6 +113,17 @@ TPool* NewEntityPool() {
     return pool;
 }
 
+void ServerSendClientMessage(CPlayer* player, uint32_t colour, const char* text) {
+    CServer::SendClientMessagePacket(player, colour, text);
+}
+
+void ServerCreateExplosion(uint32_t world, uint32_t type, float x, float y, float z,
+                           CPlayer* responsible, uint8_t flag) {
+    if (g_pServer != nullptr) {
+        g_pServer->CreateExplosion(world, type, x, y, z, responsible, flag);
+    }
+}
+
 const PlayerServerHooks g_PlayerServerHooks = {
     &ServerTickTime,           &ServerKickPlayer,        &ServerWelcome,
     &ServerAnnounceDisconnect, &ServerSendClientMessage, &ServerCreateExplosion,
@@ -132,6 +148,12 @@ bool FillQuerySnapshot(QueryInfoSnapshot* snapshot) {
     return true;
 }
 
+template <class T>
+void DeleteAndClear(T** ppObject) {
+    delete *ppObject;
+    *ppObject = nullptr;
+}
+
 template <class TStep, size_t N>
 ServerPhase<TStep> PhaseOf(const TStep (&steps)[N]) {
     return {steps, static_cast<int32_t>(N)};
@@ -143,16 +165,24 @@ ServerPhase<ServerStep> GetConstructionSteps() {
     // After the settings; the started flag is set when the last row is done.
     static const ServerStep steps[] = {
         {"plugins", &CServer::LoadPlugins},
-        // The key-binding table is cleared here (key bindings).
+        // The display tables that belong to no pool, empty from the start.
+        {"entities", &CServer::CreateKeyBindTable},
+        {"entities", &CServer::CreateMapMarkerTable},
+        {"entities", &CServer::CreateScreenImageTable},
+        {"entities", &CServer::CreateScreenTextTable},
         {"store", &CServer::CreateStore},
         {"entities", &CServer::LoadCustomWeapons},
         {"net", &CServer::StartNetwork},
         {"core", &CServer::LoadBans},
         {"net", &CServer::RegisterHandlers},
         {"players", &CServer::CreatePlayerPool},
-        // The other pools are rows here, in this order: vehicles, pickups,
-        // objects, channel table, checkpoints, spheres.
+        {"entities", &CServer::CreateVehiclePool},
         {"entities", &CServer::CreatePickupPool},
+        // After the objects, the channel table.
+        {"entities", &CServer::CreateObjectPool},
+        {"entities", &CServer::CreateChannelTable},
+        {"entities", &CServer::CreateCheckpointPool},
+        {"entities", &CServer::CreateSpherePool},
         {"core", &CServer::PrintStartedBanner},
         {"core", &CServer::ResetProfiling},
         {"streaming", &CServer::CreateStreamer},
@@ -166,13 +196,13 @@ ServerPhase<ServerFrameStep> GetFrameSteps() {
         {"core", &CServer::ProcessPerformanceReport, kNoProfileSection, false},
         {"core", &CServer::ProcessJoinSweep, kNoProfileSection, false},
         {"players", &CServer::ProcessPlayers, PROFILE_PLAYERS, true},
-        // Rows here: the vehicle pool (PROFILE_VEHICLES), the pickup pool
-        // (PROFILE_PICKUPS), the object pool (PROFILE_OBJECTS).
+        // Row here: the vehicle pool (PROFILE_VEHICLES).
         {"entities", &CServer::ProcessPickups, PROFILE_PICKUPS, true},
+        {"entities", &CServer::ProcessObjects, PROFILE_OBJECTS, true},
         // The streamer adds its own two sections.
         {"streaming", &CServer::ProcessStreamer, kNoProfileSection, true},
         {"core", &CServer::ProcessClock, kNoProfileSection, true},
-        // Key-binding changes are sent here (key bindings).
+        {"entities", &CServer::ProcessKeyBindChanges, kNoProfileSection, true},
         {"plugins", &CServer::ProcessPluginFrame, PROFILE_PLUGIN_FRAME, true},
     };
     return PhaseOf(steps);
@@ -188,9 +218,10 @@ ServerPhase<ServerWelcomeStep> GetWelcomeSteps() {
         {"streaming", &CServer::SendStreamKeys},
         {"players", &CServer::SendOtherPlayersInfo},
         {"entities", &CServer::SendWeaponRules},
-        // Rows here, in this order: the vehicle model rules (220), the map
-        // markers the player can see (223), the bound key bindings (221),
-        // the set channel entries (225).
+        // Row here: the vehicle model rules (220).
+        {"entities", &CServer::SendMapMarkers},
+        {"entities", &CServer::SendKeyBinds},
+        {"entities", &CServer::SendChannelEntries},
         {"players", &CServer::SendPlayerToOthers},
         {"core", &CServer::SendConnectMessage},
     };
@@ -200,16 +231,22 @@ ServerPhase<ServerWelcomeStep> GetWelcomeSteps() {
 ServerPhase<ServerStep> GetShutdownSteps() {
     static const ServerStep steps[] = {
         {"core", &CServer::PrintShutdownBanner},
-        // Rows here: the pickup, object, checkpoint and sphere pools are
-        // deleted, then every vehicle.
         {"entities", &CServer::DeletePickupPool},
+        {"entities", &CServer::DeleteObjectPool},
+        {"entities", &CServer::DeleteCheckpointPool},
+        {"entities", &CServer::DeleteSpherePool},
+        {"entities", &CServer::DeleteAllVehicles},
         {"players", &CServer::DeleteAllPlayers},
-        // Row here: the vehicle pool is deleted.
+        {"entities", &CServer::DeleteVehiclePool},
         {"players", &CServer::DeletePlayerPool},
         // The streamer goes after the pools: their entities' destructors
         // still call it.
         {"streaming", &CServer::DeleteStreamer},
-        // Row here: the channel table is deleted.
+        {"entities", &CServer::DeleteChannelTable},
+        {"entities", &CServer::DeleteScreenTextTable},
+        {"entities", &CServer::DeleteScreenImageTable},
+        {"entities", &CServer::DeleteMapMarkerTable},
+        {"entities", &CServer::DeleteKeyBindTable},
         {"net", &CServer::DeleteNetwork},
     };
     return PhaseOf(steps);
@@ -239,27 +276,81 @@ void CServer::LoadBans() {
 void CServer::RegisterHandlers() {
     // Each subsystem registers the handlers of its client messages.
     RegisterJoinHandlers(g_pNetwork);
+    RegisterEntityHandlers(g_pNetwork);
     RegisterChatHandlers(g_pNetwork);
     RegisterPickupHandlers(g_pNetwork);
+    RegisterDownloadHandlers(g_pNetwork);
+    RegisterKeyBindHandlers(g_pNetwork);
     g_pNetwork->SetQuerySnapshotSource(&FillQuerySnapshot);
 }
 
 void CServer::CreatePlayerPool() {
     m_pPlayerPool = new CPlayerPool();
     m_pPlayerPool->SetServerHooks(&g_PlayerServerHooks);
+    SetPlayerDisplayPool(m_pPlayerPool);
+}
+
+// The display tables reach the players through the players' hooks, which
+// find them in the player pool once it exists.
+void CServer::CreateKeyBindTable() {
+    g_pKeyBindTable = new CKeyBindTable(GetPlayerDisplayHooks());
+}
+
+void CServer::CreateMapMarkerTable() {
+    g_pMapMarkerTable = new CMapMarkerTable(GetPlayerDisplayHooks());
+}
+
+void CServer::CreateScreenImageTable() {
+    g_pScreenImageTable = new CScreenImageTable(GetPlayerDisplayHooks());
+}
+
+void CServer::CreateScreenTextTable() {
+    g_pScreenTextTable = new CScreenTextTable(GetPlayerDisplayHooks());
+}
+
+void CServer::CreateChannelTable() {
+    m_pChannelTable = new CChannelTable(GetPlayerDisplayHooks());
+}
+
+// Its client messages are registered with it, since their handlers find the
+// vehicles in it; no message is received before construction ends.
+void CServer::CreateVehiclePool() {
+    m_pVehiclePool = new CVehiclePool();
+    m_pVehiclePool->SetTickSource(&ServerTickTime);
+    RegisterVehicleHandlers(g_pNetwork, m_pVehiclePool);
 }
 
 void CServer::CreatePickupPool() {
     m_pPickupPool = NewEntityPool<CPickupPool>();
 }
 
+void CServer::CreateObjectPool() {
+    m_pObjectPool = NewEntityPool<CObjectPool>();
+}
+
+void CServer::CreateCheckpointPool() {
+    m_pCheckpointPool = NewEntityPool<CCheckpointPool>();
+}
+
+void CServer::CreateSpherePool() {
+    m_pSpherePool = NewEntityPool<CSpherePool>();
+}
+
 void CServer::CreateStreamer() {
     m_pStreamer = new CStreamer(1000, 1000);
     m_pStreamer->SetPlayerHooks(GetPlayerStreamHooks(m_pPlayerPool));
+    m_pStreamer->SetVehicleHooks(GetVehicleStreamHooks(m_pVehiclePool));
+    m_pVehiclePool->SetStreamer(m_pStreamer);
     m_pStreamer->SetKeyMessageSender(&SendStreamKeySetUpdate);
     m_pPlayerPool->SetStreamer(m_pStreamer);
     AttachToStreamer(m_pPickupPool, m_pStreamer, &CStreamer::SetPickupHooks,
                      GetPickupStreamHooks(m_pPickupPool));
+    AttachToStreamer(m_pObjectPool, m_pStreamer, &CStreamer::SetObjectHooks,
+                     GetObjectStreamHooks(m_pObjectPool));
+    AttachToStreamer(m_pCheckpointPool, m_pStreamer, &CStreamer::SetCheckpointHooks,
+                     GetCheckpointStreamHooks(m_pCheckpointPool));
+    AttachToStreamer(m_pSpherePool, m_pStreamer, &CStreamer::SetSphereHooks,
+                     GetSphereStreamHooks(m_pSpherePool));
 }
 
 // ---------------------------------------------------------------------------
@@ -277,6 +368,10 @@ void CServer::ProcessPickups(float /*elapsed*/) {
     m_pPickupPool->Process();
 }
 
+void CServer::ProcessObjects(float /*elapsed*/) {
+    m_pObjectPool->Process();
+}
+
 void CServer::ProcessStreamer(float /*elapsed*/) {
     StreamStepTimes times = m_pStreamer->Step(m_nTick);
     if (times.bPlayerStep) {
@@ -289,6 +384,11 @@ void CServer::ProcessStreamer(float /*elapsed*/) {
 
 void CServer::ProcessClock(float /*elapsed*/) {
     UpdateClock();
+}
+
+// Changes made during the plugins' frame event go out in the next frame.
+void CServer::ProcessKeyBindChanges(float /*elapsed*/) {
+    g_pKeyBindTable->BroadcastChanges();
 }
 
 void CServer::ProcessPluginFrame(float elapsed) {
@@ -318,6 +418,18 @@ void CServer::SendWeaponRules(CPlayer* player) {
     SendWeaponRulesTo(player->GetId());
 }
 
+void CServer::SendMapMarkers(CPlayer* player) {
+    g_pMapMarkerTable->SendAllTo(player);
+}
+
+void CServer::SendKeyBinds(CPlayer* player) {
+    g_pKeyBindTable->SendAllTo(player);
+}
+
+void CServer::SendChannelEntries(CPlayer* player) {
+    m_pChannelTable->SendAllTo(player);
+}
+
 void CServer::SendPlayerToOthers(CPlayer* player) {
     player->SendInfoToOthers();
 }
@@ -325,8 +437,29 @@ void CServer::SendPlayerToOthers(CPlayer* player) {
 // ---------------------------------------------------------------------------
 // Shutdown
 
+void CServer::DeleteAllVehicles() {
+    m_pVehiclePool->DeleteAll();
+}
+
+void CServer::DeleteVehiclePool() {
+    delete m_pVehiclePool;
+    m_pVehiclePool = nullptr;
+}
+
 void CServer::DeletePickupPool() {
     DeleteEntityPool(&m_pPickupPool, m_pStreamer, &CStreamer::SetPickupHooks);
+}
+
+void CServer::DeleteObjectPool() {
+    DeleteEntityPool(&m_pObjectPool, m_pStreamer, &CStreamer::SetObjectHooks);
+}
+
+void CServer::DeleteCheckpointPool() {
+    DeleteEntityPool(&m_pCheckpointPool, m_pStreamer, &CStreamer::SetCheckpointHooks);
+}
+
+void CServer::DeleteSpherePool() {
+    DeleteEntityPool(&m_pSpherePool, m_pStreamer, &CStreamer::SetSphereHooks);
 }
 
 void CServer::DeleteAllPlayers() {
@@ -334,6 +467,7 @@ void CServer::DeleteAllPlayers() {
 }
 
 void CServer::DeletePlayerPool() {
+    SetPlayerDisplayPool(nullptr);
     delete m_pPlayerPool;
     m_pPlayerPool = nullptr;
 }
@@ -341,6 +475,26 @@ void CServer::DeletePlayerPool() {
 void CServer::DeleteStreamer() {
     delete m_pStreamer;
     m_pStreamer = nullptr;
+}
+
+void CServer::DeleteChannelTable() {
+    DeleteAndClear(&m_pChannelTable);
+}
+
+void CServer::DeleteScreenTextTable() {
+    DeleteAndClear(&g_pScreenTextTable);
+}
+
+void CServer::DeleteScreenImageTable() {
+    DeleteAndClear(&g_pScreenImageTable);
+}
+
+void CServer::DeleteMapMarkerTable() {
+    DeleteAndClear(&g_pMapMarkerTable);
+}
+
+void CServer::DeleteKeyBindTable() {
+    DeleteAndClear(&g_pKeyBindTable);
 }
 
 void CServer::DeleteNetwork() {

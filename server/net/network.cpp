@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "server/net/message_catalogue.h"
+#include "server/net/net_file_send_list.h"
 #include "server/net/outgoing_message.h"
 #include "server/net/query_responder.h"
 #include "transport/bit_stream.h"
@@ -20,6 +21,10 @@ const unsigned char LAST_TWO_BYTE_ID = 144;
 const unsigned char TWO_BYTE_ID_BASE = 133;
 // Time-stamp prefix: the marker byte and four stamp bytes, never read.
 const unsigned int TIMESTAMP_PREFIX_LENGTH = 5;
+
+// Pushed files go in parts of at most this many bytes, each read when the
+// client has taken the one before.
+const unsigned int FILE_PUSH_PART_BYTES = 1048576;
 
 // The peer's wait for disconnection notices to go out at shutdown.
 const unsigned int SHUTDOWN_WAIT_MS = 100;
@@ -141,6 +146,7 @@ bool CNetwork::StartServer(int maxConnections, unsigned short port, const char* 
     SetPassword(password);
     m_pFileTransfer = RakNet::FileListTransfer::GetInstance();
     m_pPeer->AttachPlugin(m_pFileTransfer);
+    m_pFileTransfer->AddCallback(&m_FileListCB);
     m_pFileTransfer->StartIncrementalReadThreads(1);
     return true;
 }
@@ -151,6 +157,7 @@ int CNetwork::GetSenderSlot(const RakNet::Packet* packet) const {
 }
 
 void CNetwork::Process() {
+    DeliverPushNotices();
     if (m_pPeer) {
         for (int n = 0; n < MAX_PACKETS_PER_FRAME; n++) {
             RakNet::Packet* pPacket = m_pPeer->Receive();
@@ -167,6 +174,34 @@ void CNetwork::Process() {
         }
     }
     RefreshQuerySnapshot();
+}
+
+// Each notice reaches handler 256 with the slot its address holds now, -1
+// when the connection is gone; the handler matches the set to the player.
+void CNetwork::DeliverPushNotices() {
+    for (const PushNotice& notice : m_PushCompletions.TakeAll()) {
+        int nSlot = -1;
+        if (m_pPeer) {
+            int nIndex = m_pPeer->GetIndexFromSystemAddress(notice.address);
+            nSlot = IsSlot(nIndex) ? nIndex : -1;
+        }
+        unsigned char payload[PUSH_NOTICE_PAYLOAD_LENGTH];
+        WritePushNoticePayload(notice, payload);
+        CallHandler(MSG_FILE_PUSHES_COMPLETE, nSlot, MSG_FILE_PUSHES_COMPLETE, payload,
+                    PUSH_NOTICE_PAYLOAD_LENGTH);
+    }
+}
+
+void CNetwork::SendFileList(uint16_t setId, int playerIndex, CNetFileSendList* set) {
+    RakNet::SystemAddress address = GetSlotAddress(playerIndex);
+    if (!m_pFileTransfer || !set || address.IsUnassigned()) {
+        return;
+    }
+    for (const RakNet::FileListNode& node : set->GetFileList()->fileList) {
+        m_FileReader.Expect(node.fullPathToFile.c_str(), node.dataLengthBytes);
+    }
+    m_pFileTransfer->Send(set->GetFileList(), m_pPeer, address, setId, RakNet::HIGH_PRIORITY,
+                          FILE_PUSH_ORDERING_CHANNEL, &m_FileReader, FILE_PUSH_PART_BYTES);
 }
 
 void CNetwork::RefreshQuerySnapshot() {

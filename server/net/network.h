@@ -2,11 +2,16 @@
 
 #include <cstdint>
 
+#include "server/net/download_tracker.h"
 #include "server/net/message_catalogue.h"
 #include "server/net/message_handler.h"
+#include "server/net/push_completion_queue.h"
 #include "server/net/query_info_snapshot.h"
+#include "server/net/server_file_list_cb.h"
+#include "server/net/store_file_reader.h"
 #include "transport/rak_net_types.h"
 
+class CNetFileSendList;
 class COutgoingMessage;
 
 namespace RakNet {
@@ -65,6 +70,8 @@ public:
     // time admits more players without a restart.
     bool StartServer(int maxConnections, unsigned short port, const char* password,
                      const char* bindAddress, int slotCapacity);
+    // The receive loop: first the ends of file pushes reported since the
+    // last call (as message 256), then every received packet.
     void Process();
 
     // False, storing nothing, for an id without a row in the catalogue of
@@ -104,6 +111,16 @@ public:
     // Null stops the observing.
     void SetSendObserver(SendObserver pfnObserver, void* pContext);
 
+    // Starts pushing the set's files to the connection in the slot on the
+    // file ordering channel, read part by part on the transfer's worker
+    // thread. The set may be destroyed when this returns; the end of the
+    // push arrives later as message 256.
+    void SendFileList(uint16_t setId, int playerIndex, CNetFileSendList* set);
+    // The address of the connection in the slot; unassigned for none.
+    RakNet::SystemAddress GetPlayerAddress(int playerIndex) { return GetSlotAddress(playerIndex); }
+    // Which file sets are being pushed to which player.
+    CDownloadTracker* GetDownloads() { return &m_Downloads; }
+
     void KickPlayer(int playerIndex, bool silent);
     void BanIP(const char* ip);
     void UnbanIP(const char* ip);
@@ -140,9 +157,14 @@ private:
     bool PassesGuard(int playerIndex, MessageGuard guard);
     int GetSenderSlot(const RakNet::Packet* packet) const;
     void RefreshQuerySnapshot();
+    void DeliverPushNotices();
 
     RakNet::RakPeerInterface* m_pPeer;
     RakNet::FileListTransfer* m_pFileTransfer;
+    CStoreFileReader m_FileReader;
+    CPushCompletionQueue m_PushCompletions;
+    ServerFileListCB m_FileListCB{&m_PushCompletions};
+    CDownloadTracker m_Downloads;
     MessageHandler m_apHandlers[HANDLER_COUNT];
     GuardCheck m_pfnGuardCheck;
     SendObserver m_pfnSendObserver;

@@ -33,8 +33,8 @@ uint32_t BuildQueryReply(const QueryInfoSnapshot& snapshot, const uint8_t* data,
 // 1 when the datagram was a query and is done with (replied to, or dropped
 // because its source asks too often), 0 when the transport must go on
 // with it.
-int ProcessQueryDatagram(RakNet::RakPeerInterface* pReplier, uint32_t senderAddress, uint16_t senderPort,
-                         const uint8_t* data, uint32_t length);
+int ProcessQueryDatagram(RakNet::RakPeerInterface* pReplier, uint32_t senderAddress,
+                         uint16_t senderPort, const uint8_t* data, uint32_t length);
 
 // The transport's incoming-datagram hook: true lets the transport process
 // the datagram, so it is the responder's answer inverted.

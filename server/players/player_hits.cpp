@@ -46,8 +46,8 @@ void CPlayer::OpenHitRecord(uint8_t weapon, const CVector& origin, const CVector
     if (GetDistanceSquared(&from, &m_vPosition) > kMaxLaunchDistanceSquared) {
         return;
     }
-    // Nobody sits in a vehicle before vehicles exist, so no seated model
-    // can allow a launch yet.
+    // Launches from a seated vehicle are the vehicle issue's branch: here
+    // only a player on foot launches.
     bool onFootHolding = m_nSeatedVehicleId == 0 && m_nWeapon == weapon;
     uint32_t lifetime = GetHitLifetime(GetBaseWeapon(weapon), onFootHolding, 0);
     if (lifetime == 0) {
@@ -72,8 +72,9 @@ void CPlayer::ResolveHit(uint16_t serial, const CVector& position, int32_t vehic
     }
     uint8_t type = GetHitExplosionType(GetBaseWeapon(m_HitRecords.GetWeapon(index)));
     m_HitRecords.Free(index);
-    // A hit on a vehicle explodes only at a vehicle streamed in for the
-    // player; no vehicle exists before vehicles do.
+    // A hit on a vehicle explodes at the vehicle through the vehicle
+    // explosion, which comes with the vehicle issue; until then it only
+    // frees the record.
     if (vehicleId != 0) {
         return;
     }

@@ -8,6 +8,12 @@ void FillPluginFunctionTable(PluginFunctionTable* pTable) {
     ResetPluginFunctionTable(pTable);
     FillServerPluginSlots(pTable);
     FillWorldPluginSlots(pTable);
+    FillWorldOptionPluginSlots(pTable);
+    FillRulePluginSlots(pTable);
+    FillDisplayPluginSlots(pTable);
+    FillVehiclePluginSlots(pTable);
+    FillObjectPluginSlots(pTable);
+    FillPlacePluginSlots(pTable);
     FillEffectPluginSlots(pTable);
     FillPickupPluginSlots(pTable);
 }

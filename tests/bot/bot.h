@@ -74,6 +74,8 @@ public:
     void ClearMessages() { m_Messages.clear(); }
 
     bool IsConnected() const { return m_bConnected; }
+    // The bot's peer, for transport plugins such as the file receiver.
+    RakNet::RakPeerInterface* GetPeer() const { return m_pPeer; }
     bool IsClosed() const { return m_bClosed; }
     // 21 when the server closed with a notice, 22 when the connection was lost.
     int GetCloseReason() const { return m_nCloseReason; }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kFrames = 400;
 constexpr int kWelcome = 174;
 constexpr int kNameChange = 154;
 constexpr int kStreamIn = 156;
@@ -18,30 +17,8 @@ constexpr int kStreamOut = 157;
 
 class PlayerMessagesTest : public testing::Test {
 protected:
-    // Runs server frames until the bot holds a message with the id.
-    bool FramesUntil(Bot* bot, int id) {
-        for (int i = 0; i < kFrames; i++) {
-            m_Server.Server()->Process();
-            bot->Pump(5);
-            if (bot->Count(id) > 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-    // A bot joined as name; answers its player, or null.
-    CPlayer* Join(Bot* bot, const char* name) {
-        if (!bot->Connect(m_Server.Server()->GetPort())) {
-            return nullptr;
-        }
-        bot->Join(name);
-        if (!FramesUntil(bot, kWelcome)) {
-            return nullptr;
-        }
-        uint32_t key = PayloadReader(bot->All(kWelcome)[0].payload).U32();
-        CPlayer* player = m_Server.Pool()->Get(static_cast<int32_t>(key & 0xFF));
-        return player != nullptr && player->GetKey() == key ? player : nullptr;
-    }
+    bool FramesUntil(Bot* bot, int id) { return m_Server.FramesUntil(bot, id); }
+    CPlayer* Join(Bot* bot, const char* name) { return m_Server.Join(bot, name); }
 
     PlayerServer m_Server;
 };

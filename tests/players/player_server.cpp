@@ -3,12 +3,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "server/streaming/streamer.h"
 #include "shared/server_file_list.h"
 #include "tests/bot/free_udp_port.h"
 
-PlayerServer::PlayerServer(const std::string& storeFile) {
-    if (!storeFile.empty() && mkdir("store", 0755) == 0) {
-        m_Folder.WriteFile("store/a.txt", storeFile);
+namespace {
+
+constexpr int kFrames = 400;
+constexpr int kWelcomeId = 174;
+
+StoreFiles OneStoreFile(const std::string& text) {
+    return text.empty() ? StoreFiles() : StoreFiles{{"a.txt", text}};
+}
+
+}  // namespace
+
+PlayerServer::PlayerServer(const std::string& storeFile) : PlayerServer(OneStoreFile(storeFile)) {}
+
+PlayerServer::PlayerServer(const StoreFiles& store) {
+    if (!store.empty() && mkdir("store", 0755) == 0) {
+        for (const auto& file : store) {
+            std::string path = "store/" + file.first;
+            for (size_t slash = path.find('/', 6); slash != std::string::npos;
+                 slash = path.find('/', slash + 1)) {
+                mkdir(path.substr(0, slash).c_str(), 0755);
+            }
+            m_Folder.WriteFile(path, file.second);
+        }
     }
     m_Folder.Install(ZORV_HOOK_PLUGIN, "hook");
     m_Folder.WriteFile("server.cfg", "plugins hook\n");
@@ -39,4 +60,45 @@ CPlayer* PlayerServer::Add(int32_t slot, const char* name) {
         return nullptr;
     }
     return Pool()->Get(slot);
+}
+
+void PlayerServer::PlaceSpawned(CPlayer* player, const CVector& position) {
+    player->m_bSpawned = 1;
+    player->m_nState = PLAYER_STATE_ON_FOOT;
+    player->m_vPosition = position;
+    g_pServer->GetStreamer()->RefreshPlayer(player);
+}
+
+bool PlayerServer::FramesUntil(Bot* bot, int id) {
+    for (int i = 0; i < kFrames; i++) {
+        g_pServer->Process();
+        bot->Pump(5);
+        if (bot->Count(id) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+CPlayer* PlayerServer::Join(Bot* bot, const char* name) {
+    if (!bot->Connect(g_pServer->GetPort())) {
+        return nullptr;
+    }
+    bot->Join(name);
+    if (!FramesUntil(bot, kWelcomeId)) {
+        return nullptr;
+    }
+    uint32_t key = PayloadReader(bot->All(kWelcomeId)[0].payload).U32();
+    CPlayer* player = Pool()->Get(static_cast<int32_t>(key & 0xFF));
+    return player != nullptr && player->GetKey() == key ? player : nullptr;
+}
+
+void PlayerServer::RunFrames(const std::vector<Bot*>& bots, int ms) {
+    for (int elapsed = 0; elapsed < ms; elapsed += 5) {
+        g_pServer->Process();
+        for (Bot* bot : bots) {
+            bot->Pump(0);
+        }
+        usleep(5000);
+    }
 }

@@ -9,6 +9,7 @@
 #include "server/core/server.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
+#include "tests/bot/bot.h"
 #include "tests/plugins/plugin_folder.h"
 
 // Callback entry numbers the tests act on.
@@ -17,16 +18,32 @@ constexpr int32_t kEventDisconnect = 5;
 constexpr int32_t kEventIncomingConnection = 34;
 constexpr int32_t kEventSpectate = 39;
 
+// Store files as (name under "store/", content).
+using StoreFiles = std::vector<std::pair<std::string, std::string>>;
+
 class PlayerServer {
 public:
     // storeFile: the text of one file "store/a.txt" when not empty.
     explicit PlayerServer(const std::string& storeFile = "");
+    explicit PlayerServer(const StoreFiles& store);
     ~PlayerServer();
 
     CServer* Server() { return g_pServer; }
     CPlayerPool* Pool() { return g_pServer->GetPlayerPool(); }
     // A player in the slot, created as a passed join creates it.
     CPlayer* Add(int32_t slot, const char* name);
+    // Runs server frames until the bot holds a message with the id; false
+    // when it has none after a few seconds.
+    bool FramesUntil(Bot* bot, int id);
+    // Connects and joins the bot as name; answers its player, or null.
+    CPlayer* Join(Bot* bot, const char* name);
+    // Runs server frames, pumping the bots, for about ms milliseconds.
+    void RunFrames(const std::vector<Bot*>& bots, int ms);
+
+    // Puts the player in the spawned state on foot at the position, as a
+    // spawn does, and has the streamer examine it at once. Until spawning
+    // exists this is the tests' way to a player that streams.
+    void PlaceSpawned(CPlayer* player, const CVector& position);
     std::string Log() { return m_Folder.Log(); }
     PluginFolder& Folder() { return m_Folder; }
 

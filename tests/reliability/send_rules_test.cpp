@@ -34,16 +34,16 @@ std::vector<uint32_t> ReliableNumbers(const Bytes& d) {
     return out;
 }
 
-TEST(SendRules, AtMost512ReliableMessagesAwaitAcknowledgement) {
+TEST(SendRules, AtMostTheResendWindowOfReliableMessagesAwaitAcknowledgement) {
     ReliabilityLayer layer;
     layer.SetMTU(1492);
     RecordingSink sink;
     Bytes msg(4, 9);
-    for (int i = 0; i < 600; ++i)
+    for (uint32_t i = 0; i < ReliabilityLayer::kResendWindow + 88; ++i)
         layer.Send(msg.data(), 32, HIGH_PRIORITY, RELIABLE, 0, 0);
     // Let the window open with acknowledgements of everything sent so far,
     // but keep datagram 0 unacknowledged: its messages pin the window.
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 40; ++round) {
         size_t before = sink.datagrams.size();
         layer.Update(round * kMs, sink);
         for (size_t i = before; i < sink.datagrams.size(); ++i) {

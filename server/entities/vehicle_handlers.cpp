@@ -1,0 +1,75 @@
+#include "server/entities/vehicle_handlers.h"
+
+#include <cstdint>
+
+#include "server/entities/vehicle.h"
+#include "server/entities/vehicle_pool.h"
+#include "server/net/network.h"
+#include "server/streaming/streamer.h"
+#include "transport/bit_stream.h"
+
+namespace {
+
+constexpr int kVehicleFlag8ReportId = 179;
+constexpr int kVehicleChannelChangeId = 180;
+
+CVehiclePool* g_pHandlerPool = nullptr;
+
+// A field the payload does not hold whole reads as zero.
+template <class T>
+T ReadField(RakNet::BitStream* bs) {
+    T value = 0;
+    if (!bs->Read(value)) {
+        value = 0;
+    }
+    return value;
+}
+
+// The message's vehicle and its sender, both existing; else false.
+struct VehicleReport {
+    CVehicle* pVehicle = nullptr;
+    CPlayer* pSender = nullptr;
+    uint8_t nValue = 0;
+};
+
+bool ReadReport(int playerIndex, const unsigned char* payload, unsigned int length,
+                VehicleReport* report) {
+    CVehiclePool* pool = g_pHandlerPool;
+    CStreamer* streamer = pool != nullptr ? pool->GetStreamer() : nullptr;
+    if (streamer == nullptr || playerIndex < 0) {
+        return false;
+    }
+    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
+    uint16_t vehicleId = ReadField<uint16_t>(&bs);
+    report->nValue = ReadField<uint8_t>(&bs);
+    report->pSender = streamer->GetPlayer(static_cast<uint32_t>(playerIndex));
+    report->pVehicle = pool->Get(vehicleId);
+    return report->pSender != nullptr && report->pVehicle != nullptr;
+}
+
+// Only the vehicle's syncer may report the bit.
+void HandleVehicleFlag8Report(int playerIndex, int /*messageId*/, const unsigned char* payload,
+                              unsigned int length) {
+    VehicleReport report;
+    if (ReadReport(playerIndex, payload, length, &report) &&
+        report.pVehicle->GetSyncer() == playerIndex) {
+        report.pVehicle->SetFlag8(report.nValue != 0);
+    }
+}
+
+// The vehicle tests that the sender sits in it and syncs it.
+void HandleVehicleChannelChange(int playerIndex, int /*messageId*/, const unsigned char* payload,
+                                unsigned int length) {
+    VehicleReport report;
+    if (ReadReport(playerIndex, payload, length, &report)) {
+        report.pVehicle->SetChannel(report.nValue, report.pSender);
+    }
+}
+
+}  // namespace
+
+void RegisterVehicleHandlers(CNetwork* pNetwork, CVehiclePool* pPool) {
+    g_pHandlerPool = pPool;
+    pNetwork->RegisterHandler(kVehicleFlag8ReportId, HandleVehicleFlag8Report);
+    pNetwork->RegisterHandler(kVehicleChannelChangeId, HandleVehicleChannelChange);
+}

@@ -1,0 +1,9 @@
+// The client messages about vehicles: the syncer's report of flag 0x08 (179)
+// and an occupant's channel change (180).
+#pragma once
+
+class CNetwork;
+class CVehiclePool;
+
+// Registers the handlers, which find the sender and the vehicle in pPool.
+void RegisterVehicleHandlers(CNetwork* pNetwork, CVehiclePool* pPool);

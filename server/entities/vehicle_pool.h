@@ -1,0 +1,60 @@
+// The vehicles: ids 1 to 1000 on the shared pool, with what the vehicle
+// pool keeps beside its slots. Creation refuses the models that no client
+// can build; a refused model, like a full pool, answers 0.
+#pragma once
+
+#include <cstdint>
+
+#include "server/entities/vehicle.h"
+
+class CStreamer;
+
+// The server's pseudo-random sequence, from which vehicles draw their
+// channel. One pool lives for the whole run and nothing else draws from it,
+// so every run hands out the same channels.
+class CVehicleChannelDraw {
+public:
+    // The next channel: 0 to 8 or 10, never 9.
+    uint8_t Next();
+
+private:
+    uint32_t m_nSeed = 1;
+};
+
+struct VehiclePoolState {
+    CVehicleChannelDraw channels;
+};
+
+class CVehiclePool : public CVehiclePoolBase {
+public:
+    // From a kill to the respawn of the wreck, in ms; nothing changes it.
+    static constexpr uint32_t kWreckRespawnDelay = 5000;
+
+    CVehiclePool() = default;
+    ~CVehiclePool();
+    CVehiclePool(const CVehiclePool&) = delete;
+    CVehiclePool& operator=(const CVehiclePool&) = delete;
+
+    // What the vehicles need of the layers around them; installed by the
+    // server as it creates its subsystems. Without a streamer nobody sees a
+    // vehicle; without a tick source the tick is 0.
+    void SetStreamer(CStreamer* pStreamer) { m_pStreamer = pStreamer; }
+    CStreamer* GetStreamer() const { return m_pStreamer; }
+    void SetTickSource(uint32_t (*pfnGetTickTime)()) { m_pfnGetTickTime = pfnGetTickTime; }
+    uint32_t GetTickTime() const { return m_pfnGetTickTime != nullptr ? m_pfnGetTickTime() : 0; }
+
+    // Models 130 to 236 but 165, 180 and 181.
+    static bool IsModelAccepted(int32_t model);
+    // The new id 1 to 1000, or 0 for a refused model or a full pool; then
+    // nothing is created and no event raised. The players in range have the
+    // vehicle before the plugins hear of it.
+    int32_t New(int32_t model, int32_t world, float x, float y, float z, float angle,
+                int32_t colour1, int32_t colour2);
+
+    uint32_t GetRespawnDelay() const { return kWreckRespawnDelay; }
+    uint8_t DrawChannel() { return State().channels.Next(); }
+
+private:
+    CStreamer* m_pStreamer = nullptr;
+    uint32_t (*m_pfnGetTickTime)() = nullptr;
+};

@@ -1,0 +1,10 @@
+// The vehicle kind of the streamer: how it reads a vehicle, has one send its
+// stream messages and hands it its syncer.
+#pragma once
+
+#include "server/streaming/stream_hooks.h"
+
+class CVehiclePool;
+
+// The table, looking vehicles up in pPool.
+const StreamVehicleHooks* GetVehicleStreamHooks(CVehiclePool* pPool);

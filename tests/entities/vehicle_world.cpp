@@ -1,0 +1,29 @@
+#include "tests/entities/vehicle_world.h"
+
+uint32_t VehicleWorld::s_nTick = 0;
+
+namespace {
+
+uint32_t TestTick() {
+    return VehicleWorld::s_nTick;
+}
+
+}  // namespace
+
+VehicleWorld::VehicleWorld() {
+    s_nTick = 0;
+    m_pPlayers = std::make_unique<StandInPlayers>(Streamer());
+    Pool()->SetTickSource(&TestTick);
+    m_pRecorder = std::make_unique<SendRecorder>(g_pNetwork);
+}
+
+VehicleWorld::~VehicleWorld() {
+    m_pRecorder.reset();
+    g_HookHandler = nullptr;
+    Pool()->DeleteAll();
+}
+
+CVehicle* VehicleWorld::AddVehicle(float x, float y) {
+    int32_t id = Slots()->CreateVehicle(130, 1, x, y, 0.0f, 0.0f, 1, 2);
+    return Pool()->Get(id);
+}

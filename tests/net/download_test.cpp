@@ -1,0 +1,241 @@
+// Store downloads as the game makes them: a bot joins an in-process server
+// with a store, asks for files by digest with the transport's own file-list
+// client, and gets them pushed; the player leaves the download state when
+// its last set has gone out.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "server/net/network.h"
+#include "server/net/push_completion_queue.h"
+#include "tests/bot/bot.h"
+#include "tests/bot/bot_file_receiver.h"
+#include "tests/players/player_server.h"
+#include "transport/sha1.h"
+
+namespace {
+
+constexpr int kFileRequestId = 184;
+constexpr int kFilePushesComplete = 256;
+constexpr unsigned int kPartBytes = 1048576;
+
+std::string Pattern(size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>((i * 2654435761u + seed) >> 13);
+    }
+    return s;
+}
+
+Bytes DigestOf(const std::string& content) {
+    RakNet::CSHA1 sha;
+    sha.Update(reinterpret_cast<const unsigned char*>(content.data()), content.size());
+    sha.Final();
+    return Bytes(sha.GetHash(), sha.GetHash() + RakNet::CSHA1::kDigestBytes);
+}
+
+Bytes FileRequest(uint16_t setId, const std::vector<Bytes>& digests) {
+    Bytes payload = {static_cast<uint8_t>(digests.size())};
+    PutU16(&payload, setId);
+    for (const Bytes& digest : digests) {
+        payload.insert(payload.end(), digest.begin(), digest.end());
+    }
+    return payload;
+}
+
+const StoreFiles kStore = {
+    {"small.txt", "a small file\n"},
+    {"maps/big.bin", Pattern(2 * kPartBytes + 300000, 7)},
+    {"sounds/c.dat", Pattern(5000, 11)},
+};
+
+class DownloadTest : public testing::Test {
+protected:
+    // The end of a push as the network hands it to handler 256.
+    void Notify(const RakNet::SystemAddress& address, uint16_t setId, PushNoticeKind kind) {
+        PushNotice notice;
+        notice.address = address;
+        notice.nSetId = setId;
+        notice.kind = kind;
+        unsigned char payload[PUSH_NOTICE_PAYLOAD_LENGTH];
+        WritePushNoticePayload(notice, payload);
+        g_pNetwork->CallHandler(kFilePushesComplete, -1, kFilePushesComplete, payload,
+                                sizeof(payload));
+    }
+    // Frames until the bot's receiver holds the set, or a few seconds passed.
+    bool FramesUntilComplete(Bot* bot, BotFileReceiver* receiver, uint16_t setId) {
+        for (int i = 0; i < 2000 && !receiver->IsComplete(setId); i++) {
+            m_Server.Server()->Process();
+            bot->Pump(2);
+        }
+        return receiver->IsComplete(setId);
+    }
+    // Hands a request to the network's dispatch as if it had come from the slot.
+    void Request(int slot, const Bytes& payload) {
+        g_pNetwork->Dispatch(slot, kFileRequestId, payload.data(),
+                             static_cast<unsigned int>(payload.size()));
+    }
+
+    PlayerServer m_Server{kStore};
+};
+
+TEST_F(DownloadTest, GameClientGetsThreeFilesWholeAndTheStateEnds) {
+    Bot bot;
+    BotFileReceiver receiver(bot.GetPeer());
+    CPlayer* player = m_Server.Join(&bot, "Downloader");
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(player->IsDownloading());
+    uint16_t setId = receiver.Expect(m_Server.Server()->GetPort());
+    ASSERT_NE(setId, 65535);
+    std::vector<Bytes> digests;
+    for (const auto& file : kStore) {
+        digests.push_back(DigestOf(file.second));
+    }
+    bot.Send(kFileRequestId, FileRequest(setId, digests));
+    ASSERT_TRUE(FramesUntilComplete(&bot, &receiver, setId));
+
+    ASSERT_EQ(receiver.Files().size(), kStore.size());
+    for (const auto& file : kStore) {
+        auto it = receiver.Files().find(file.first);
+        ASSERT_NE(it, receiver.Files().end()) << file.first;
+        EXPECT_TRUE(it->second == file.second) << file.first;
+    }
+    // The big file came in three parts of at most 1 MiB.
+    EXPECT_EQ(receiver.GetLargestPart(), kPartBytes);
+    EXPECT_GE(receiver.GetPartCount(), 3);
+    for (int i = 0; i < 200 && player->IsDownloading(); i++) {
+        m_Server.Server()->Process();
+        bot.Pump(2);
+    }
+    EXPECT_FALSE(player->IsDownloading());
+}
+
+// A store file swapped for a link after the scan is not read through the
+// link: it is left out of the push, the player's sets count as done and the
+// log says why, once.
+TEST_F(DownloadTest, FileSwappedForALinkIsLeftOutAndTheStateEnds) {
+    ASSERT_EQ(unlink("store/sounds/c.dat"), 0);
+    ASSERT_EQ(symlink("../maps/big.bin", "store/sounds/c.dat"), 0);
+    Bot bot;
+    BotFileReceiver receiver(bot.GetPeer());
+    CPlayer* player = m_Server.Join(&bot, "Linked");
+    ASSERT_NE(player, nullptr);
+    uint16_t setId = receiver.Expect(m_Server.Server()->GetPort());
+    bot.Send(kFileRequestId, FileRequest(setId, {DigestOf(kStore[2].second)}));
+    for (int i = 0; i < 400 && player->IsDownloading(); i++) {
+        m_Server.Server()->Process();
+        bot.Pump(2);
+    }
+    EXPECT_FALSE(player->IsDownloading());
+    auto it = receiver.Files().find("sounds/c.dat");
+    EXPECT_TRUE(it == receiver.Files().end() || it->second.empty());
+    std::string line = "File download to player " + std::to_string(player->GetId()) +
+                       " ended early: a file could not be read.";
+    std::string log = m_Server.Log();
+    size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos);
+}
+
+TEST_F(DownloadTest, CountZeroClearsTheStateAtOnce) {
+    Bot bot;
+    CPlayer* player = m_Server.Join(&bot, "HasAll");
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->IsDownloading());
+    Request(player->GetId(), FileRequest(3, {}));
+    EXPECT_FALSE(player->IsDownloading());
+}
+
+TEST_F(DownloadTest, RequestForNoStoredFileClearsTheStateAtTheNextReceiveLoop) {
+    Bot bot;
+    CPlayer* player = m_Server.Join(&bot, "Unknown");
+    ASSERT_NE(player, nullptr);
+    Bytes unknown(20, 0x5A);
+    Request(player->GetId(), FileRequest(4, {unknown, unknown}));
+    EXPECT_TRUE(player->IsDownloading());
+    g_pNetwork->Process();
+    EXPECT_FALSE(player->IsDownloading());
+}
+
+// Every set of the player must have gone out, not just the first.
+TEST_F(DownloadTest, StateEndsWithTheLastOfSeveralSets) {
+    Bot bot;
+    CPlayer* player = m_Server.Join(&bot, "TwoSets");
+    ASSERT_NE(player, nullptr);
+    Bytes unknown(20, 0x5A);
+    Request(player->GetId(), FileRequest(1, {unknown}));
+    Request(player->GetId(), FileRequest(2, {unknown}));
+    EXPECT_EQ(g_pNetwork->GetDownloads()->GetOutstanding(player->GetKey()), 2);
+    Notify(g_pNetwork->GetPlayerAddress(player->GetId()), 1, PUSH_NOTICE_COMPLETE);
+    EXPECT_TRUE(player->IsDownloading());
+    g_pNetwork->Process();  // the second set's own notice
+    EXPECT_FALSE(player->IsDownloading());
+}
+
+TEST_F(DownloadTest, AFifthOutstandingSetIsDroppedWithALine) {
+    Bot bot;
+    CPlayer* player = m_Server.Join(&bot, "Greedy");
+    ASSERT_NE(player, nullptr);
+    Bytes unknown(20, 0x5A);
+    for (uint16_t set = 1; set <= 5; set++) {
+        Request(player->GetId(), FileRequest(set, {unknown}));
+    }
+    EXPECT_EQ(g_pNetwork->GetDownloads()->GetOutstanding(player->GetKey()), 4);
+    EXPECT_NE(m_Server.Log().find("Dropping a file request from player " +
+                                  std::to_string(player->GetId()) +
+                                  ": 4 file sets are already on their way."),
+              std::string::npos);
+}
+
+// The first player of a slot asked for a set and left before its end was
+// reported; the next player of the slot, from the same address, asked for
+// a set of the same id. The late report must leave the new player's set
+// outstanding.
+TEST_F(DownloadTest, LateCompletionDoesNotTouchTheNextPlayerOfTheSlot) {
+    Bot bot;
+    CPlayer* first = m_Server.Join(&bot, "First");
+    ASSERT_NE(first, nullptr);
+    int slot = first->GetId();
+    RakNet::SystemAddress address = g_pNetwork->GetPlayerAddress(slot);
+    uint32_t firstKey = first->GetKey();
+    ASSERT_TRUE(g_pNetwork->GetDownloads()->Begin(firstKey, 9, address));
+    ASSERT_TRUE(m_Server.Pool()->Delete(slot, 0));
+    CPlayer* second = m_Server.Add(slot, "Second");
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second->GetKey(), firstKey);
+    second->SetDownloading(1);
+    ASSERT_TRUE(g_pNetwork->GetDownloads()->Begin(second->GetKey(), 9, address));
+
+    Notify(address, 9, PUSH_NOTICE_COMPLETE);
+    EXPECT_TRUE(second->IsDownloading());
+    EXPECT_EQ(g_pNetwork->GetDownloads()->GetOutstanding(second->GetKey()), 1);
+    Notify(address, 9, PUSH_NOTICE_COMPLETE);
+    EXPECT_FALSE(second->IsDownloading());
+}
+
+TEST_F(DownloadTest, AbortedPushEndsEverySetOfThePlayerWithOneLine) {
+    Bot bot;
+    CPlayer* player = m_Server.Join(&bot, "Aborted");
+    ASSERT_NE(player, nullptr);
+    RakNet::SystemAddress address = g_pNetwork->GetPlayerAddress(player->GetId());
+    ASSERT_TRUE(g_pNetwork->GetDownloads()->Begin(player->GetKey(), 1, address));
+    ASSERT_TRUE(g_pNetwork->GetDownloads()->Begin(player->GetKey(), 2, address));
+    PushNotice aborted;
+    aborted.address = address;
+    aborted.kind = PUSH_NOTICE_ABORTED;
+    unsigned char payload[PUSH_NOTICE_PAYLOAD_LENGTH];
+    WritePushNoticePayload(aborted, payload);
+    g_pNetwork->CallHandler(kFilePushesComplete, -1, kFilePushesComplete, payload, sizeof(payload));
+    EXPECT_FALSE(player->IsDownloading());
+    EXPECT_EQ(g_pNetwork->GetDownloads()->GetOutstanding(player->GetKey()), 0);
+    std::string line = "File download to player " + std::to_string(player->GetId()) +
+                       " ended early: the transfer was aborted.";
+    std::string log = m_Server.Log();
+    size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos);
+}
+
+}  // namespace
