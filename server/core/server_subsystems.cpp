@@ -20,7 +20,6 @@
 #include "server/entities/map_marker_table.h"
 #include "server/entities/object.h"
 #include "server/entities/pickup.h"
-#include "server/entities/pickup_stream_hooks.h"
 #include "server/entities/screen_image_table.h"
 #include "server/entities/screen_text_table.h"
 #include "server/entities/sphere.h"
