@@ -31,6 +31,7 @@
 #include "server/net/query_info_snapshot.h"
 #include "server/players/player.h"
 #include "server/players/player_display_hooks.h"
+#include "server/players/player_handlers.h"
 #include "server/players/player_pool.h"
 #include "server/players/player_server_hooks.h"
 #include "server/players/player_stream_hooks.h"
@@ -71,10 +72,27 @@ void ServerAnnounceDisconnect(CPlayer* player, uint8_t reason) {
     }
 }
 
+void ServerAnnounceDeath(CPlayer* victim, CPlayer* killer, int32_t reason, int32_t bodyPart) {
+    if (g_pServer != nullptr) {
+        g_pServer->SendDeathMessage(victim, killer, reason, bodyPart);
+    }
+}
+
+// Before the server object is known the table of a fresh server stands in:
+// no classes, class selection on, the default spawn screen.
+const CPlayerClassTable* ServerClassTable() {
+    static const CPlayerClassTable kNoClasses;
+    return g_pServer != nullptr ? g_pServer->GetClassTable() : &kNoClasses;
+}
+
+CPlayerPool* ServerPlayerPool() {
+    return g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
+}
+
 // The key of the player in the slot, 0 for none: what an owned checkpoint
 // or sphere compares its owner's key with.
 uint32_t ServerPlayerKey(uint32_t slot) {
-    CPlayerPool* pool = g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
+    CPlayerPool* pool = ServerPlayerPool();
     CPlayer* player = pool != nullptr ? pool->Get(static_cast<int32_t>(slot)) : nullptr;
     return player != nullptr ? player->GetKey() : 0;
 }
@@ -124,8 +142,8 @@ void ServerCreateExplosion(uint32_t world, uint32_t type, float x, float y, floa
 }
 
 const PlayerServerHooks g_PlayerServerHooks = {
-    &ServerTickTime,           &ServerKickPlayer,        &ServerWelcome,
-    &ServerAnnounceDisconnect, &ServerSendClientMessage, &ServerCreateExplosion,
+    &ServerTickTime,      &ServerKickPlayer, &ServerWelcome,           &ServerAnnounceDisconnect,
+    &ServerAnnounceDeath, &ServerClassTable, &ServerSendClientMessage, &ServerCreateExplosion,
 };
 
 // The query responder's snapshot: the server's texts and limits, then the
@@ -275,6 +293,7 @@ void CServer::LoadBans() {
 void CServer::RegisterHandlers() {
     // Each subsystem registers the handlers of its client messages.
     RegisterJoinHandlers(g_pNetwork);
+    RegisterPlayerHandlers(g_pNetwork, &ServerPlayerPool);
     RegisterEntityHandlers(g_pNetwork);
     RegisterChatHandlers(g_pNetwork);
     RegisterPickupHandlers(g_pNetwork);

@@ -1,7 +1,6 @@
 #include "server/entities/pickup_effect.h"
 
 #include <cstdint>
-#include <limits>
 
 namespace {
 
@@ -35,17 +34,6 @@ PickupEffect GetPickupEffect(int32_t model) {
         default:
             return {PICKUP_EFFECT_NONE, 0};
     }
-}
-
-int32_t AddPickupMoney(int32_t money, int32_t quantity) {
-    int64_t sum = static_cast<int64_t>(money) + quantity;
-    if (sum > std::numeric_limits<int32_t>::max()) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    if (sum < std::numeric_limits<int32_t>::min()) {
-        return std::numeric_limits<int32_t>::min();
-    }
-    return static_cast<int32_t>(sum);
 }
 
 bool RaisePickupStat(float current, int32_t quantity, float* raised) {

@@ -9,7 +9,7 @@ enum PickupEffectKind : uint8_t {
     PICKUP_EFFECT_NONE = 0,
     PICKUP_EFFECT_SET_WEAPON,   // the weapon with ammunition 1
     PICKUP_EFFECT_GIVE_WEAPON,  // the weapon with the quantity as ammunition
-    PICKUP_EFFECT_MONEY,
+    PICKUP_EFFECT_MONEY,        // the quantity added, held at the 32-bit limits
     PICKUP_EFFECT_HEALTH,
     PICKUP_EFFECT_ARMOUR,
 };
@@ -24,10 +24,6 @@ constexpr int32_t kArmourPickupModel = 368;
 constexpr int32_t kMoneyPickupModel = 337;
 
 PickupEffect GetPickupEffect(int32_t model);
-
-// money + quantity, held at the limits of a 32-bit signed value rather than
-// wrapping round to the other sign.
-int32_t AddPickupMoney(int32_t money, int32_t quantity);
 
 // The health or armour a pickup of quantity leaves: current + quantity, at
 // most 100. Answers false, leaving *raised alone, when that is not above

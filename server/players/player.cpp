@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint32_t kNoSpectateKey = 0xFFFFFFFF;
 constexpr uint16_t FLAG_DEFAULT_FROM_SERVER = 0x0100;
-constexpr uint8_t NO_PASSENGER_SEAT = 255;
 
 void SendToPlayer(const CPlayer* player, const COutgoingMessage& message) {
     g_pNetwork->SendToPlayer(player->GetId(), message);
@@ -76,6 +75,29 @@ CStreamer* CPlayer::GetStreamer() const {
     return Pool()->GetStreamer();
 }
 
+uint32_t CPlayer::Now() const {
+    return Server() != nullptr ? Server()->pfnGetTickTime() : 0;
+}
+
+void CPlayer::SendToSelf(const COutgoingMessage& message) const {
+    SendToPlayer(this, message);
+}
+
+void CPlayer::SendToAll(const COutgoingMessage& message) const {
+    g_pNetwork->SendToAll(message);
+}
+
+void CPlayer::SendToViewersAndSelf(const COutgoingMessage& message) const {
+    g_pNetwork->SendToViewers(message, &ForEachViewerOfPlayer, this);
+    SendToPlayer(this, message);
+}
+
+void CPlayer::RefreshStreaming() {
+    if (CStreamer* streamer = Streamer()) {
+        streamer->RefreshPlayer(this);
+    }
+}
+
 void CPlayer::SendInitialFlags(bool defaultFlag0100) {
     m_nFlags = INITIAL_PLAYER_FLAGS;
     SetFlag(FLAG_DEFAULT_FROM_SERVER, defaultFlag0100);
@@ -88,11 +110,8 @@ CPlayer::~CPlayer() {
     if (server != nullptr) {
         server->pfnAnnounceDisconnect(this, m_nDisconnectReason);
     }
-    // The player leaves its vehicle seat here (LeaveVehicle with notice) once
-    // vehicle entry exists; until then no player can hold a seat.
-    if (m_pGrid != nullptr) {
-        m_pGrid->Remove(&m_GridLink);
-    }
+    LeaveVehicle(true);
+    LeaveGrid();
     if (CStreamer* streamer = Streamer()) {
         streamer->StreamOutAllFor(this);
     }
@@ -168,7 +187,10 @@ void CPlayer::SendFlags(bool toViewers) {
 }
 
 void CPlayer::Spectate(CPlayer* target) {
-    bool fit = target != nullptr && target != this && target->m_nWorld == m_nWorld;
+    // A player being deleted is no target: its id would soon name nobody, or
+    // the next player to take the slot.
+    bool fit = target != nullptr && target != this && !target->IsMarkedForDeletion() &&
+               target->m_nWorld == m_nWorld;
     if (!fit) {
         target = nullptr;
     }
@@ -177,9 +199,7 @@ void CPlayer::Spectate(CPlayer* target) {
         return;
     }
     m_nSpectateTarget = newTarget;
-    if (CStreamer* streamer = Streamer()) {
-        streamer->RefreshPlayer(this);
-    }
+    RefreshStreaming();
     // The event may delete the target; its key is taken first.
     uint32_t targetKey = target != nullptr ? target->GetKey() : kNoSpectateKey;
     if (g_pPluginManager != nullptr) {

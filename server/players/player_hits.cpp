@@ -25,11 +25,6 @@ bool IsFinite(const CVector& v) {
 
 }  // namespace
 
-uint32_t CPlayer::Now() const {
-    const PlayerServerHooks* server = Pool()->GetServerHooks();
-    return server != nullptr ? server->pfnGetTickTime() : 0;
-}
-
 int32_t CPlayer::FindHitRecord(uint16_t serial) const {
     return m_HitRecords.Find(serial, Now());
 }
@@ -48,7 +43,7 @@ void CPlayer::OpenHitRecord(uint8_t weapon, const CVector& origin, const CVector
     }
     // Launches from a seated vehicle are the vehicle issue's branch: here
     // only a player on foot launches.
-    bool onFootHolding = m_nSeatedVehicleId == 0 && m_nWeapon == weapon;
+    bool onFootHolding = m_nSeatedVehicleId == 0 && m_Weapons.GetWeapon() == weapon;
     uint32_t lifetime = GetHitLifetime(GetBaseWeapon(weapon), onFootHolding, 0);
     if (lifetime == 0) {
         return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CPlayer;
+class CPlayerClassTable;
 
 struct PlayerServerHooks {
     // The frame tick.
@@ -17,6 +18,11 @@ struct PlayerServerHooks {
     void (*pfnWelcome)(CPlayer* pPlayer);
     // The disconnect line and its chat announcement.
     void (*pfnAnnounceDisconnect)(CPlayer* pPlayer, uint8_t nReason);
+    // The death line and its chat announcement; pKiller null for none.
+    void (*pfnAnnounceDeath)(CPlayer* pVictim, CPlayer* pKiller, int32_t nReason,
+                             int32_t nBodyPart);
+    // The classes and the spawn screen that class selection shows.
+    const CPlayerClassTable* (*pfnGetClassTable)();
     // A chat line (message 202) to the player.
     void (*pfnSendClientMessage)(CPlayer* pPlayer, uint32_t nColour, const char* szText);
     // The server's explosion in a world: every player near the point who

@@ -57,8 +57,8 @@ void SendStreamOutTo(CPlayer* player, CPlayer* viewer) {
     player->SendStreamOutTo(viewer);
 }
 
-void LeaveVehicle(CPlayer* /*player*/) {
-    // Vehicle entry does not exist yet, so no player holds a seat to leave.
+void LeaveVehicle(CPlayer* player) {
+    player->LeaveVehicle(true);
 }
 
 const StreamPlayerHooks g_PlayerStreamHooks = {

@@ -7,10 +7,6 @@
 
 namespace {
 
-// The standing field names objects from 1001 on (vehicles below).
-constexpr uint16_t kFirstStandingObject = 1001;
-constexpr uint16_t kLastStandingObject = 4000;
-
 int32_t ZORV_CDECL CreateExplosion(int32_t world, int32_t type, float x, float y, float z,
                                    int32_t responsiblePlayerId, int32_t flag) {
     if (g_pServer == nullptr) {
@@ -32,11 +28,7 @@ int32_t ZORV_CDECL PlaySound(int32_t world, int32_t sound, float x, float y, flo
 
 int32_t ZORV_CDECL GetPlayerStandingObject(int32_t playerId) {
     CPlayer* player = FindInPool(PoolOf(&CServer::GetPlayerPool), playerId);
-    if (player == nullptr || player->m_nStandingOn < kFirstStandingObject ||
-        player->m_nStandingOn > kLastStandingObject) {
-        return -1;
-    }
-    return player->m_nStandingOn - kFirstStandingObject;
+    return player != nullptr ? player->GetStandingObject() : -1;
 }
 
 }  // namespace

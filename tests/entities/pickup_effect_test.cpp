@@ -1,5 +1,5 @@
-// The effects of automatic pickups by model, the money sum held at the
-// 32-bit limits, and health or armour that a pickup only ever raises.
+// The effects of automatic pickups by model, and health or armour that a
+// pickup only ever raises.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,17 +33,6 @@ TEST(PickupEffectTest, EffectByModel) {
         EXPECT_EQ(effect.kind, c.kind) << c.model;
         EXPECT_EQ(effect.nWeapon, c.weapon) << c.model;
     }
-}
-
-TEST(PickupEffectTest, MoneySaturatesAtTheLimits) {
-    const int32_t max = std::numeric_limits<int32_t>::max();
-    const int32_t min = std::numeric_limits<int32_t>::min();
-    EXPECT_EQ(AddPickupMoney(100, 500), 600);
-    EXPECT_EQ(AddPickupMoney(100, -500), -400);
-    EXPECT_EQ(AddPickupMoney(max - 10, 500), max);
-    EXPECT_EQ(AddPickupMoney(max, max), max);
-    EXPECT_EQ(AddPickupMoney(min + 10, -500), min);
-    EXPECT_EQ(AddPickupMoney(min, min), min);
 }
 
 struct StatCase {

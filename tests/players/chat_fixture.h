@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "server/players/player_weapons.h"
 #include "tests/net/send_recorder.h"
 #include "tests/players/player_server.h"
 
@@ -37,6 +38,21 @@ protected:
         m_Sends.Clear();
         g_HookCalls.clear();
         m_Texts.clear();
+        return player;
+    }
+    // A joined player spawned on foot at (x, y, 10), in the players' grid,
+    // holding weapon when it is not 0.
+    CPlayer* AddSpawned(int32_t slot, float x, float y, uint8_t weapon = 0) {
+        CPlayer* player = AddJoined(slot, ("Player" + std::to_string(slot)).c_str());
+        player->SetSpawned();
+        player->SetState(PLAYER_STATE_ON_FOOT);
+        player->StorePosition(x, y, 10.0f);
+        if (weapon != 0) {
+            player->SetWeapon(weapon, 10, true);
+            player->SetWeaponSlot(CPlayerWeapons::SlotOf(weapon));
+        }
+        m_Sends.Clear();
+        g_HookCalls.clear();
         return player;
     }
     void Dispatch(int32_t slot, int id, const std::vector<uint8_t>& payload) {

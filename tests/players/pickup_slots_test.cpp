@@ -65,10 +65,7 @@ TEST_F(PickupSlotsTest, ValuesRoundTrip) {
 }
 
 TEST_F(PickupSlotsTest, TheStreamedTestNamesThePlayer) {
-    CPlayer* player = AddJoined(3, "Viewer");
-    player->m_bSpawned = 1;
-    player->m_vPosition = CVector(0, 0, 0);
-    player->m_pGrid->Insert(player, &player->m_GridLink, 0, 0);
+    AddSpawned(3, 0, 0);
     int32_t near = F()->CreatePickup(1240, 1, 0, 10, 0, 0, 255, 0);
     int32_t far = F()->CreatePickup(1240, 1, 0, 1000, 0, 0, 255, 0);
     EXPECT_EQ(F()->IsPickupStreamedForPlayer(near, 3), 1);
@@ -77,8 +74,7 @@ TEST_F(PickupSlotsTest, TheStreamedTestNamesThePlayer) {
 }
 
 TEST_F(PickupSlotsTest, ExplosionSoundAndStandingObject) {
-    CPlayer* player = AddJoined(2, "Near");
-    player->m_pGrid->Insert(player, &player->m_GridLink, 0, 0);
+    AddSpawned(2, 0, 0);
     EXPECT_EQ(F()->CreateExplosion(1, 0x102, 0, 0, 0, 2, 0x1FF), 1);
     EXPECT_EQ(F()->CreateExplosion(1, 1, 0, 0, 0, 77, 0), 1);  // nobody responsible
     std::vector<RecordedSend> explosions = m_Sends.Of(200);
@@ -91,13 +87,13 @@ TEST_F(PickupSlotsTest, ExplosionSoundAndStandingObject) {
     ASSERT_EQ(m_Sends.Of(201).size(), 1u);
     EXPECT_EQ(m_Sends.Of(201)[0].bytes[1], 0x23);  // the low 16 bits
     EXPECT_EQ(m_Sends.Of(201)[0].bytes[2], 0x45);
+    EXPECT_EQ(F()->GetPlayerStandingObject(2), -1);  // stands on nothing
+    EXPECT_EQ(F()->GetPlayerStandingObject(50), -1);
     const std::pair<uint16_t, int32_t> standing[] = {
         {0, -1}, {12, -1}, {1000, -1}, {1001, 0}, {1500, 499}, {4000, 2999}, {4001, -1}};
     for (const auto& s : standing) {
-        player->m_nStandingOn = s.first;
-        EXPECT_EQ(F()->GetPlayerStandingObject(2), s.second) << s.first;
+        EXPECT_EQ(StandingObjectOf(s.first), s.second) << s.first;
     }
-    EXPECT_EQ(F()->GetPlayerStandingObject(50), -1);
 }
 
 }  // namespace

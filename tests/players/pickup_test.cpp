@@ -25,16 +25,7 @@ protected:
     CPickupPool* Pool() { return m_Server.Server()->GetPickupPool(); }
     uint32_t& Tick() { return m_Server.Server()->m_nTick; }
 
-    // A spawned player at (x, y, 10), in the grid, so that the streamer
-    // sees it.
-    CPlayer* Spawned(int32_t slot, float x, float y) {
-        CPlayer* player = AddJoined(slot, ("Player" + std::to_string(slot)).c_str());
-        player->m_bSpawned = 1;
-        player->m_nState = PLAYER_STATE_ON_FOOT;
-        player->m_vPosition = CVector(x, y, 10.0f);
-        player->m_pGrid->Insert(player, &player->m_GridLink, x, y);
-        return player;
-    }
+    CPlayer* Spawned(int32_t slot, float x, float y) { return AddSpawned(slot, x, y); }
     CPickup* Create(float x, float y, uint32_t respawnMs = 0, int32_t model = kPlainModel) {
         int32_t id = Pool()->New(model, 1, 5, x, y, 10.0f, 255, true);
         CPickup* pickup = Pool()->Get(id);
@@ -183,6 +174,67 @@ TEST_F(PickupTest, APickupDeletedInsideTheAttemptEventAppliesNothing) {
     EXPECT_EQ(Pool()->Get(0), nullptr);
     EXPECT_TRUE(To(0, kRefresh).empty());
     EXPECT_EQ(To(0, kDestroy), std::vector<Bytes>{KeyAnd(key)});
+}
+
+TEST_F(PickupTest, HealthAndArmourPickupsOnlyRaiseAndTellThePlayer) {
+    struct StatCase {
+        int32_t model;
+        uint8_t before;
+        int32_t quantity;
+        uint8_t after;
+        int sends;  // messages 179 or 180
+    };
+    const StatCase cases[] = {
+        {366, 80, 30, 100, 1}, {366, 100, 30, 100, 0}, {366, 50, -10, 50, 0},
+        {368, 0, 40, 40, 1},   {368, 90, 40, 100, 1},  {368, 100, 5, 100, 0},
+    };
+    int32_t slot = 0;
+    for (const StatCase& c : cases) {
+        CPlayer* player = Spawned(slot, 100, 100);
+        bool health = c.model == 366;
+        health ? player->SetHealth(c.before, false) : player->SetArmour(c.before, false);
+        int32_t id = Pool()->New(c.model, 1, c.quantity, 100.0f, 100.0f, 10.0f, 255, true);
+        m_Sends.Clear();
+        Report(slot, Pool()->Get(id)->GetKey());
+        EXPECT_EQ(health ? player->GetHealth() : player->GetArmour(), c.after) << slot;
+        EXPECT_EQ(To(slot, health ? 179 : 180).size(), static_cast<size_t>(c.sends)) << slot;
+        slot++;
+    }
+}
+
+TEST_F(PickupTest, MoneyAndWeaponPickups) {
+    CPlayer* player = Spawned(0, 100, 100);
+    player->SetMoney(0x7FFFFF00, false);
+    Report(0, Create(100, 100, 0, 337)->GetKey());  // quantity 5
+    EXPECT_EQ(player->GetMoney(), 0x7FFFFF05);
+    int32_t more = Pool()->New(337, 1, 500, 100.0f, 100.0f, 10.0f, 255, true);
+    Report(0, Pool()->Get(more)->GetKey());
+    EXPECT_EQ(player->GetMoney(), 0x7FFFFFFF);  // held at the limit
+    player->SetWeapon(12, 7, true);
+    int32_t shotgun = Pool()->New(270, 1, 60, 100.0f, 100.0f, 10.0f, 255, true);
+    Report(0, Pool()->Get(shotgun)->GetKey());
+    Report(0, Pool()->Get(shotgun)->GetKey());
+    int32_t slot = CPlayerWeapons::SlotOf(12);
+    EXPECT_EQ(player->GetWeaponAtSlot(slot), 12);
+    EXPECT_EQ(player->GetAmmoAtSlot(slot), 127);
+    int32_t knuckles = Pool()->New(259, 1, 60, 100.0f, 100.0f, 10.0f, 255, true);
+    Report(0, Pool()->Get(knuckles)->GetKey());
+    EXPECT_EQ(player->GetWeaponAtSlot(CPlayerWeapons::SlotOf(1)), 1);
+    EXPECT_EQ(player->GetAmmoAtSlot(CPlayerWeapons::SlotOf(1)), 1);
+}
+
+TEST_F(PickupTest, ANonAutomaticPickupChangesNothingButRaisesBothEventsAndRespawns) {
+    CPlayer* player = Spawned(0, 100, 100);
+    player->SetHealth(50, false);
+    int32_t id = Pool()->New(366, 1, 30, 100.0f, 100.0f, 10.0f, 255, false);
+    Pool()->Get(id)->SetRespawnTime(1000);
+    uint32_t key = Pool()->Get(id)->GetKey();
+    Report(0, key);
+    EXPECT_EQ(player->GetHealth(), 50);
+    EXPECT_EQ(CallsOf(kEventPickAttempt).size(), 1u);
+    EXPECT_EQ(CallsOf(kEventPicked).size(), 1u);
+    EXPECT_NE(Pool()->Get(id)->GetKey(), key);
+    EXPECT_TRUE(To(0, 179).empty());
 }
 
 class PickupRespawnAtTick : public PickupTest,

@@ -150,7 +150,7 @@ TEST_F(PlayerChatTest, ACommandGoesToThePluginsAndNowhereElse) {
 TEST_F(PlayerChatTest, TheScoreListCarries9BytesPerPlayerAnd13ForAnAdmin) {
     CPlayer* first = AddJoined(4, "First");
     AddJoined(9, "Second");
-    first->m_nScore = -2;
+    first->SetScore(-2, false);
     for (bool admin : {false, true}) {
         first->SetAdmin(admin);
         m_Sends.Clear();

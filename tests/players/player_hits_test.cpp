@@ -42,15 +42,8 @@ std::vector<uint8_t> HitPayload(uint16_t serial, const CVector& at, uint16_t veh
 
 class PlayerHitsTest : public ChatFixture {
 protected:
-    // A spawned player on foot at (x, y, 10) holding weapon, in the grid.
     CPlayer* Spawned(int32_t slot, float x, float y, uint8_t weapon = kRocket) {
-        CPlayer* player = AddJoined(slot, ("Player" + std::to_string(slot)).c_str());
-        player->m_bSpawned = 1;
-        player->m_nState = PLAYER_STATE_ON_FOOT;
-        player->m_nWeapon = weapon;
-        player->m_vPosition = CVector(x, y, 10.0f);
-        player->m_pGrid->Insert(player, &player->m_GridLink, x, y);
-        return player;
+        return AddSpawned(slot, x, y, weapon);
     }
     // The serial of the relayed launch, -1 when none was relayed.
     int Launch(int32_t slot, const CVector& origin, uint8_t weapon = kRocket,
@@ -121,7 +114,7 @@ TEST_F(PlayerHitsTest, LaunchesThatAreDropped) {
         slot++;
     }
     CPlayer* unspawned = Spawned(slot, 100, 100);
-    unspawned->m_bSpawned = 0;
+    unspawned->ClearSpawned();
     EXPECT_LT(Launch(slot, CVector(100, 100, 10)), 0);
 }
 
@@ -189,7 +182,7 @@ TEST_F(PlayerHitsTest, ExplosionsAndSoundsReachThePlayersNearThatSeeTheWorld) {
     Spawned(0, 0, 0);
     CPlayer* far = Spawned(1, 180, 0);  // beyond the explosion's square, in the sound's
     CPlayer* elsewhere = Spawned(2, 10, 10);
-    elsewhere->m_nWorld = 4;
+    elsewhere->SetWorld(4);
     m_Sends.Clear();
     m_Server.Server()->CreateExplosion(1, 3, 0, 0, 5, nullptr, 7);
     m_Server.Server()->PlaySound(1, 0x1234, 0, 0, 5);

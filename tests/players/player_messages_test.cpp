@@ -46,14 +46,16 @@ TEST_F(PlayerMessagesTest, StreamInAndOutCarryTheFieldsInTheirOrder) {
     ASSERT_NE(viewer, nullptr);
     CPlayer* shown = Join(&shownBot, "Shown");
     ASSERT_NE(shown, nullptr);
-    shown->m_nClassByte0 = 0x11;
-    shown->m_nClassByte1 = 0x22;
-    shown->m_nAlpha = 0x33;
-    shown->m_vPosition = CVector{1.5f, -2.25f, 30.0f};
-    shown->m_fHeading = 90.0f;
+    shown->SetClassByte0(0x11, false);
+    shown->SetClassByte1(0x22, false);
+    shown->SetAlpha(0x33, 0);
+    shown->SetPosition(1.5f, -2.25f, 30.0f, false);
+    shown->SetHeading(90.0f, false);
     shown->m_nSeatedVehicleId = 0x0102;
     shown->m_nPassengerSeat = 2;
-    shown->m_nFlags = 0xA463;  // only the six high bits reach viewers
+    // Only the six high bits reach viewers: 0xA463.
+    shown->SetFlag(0x1000, false);
+    shown->SetFlag(0xA400, true);
     viewerBot.ClearMessages();
 
     shown->SendStreamInTo(viewer);
