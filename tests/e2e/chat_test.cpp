@@ -20,6 +20,15 @@ const int kChat = 161;
 const int kScoreList = 196;
 const int kClientMessage = 202;
 const int kChatRelay = 204;
+const int kCommand = 163;
+const int kSpawnRequest = 165;
+const int kSpawnDone = 166;
+const int kPickupAttempt = 177;
+const int kHealth = 179;
+const int kForceSpawn = 181;
+const int kPickupCreate = 214;
+const int kPickupAlpha = 216;
+const int kPickupRefresh = 218;
 const std::string kLoggedIn = "*> Logged in as an admin. <*";
 const std::string kFailed = "*> Failed to log in as an admin. <*";
 
@@ -209,6 +218,89 @@ TEST(ChatE2eTest, FiveFailuresRefuseTheAddressForAMinute) {
     again.Send(kAdminLogin, Text32("open sesame"));
     EXPECT_EQ(NextClientMessage(&again), kLoggedIn);
     EXPECT_EQ(server.Process().ReadLog().find("guess"), std::string::npos);
+}
+
+// Spawns the joined bot as the game would: spawn request, grant, spawn.
+bool Spawn(Bot* bot) {
+    bot->Send(kSpawnRequest);
+    if (!bot->WaitFor(kForceSpawn, kE2eTimeoutMs)) {
+        return false;
+    }
+    bot->Send(kSpawnDone);
+    return true;
+}
+
+void Command(Bot* bot, const std::string& text) {
+    Bytes payload;
+    PutText16(&payload, text);
+    bot->Send(kCommand, payload);
+}
+
+// The index of the first message with the id at or after from; -1 if none.
+int IndexOf(const Bot& bot, int id, size_t from = 0) {
+    for (size_t i = from; i < bot.Messages().size(); ++i) {
+        if (bot.Messages()[i].id == id) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+TEST(ChatE2eTest, AHealthPickupRaisesHealthThenHidesAndRespawns) {
+    ChatServer server;
+    ASSERT_TRUE(server.Started()) << server.Process().Output();
+    Bot bot;
+    ASSERT_TRUE(JoinAs(&bot, &server, "Picker").has_value());
+    ASSERT_TRUE(Spawn(&bot));
+    Command(&bot, "/health 50");
+    ASSERT_TRUE(bot.WaitFor(kHealth, kE2eTimeoutMs).has_value());
+    bot.ClearMessages();
+    Command(&bot, "/pickup 366 100 1500");
+    std::optional<BotMessage> create = bot.WaitFor(kPickupCreate, kE2eTimeoutMs);
+    ASSERT_TRUE(create.has_value());
+    PayloadReader reader(create->payload);
+    uint32_t key = reader.U32();
+    EXPECT_EQ(reader.U16(), 366);
+    bot.ClearMessages();
+    Bytes attempt;
+    PutU32(&attempt, key);
+    bot.Send(kPickupAttempt, attempt);
+    ASSERT_TRUE(bot.WaitFor(kPickupAlpha, kE2eTimeoutMs).has_value());
+    auto hidden = std::chrono::steady_clock::now();
+    // The health first, then the new key and the pickup hidden under it.
+    int health = IndexOf(bot, kHealth);
+    int refresh = IndexOf(bot, kPickupRefresh);
+    int alpha = IndexOf(bot, kPickupAlpha);
+    ASSERT_GE(health, 0);
+    PayloadReader healthReader(bot.Messages()[health].payload);
+    healthReader.U32();                 // the sequence number
+    EXPECT_EQ(healthReader.U8(), 100);  // 50 + 100, at most 100
+    EXPECT_LT(health, refresh);
+    EXPECT_LT(refresh, alpha);
+    uint32_t fresh = PayloadReader(bot.Messages()[refresh].payload).U32();
+    EXPECT_NE(fresh, key);
+    EXPECT_EQ(fresh & 0x7FF, key & 0x7FF);
+    Bytes hiddenAlpha;
+    PutU32(&hiddenAlpha, fresh);
+    hiddenAlpha.push_back(0);
+    EXPECT_EQ(bot.Messages()[alpha].payload, hiddenAlpha);
+    // Shown again under the same key once the respawn time has passed.
+    std::optional<BotMessage> shown;
+    for (int waited = 0; waited < kE2eTimeoutMs && !shown; waited += 50) {
+        bot.Pump(50);
+        int next = IndexOf(bot, kPickupAlpha, static_cast<size_t>(alpha) + 1);
+        if (next >= 0) {
+            shown = bot.Messages()[next];
+        }
+    }
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_GE(std::chrono::steady_clock::now() - hidden, std::chrono::milliseconds(1450));
+    Bytes shownAlpha;
+    PutU32(&shownAlpha, fresh);
+    shownAlpha.push_back(255);
+    EXPECT_EQ(shown->payload, shownAlpha);
+    std::string events = server.Process().ReadFile("events.txt");
+    EXPECT_NE(events.find("attempt|0|0|\npicked|0|0|\n"), std::string::npos) << events;
 }
 
 }  // namespace
