@@ -26,6 +26,8 @@ const int kSpawnDone = 166;
 const int kPickupAttempt = 177;
 const int kHealth = 179;
 const int kForceSpawn = 181;
+const int kExplosion = 200;
+const int kSound = 201;
 const int kPickupCreate = 214;
 const int kPickupAlpha = 216;
 const int kPickupRefresh = 218;
@@ -301,6 +303,41 @@ TEST(ChatE2eTest, AHealthPickupRaisesHealthThenHidesAndRespawns) {
     EXPECT_EQ(shown->payload, shownAlpha);
     std::string events = server.Process().ReadFile("events.txt");
     EXPECT_NE(events.find("attempt|0|0|\npicked|0|0|\n"), std::string::npos) << events;
+}
+
+TEST(ChatE2eTest, ExplosionsAndSoundsReachTheSpawnedPlayersNearby) {
+    ChatServer server;
+    ASSERT_TRUE(server.Started()) << server.Process().Output();
+    Bot thrower;
+    Bot watcher;
+    Bot unspawned;
+    std::optional<BotMessage> welcome = JoinAs(&thrower, &server, "Thrower");
+    ASSERT_TRUE(welcome.has_value());
+    ASSERT_TRUE(JoinAs(&watcher, &server, "Watcher").has_value());
+    ASSERT_TRUE(JoinAs(&unspawned, &server, "Unspawned").has_value());
+    ASSERT_TRUE(Spawn(&thrower));
+    ASSERT_TRUE(Spawn(&watcher));
+    // Both stand at the default class position.
+    Command(&thrower, "/explode -650 760 12");
+    Command(&thrower, "/sound 1150 -650 760 12");
+    for (Bot* bot : {&thrower, &watcher}) {
+        std::optional<BotMessage> explosion = bot->WaitFor(kExplosion, kE2eTimeoutMs);
+        ASSERT_TRUE(explosion.has_value());
+        Bytes expected = {2};
+        PutF32(&expected, -650.0f);
+        PutF32(&expected, 760.0f);
+        PutF32(&expected, 12.0f);
+        PutU32(&expected, KeyOf(*welcome));
+        expected.push_back(0);
+        PutU16(&expected, 0);
+        EXPECT_EQ(explosion->payload, expected);
+        std::optional<BotMessage> sound = bot->WaitFor(kSound, kE2eTimeoutMs);
+        ASSERT_TRUE(sound.has_value());
+        EXPECT_EQ(PayloadReader(sound->payload).U16(), 1150);
+    }
+    unspawned.Collect(200);
+    EXPECT_EQ(unspawned.Count(kExplosion), 0);
+    EXPECT_EQ(unspawned.Count(kSound), 0);
 }
 
 }  // namespace
