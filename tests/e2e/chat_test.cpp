@@ -26,6 +26,7 @@ const int kSpawnDone = 166;
 const int kPickupAttempt = 177;
 const int kHealth = 179;
 const int kForceSpawn = 181;
+const int kPlayerPosition = 184;
 const int kExplosion = 200;
 const int kSound = 201;
 const int kPickupCreate = 214;
@@ -222,14 +223,16 @@ TEST(ChatE2eTest, FiveFailuresRefuseTheAddressForAMinute) {
     EXPECT_EQ(server.Process().ReadLog().find("guess"), std::string::npos);
 }
 
-// Spawns the joined bot as the game would: spawn request, grant, spawn.
+// Spawns the joined bot as the game would: spawn request, grant, spawn;
+// done once the server has placed it at its class position.
 bool Spawn(Bot* bot) {
     bot->Send(kSpawnRequest);
     if (!bot->WaitFor(kForceSpawn, kE2eTimeoutMs)) {
         return false;
     }
+    bot->ClearMessages();
     bot->Send(kSpawnDone);
-    return true;
+    return bot->WaitFor(kPlayerPosition, kE2eTimeoutMs).has_value();
 }
 
 void Command(Bot* bot, const std::string& text) {
