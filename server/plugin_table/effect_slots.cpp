@@ -1,9 +1,9 @@
 // Slots 81 and 82 of the plugin function table, an explosion and a sound for
 // the players near a point, and slot 228, the object a player stands on.
+#include "server/core/server.h"
 #include "server/players/player.h"
-#include "server/players/player_pool.h"
+#include "server/plugin_table/player_slot_lookup.h"
 #include "server/plugin_table/plugin_table.h"
-#include "server/plugin_table/slot_lookup.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ int32_t ZORV_CDECL CreateExplosion(int32_t world, int32_t type, float x, float y
     if (g_pServer == nullptr) {
         return 0;
     }
-    CPlayer* responsible = FindInPool(PoolOf(&CServer::GetPlayerPool), responsiblePlayerId);
+    CPlayer* responsible = FindPlayer(responsiblePlayerId);
     g_pServer->CreateExplosion(static_cast<uint32_t>(world), static_cast<uint32_t>(type), x, y, z,
                                responsible, static_cast<uint8_t>(flag));
     return 1;
@@ -27,8 +27,7 @@ int32_t ZORV_CDECL PlaySound(int32_t world, int32_t sound, float x, float y, flo
 }
 
 int32_t ZORV_CDECL GetPlayerStandingObject(int32_t playerId) {
-    CPlayer* player = FindInPool(PoolOf(&CServer::GetPlayerPool), playerId);
-    return player != nullptr ? player->GetStandingObject() : -1;
+    return OnPlayer(playerId, -1, [](CPlayer* player) { return player->GetStandingObject(); });
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // ignore what the setters ask.
 #include "server/entities/pickup.h"
 #include "server/players/player.h"
-#include "server/players/player_pool.h"
+#include "server/plugin_table/player_slot_lookup.h"
 #include "server/plugin_table/plugin_table.h"
 #include "server/plugin_table/slot_lookup.h"
 #include "server/streaming/streamer.h"
@@ -53,7 +53,7 @@ int32_t ZORV_CDECL DeletePickup(int32_t pickupId) {
 
 int32_t ZORV_CDECL IsPickupStreamedForPlayer(int32_t pickupId, int32_t playerId) {
     CPickup* pPickup = FindPickup(pickupId);
-    CPlayer* pPlayer = FindInPool(PoolOf(&CServer::GetPlayerPool), playerId);
+    CPlayer* pPlayer = FindPlayer(playerId);
     if (pPickup == nullptr || pPlayer == nullptr) {
         return 0;
     }
