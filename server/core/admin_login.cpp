@@ -14,7 +14,7 @@ constexpr uint32_t kFailedColour = 0xFFFFFF00;
 constexpr unsigned int kAddressSize = 20;
 
 bool PasswordMatches(const char* text) {
-    char password[sizeof(g_pServer->m_szAdminPassword)];
+    char password[sizeof(CServerSettings::m_szAdminPassword)];
     g_pServer->GetAdminPassword(password, sizeof(password));
     return AdminPasswordMatches(text, password);
 }

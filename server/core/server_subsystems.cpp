@@ -54,6 +54,11 @@ uint32_t ServerTickTime() {
     return g_pServer != nullptr ? g_pServer->GetTickTime() : 0;
 }
 
+// The vehicle rules' defaults of fields 31 to 33 follow these flags.
+bool ServerWorldFlag(uint32_t mask) {
+    return g_pServer != nullptr && g_pServer->TestWorldFlag(mask);
+}
+
 void ServerKickPlayer(int32_t slot, bool silent) {
     if (g_pServer != nullptr) {
         g_pServer->KickPlayer(slot, silent);
@@ -235,7 +240,7 @@ ServerPhase<ServerWelcomeStep> GetWelcomeSteps() {
         {"streaming", &CServer::SendStreamKeys},
         {"players", &CServer::SendOtherPlayersInfo},
         {"entities", &CServer::SendWeaponRules},
-        // Row here: the vehicle model rules (220).
+        {"entities", &CServer::SendVehicleModelRules},
         {"entities", &CServer::SendMapMarkers},
         {"entities", &CServer::SendKeyBinds},
         {"entities", &CServer::SendChannelEntries},
@@ -274,7 +279,7 @@ ServerPhase<ServerStep> GetShutdownSteps() {
 
 void CServer::LoadPlugins() {
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->LoadPlugins(m_szPlugins);
+        g_pPluginManager->LoadPlugins(m_Settings.m_szPlugins);
     }
 }
 
@@ -335,6 +340,7 @@ void CServer::CreateChannelTable() {
 void CServer::CreateVehiclePool() {
     m_pVehiclePool = new CVehiclePool();
     m_pVehiclePool->SetTickSource(&ServerTickTime);
+    m_pVehiclePool->SetWorldFlagSource(&ServerWorldFlag);
     RegisterVehicleHandlers(g_pNetwork, m_pVehiclePool);
 }
 
@@ -434,6 +440,10 @@ void CServer::SendOtherPlayersInfo(CPlayer* player) {
 
 void CServer::SendWeaponRules(CPlayer* player) {
     SendWeaponRulesTo(player->GetId());
+}
+
+void CServer::SendVehicleModelRules(CPlayer* player) {
+    m_pVehiclePool->SendModelRulesTo(player->GetId());
 }
 
 void CServer::SendMapMarkers(CPlayer* player) {

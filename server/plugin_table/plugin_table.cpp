@@ -16,6 +16,7 @@ void FillPluginFunctionTable(PluginFunctionTable* pTable) {
     FillPlayerStatePluginSlots(pTable);
     FillPlayerWeaponPluginSlots(pTable);
     FillVehiclePluginSlots(pTable);
+    FillVehicleRulePluginSlots(pTable);
     FillObjectPluginSlots(pTable);
     FillPlacePluginSlots(pTable);
     FillEffectPluginSlots(pTable);

@@ -46,6 +46,9 @@ void FillPlayerWeaponPluginSlots(PluginFunctionTable* pTable);
 // Slots 233 to 241, 243, 244, 246 to 295, 347 and 348: vehicles.
 void FillVehiclePluginSlots(PluginFunctionTable* pTable);
 
+// Slots 296 to 306: vehicle rules, per model and per vehicle.
+void FillVehicleRulePluginSlots(PluginFunctionTable* pTable);
+
 // Slots 323 to 344: objects.
 void FillObjectPluginSlots(PluginFunctionTable* pTable);
 

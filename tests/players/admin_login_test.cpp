@@ -23,10 +23,7 @@ Bytes Login(const std::string& text) {
 
 class AdminLoginTest : public ChatFixture {
 protected:
-    void SetPassword(const char* password) {
-        snprintf(m_Server.Server()->m_szAdminPassword, sizeof(m_Server.Server()->m_szAdminPassword),
-                 "%s", password);
-    }
+    void SetPassword(const char* password) { m_Server.Server()->SetAdminPassword(password); }
     // The chat line the attempt brought the sender, and its colour.
     std::string Attempt(int32_t slot, const std::string& text, uint32_t* colour = nullptr) {
         m_Sends.Clear();
