@@ -5,6 +5,7 @@
 #include "base/fatal_exit.h"
 #include "base/print.h"
 #include "platform/ticks.h"
+#include "server/core/frame_log.h"
 #include "server/net/network.h"
 #include "server/net/query_info_snapshot.h"
 #include "server/players/player.h"
@@ -43,6 +44,7 @@ CServer::CServer(int argc, char** argv) {
     ParseCommandLine(argc, argv);
     LoadConfig("server.cfg");
     ApplyAppendName();
+    m_pFrameLog.reset(CFrameLog::OpenFromEnvironment(kProfileSectionCount));
     for (const ServerStep& step : GetConstructionSteps()) {
         (this->*step.pfnRun)();
     }
@@ -56,6 +58,7 @@ CServer::~CServer() {
 }
 
 void CServer::Process() {
+    uint64_t frameStart = GetTimeUS();
     float elapsed = static_cast<float>(GetFrameTime());
     RefreshTick();
     for (const ServerFrameStep& step : GetFrameSteps()) {
@@ -69,6 +72,9 @@ void CServer::Process() {
         uint64_t start = GetTimeUS();
         (this->*step.pfnRun)(elapsed);
         AddProfileTime(static_cast<uint32_t>(step.nProfileSection), GetTimeUS() - start);
+    }
+    if (m_pFrameLog) {
+        m_pFrameLog->EndFrame(GetTimeUS() - frameStart);
     }
 }
 
@@ -164,6 +170,9 @@ void CServer::AddProfileTime(uint32_t section, uint64_t microseconds) {
         return;
     }
     m_aProfileTotals[section] += microseconds;
+    if (m_pFrameLog) {
+        m_pFrameLog->Add(section, microseconds);
+    }
 }
 
 bool CServer::IsTimeElapsed(uint32_t start, uint32_t duration) const {

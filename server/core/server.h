@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/vector.h"
 #include "server/core/join_table.h"
@@ -24,6 +25,7 @@ class CPickupPool;
 class CCheckpointPool;
 class CSpherePool;
 class CChannelTable;
+class CFrameLog;
 class CPlayer;
 
 constexpr int kMaxConnectionSlots = CJoinTable::kSlots;
@@ -279,6 +281,8 @@ public:
     CPlayerClassTable m_Classes;
     uint8_t m_bDefaultPlayerFlag0100 = 0;
     uint64_t m_aProfileTotals[kProfileSectionCount] = {};
+    // Each frame's section times, only when a load run asks for them.
+    std::unique_ptr<CFrameLog> m_pFrameLog;
     uint32_t m_nReportWindowStart = 0;
     uint32_t m_nTick = 0;
 

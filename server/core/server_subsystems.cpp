@@ -11,6 +11,7 @@
 #include "server/core/join_handlers.h"
 #include "server/core/pickup_handlers.h"
 #include "server/core/server.h"
+#include "server/core/sync_handlers.h"
 #include "server/entities/channel_table.h"
 #include "server/entities/checkpoint.h"
 #include "server/entities/custom_weapons.h"
@@ -135,6 +136,20 @@ TPool* NewEntityPool() {
     return pool;
 }
 
+bool ServerIsAnticheatOff() {
+    return g_pServer != nullptr && g_pServer->IsAnticheatOff() != 0;
+}
+
+CVehicle* ServerGetVehicle(uint32_t id) {
+    CVehiclePool* pool = g_pServer != nullptr ? g_pServer->GetVehiclePool() : nullptr;
+    return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
+}
+
+CObject* ServerGetObject(uint32_t id) {
+    CObjectPool* pool = g_pServer != nullptr ? g_pServer->GetObjectPool() : nullptr;
+    return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
+}
+
 void ServerSendClientMessage(CPlayer* player, uint32_t colour, const char* text) {
     CServer::SendClientMessagePacket(player, colour, text);
 }
@@ -147,8 +162,10 @@ void ServerCreateExplosion(uint32_t world, uint32_t type, float x, float y, floa
 }
 
 const PlayerServerHooks g_PlayerServerHooks = {
-    &ServerTickTime,      &ServerKickPlayer, &ServerWelcome,           &ServerAnnounceDisconnect,
-    &ServerAnnounceDeath, &ServerClassTable, &ServerSendClientMessage, &ServerCreateExplosion,
+    &ServerTickTime,           &ServerKickPlayer,      &ServerWelcome,
+    &ServerAnnounceDisconnect, &ServerAnnounceDeath,   &ServerClassTable,
+    &ServerIsAnticheatOff,     &ServerGetVehicle,      &ServerGetObject,
+    &ServerSendClientMessage,  &ServerCreateExplosion,
 };
 
 // The query responder's snapshot: the server's texts and limits, then the
@@ -303,6 +320,7 @@ void CServer::RegisterHandlers() {
     RegisterChatHandlers(g_pNetwork);
     RegisterPickupHandlers(g_pNetwork);
     RegisterDownloadHandlers(g_pNetwork);
+    RegisterSyncHandlers(g_pNetwork);
     RegisterKeyBindHandlers(g_pNetwork);
     g_pNetwork->SetQuerySnapshotSource(&FillQuerySnapshot);
 }

@@ -10,7 +10,6 @@
 #include "server/net/outgoing_message.h"
 #include "server/net/wire.h"
 #include "server/players/player_pool.h"
-#include "server/players/player_viewers.h"
 #include "server/plugins/plugin_manager.h"
 #include "server/streaming/streamer.h"
 
@@ -37,7 +36,7 @@ bool VisitViewer(CPlayer* viewer, CPlayer* /*player*/, void* context) {
 
 }  // namespace
 
-void ForEachViewerOfPlayer(const void* player, ViewerVisitor pfnVisit, void* pContext) {
+void CPlayer::ForEachViewer(const void* player, ViewerVisitor pfnVisit, void* pContext) {
     CPlayer* viewed = const_cast<CPlayer*>(static_cast<const CPlayer*>(player));
     CStreamer* streamer = viewed->GetStreamer();
     if (streamer == nullptr) {
@@ -88,7 +87,7 @@ void CPlayer::SendToAll(const COutgoingMessage& message) const {
 }
 
 void CPlayer::SendToViewersAndSelf(const COutgoingMessage& message) const {
-    g_pNetwork->SendToViewers(message, &ForEachViewerOfPlayer, this);
+    g_pNetwork->SendToViewers(message, &CPlayer::ForEachViewer, this);
     SendToPlayer(this, message);
 }
 
@@ -183,7 +182,7 @@ void CPlayer::SendFlags(bool toViewers) {
     COutgoingMessage high(ServerMessage::PlayerFlagsHigh);
     high.Write(m_nId);
     high.Write(static_cast<uint16_t>(m_nFlags & VIEWER_FLAG_MASK));
-    g_pNetwork->SendToViewers(high, &ForEachViewerOfPlayer, this);
+    g_pNetwork->SendToViewers(high, &CPlayer::ForEachViewer, this);
 }
 
 void CPlayer::Spectate(CPlayer* target) {
@@ -282,9 +281,4 @@ void CPlayer::SendStreamOutTo(CPlayer* viewer) {
     COutgoingMessage message(ServerMessage::PlayerStreamOut);
     message.Write(m_nKey);
     SendToPlayer(viewer, message);
-}
-
-void CPlayer::Process() {
-    // The entry deadlines and grant expiry, the pending sync relay, the far
-    // positions and the away state run here once sync and vehicle entry exist.
 }

@@ -10,7 +10,6 @@
 #include "server/net/wire.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
-#include "server/players/player_viewers.h"
 #include "server/streaming/distance.h"
 
 namespace {
@@ -56,8 +55,7 @@ void CPlayer::OpenHitRecord(uint8_t weapon, const CVector& origin, const CVector
     WriteBlock(message.Stream(), from);
     WriteBlock(message.Stream(), vector);
     WriteBlock(message.Stream(), block);
-    g_pNetwork->SendToViewers(message, &ForEachViewerOfPlayer, this);
-    g_pNetwork->SendToPlayer(GetId(), message);
+    SendToViewersAndSelf(message);
 }
 
 void CPlayer::ResolveHit(uint16_t serial, const CVector& position, int32_t vehicleId) {

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+class CObject;
 class CPlayer;
 class CPlayerClassTable;
+class CVehicle;
 
 struct PlayerServerHooks {
     // The frame tick.
@@ -23,6 +25,12 @@ struct PlayerServerHooks {
                              int32_t nBodyPart);
     // The classes and the spawn screen that class selection shows.
     const CPlayerClassTable* (*pfnGetClassTable)();
+    // True when the health and armour checks are switched off (the weapon
+    // checks do not depend on it).
+    bool (*pfnIsAnticheatOff)();
+    // The entities a player can stand on, by id; null for none.
+    CVehicle* (*pfnGetVehicle)(uint32_t nId);
+    CObject* (*pfnGetObject)(uint32_t nId);
     // A chat line (message 202) to the player.
     void (*pfnSendClientMessage)(CPlayer* pPlayer, uint32_t nColour, const char* szText);
     // The server's explosion in a world: every player near the point who

@@ -1,5 +1,6 @@
 // Slots 81 and 82 of the plugin function table, an explosion and a sound for
-// the players near a point, and slot 228, the object a player stands on.
+// the players near a point; slot 225, a byte pair to a player's viewers and
+// the player; and slot 228, the object a player stands on.
 #include "server/core/server.h"
 #include "server/players/player.h"
 #include "server/plugin_table/player_slot_lookup.h"
@@ -26,6 +27,12 @@ int32_t ZORV_CDECL PlaySound(int32_t world, int32_t sound, float x, float y, flo
     return 1;
 }
 
+int32_t ZORV_CDECL SendPlayerBytePair(int32_t playerId, int32_t a, int32_t b) {
+    return ActOnPlayer(playerId, [&](CPlayer* player) {
+        player->SendPair167(static_cast<uint8_t>(a), static_cast<uint8_t>(b));
+    });
+}
+
 int32_t ZORV_CDECL GetPlayerStandingObject(int32_t playerId) {
     return OnPlayer(playerId, -1, [](CPlayer* player) { return player->GetStandingObject(); });
 }
@@ -35,5 +42,6 @@ int32_t ZORV_CDECL GetPlayerStandingObject(int32_t playerId) {
 void FillEffectPluginSlots(PluginFunctionTable* pTable) {
     pTable->CreateExplosion = CreateExplosion;
     pTable->PlaySound = PlaySound;
+    pTable->SendPlayerBytePair = SendPlayerBytePair;
     pTable->GetPlayerStandingObject = GetPlayerStandingObject;
 }

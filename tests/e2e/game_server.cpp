@@ -5,8 +5,6 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -46,13 +44,6 @@ bool HasLine(const std::string& output, const std::string& pattern) {
         }
     }
     return false;
-}
-
-std::string ReadBinary(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream data;
-    data << in.rdbuf();
-    return data.str();
 }
 
 GameServer::GameServer(const std::string& config,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/bot/bot.h"
+#include "tests/e2e/plugin_server.h"
 #include "tests/e2e/server_process.h"
 
 const int kE2eTimeoutMs = 5000;
@@ -17,9 +18,6 @@ const int kE2eTimeoutMs = 5000;
 // or more digits (with an optional sign) and every other character for
 // itself.
 bool HasLine(const std::string& output, const std::string& pattern);
-
-// A built file's bytes, for placing a plugin library in the server's folder.
-std::string ReadBinary(const std::string& path);
 
 class GameServer {
 public:

@@ -6,21 +6,17 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/bot/bot.h"
+#include "tests/e2e/plugin_server.h"
 #include "tests/e2e/server_process.h"
 
 namespace {
 
-constexpr int kTimeoutMs = 15000;
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+constexpr int kTimeoutMs = PluginServer::kTimeoutMs;
 
 int CountOf(const std::string& text, const std::string& part) {
     int n = 0;
@@ -28,13 +24,6 @@ int CountOf(const std::string& text, const std::string& part) {
         n++;
     }
     return n;
-}
-
-std::string ReadBinary(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -45,47 +34,6 @@ std::vector<std::string> Lines(const std::string& text) {
     }
     return lines;
 }
-
-class PluginServer {
-public:
-    // Installs each plugin library under its name and lists the names.
-    PluginServer(const std::vector<std::pair<std::string, std::string>>& plugins,
-                 const std::string& extraConfig = "") {
-        m_port = ServerProcess::FindFreeUdpPort();
-        m_server.MakeFolder("plugins");
-        std::string list;
-        for (const auto& plugin : plugins) {
-            if (!plugin.second.empty()) {  // an empty path lists a plugin that is not there
-                m_server.WriteFile("plugins/" + plugin.first + ".dll", ReadBinary(plugin.second));
-            }
-            list += plugin.first + " ";
-        }
-        m_server.WriteFile("server.cfg", "plugins " + list + "\n" + extraConfig);
-    }
-    bool Start() { return m_server.Start({"-port", std::to_string(m_port)}); }
-    bool WaitStarted() {
-        return m_server.WaitForOutput("** Started ZORV 0.4 Server **", kTimeoutMs);
-    }
-    // Stops the server as the console would; answers its exit code.
-    int Stop() {
-        m_server.SendSignal(SIGINT);
-        return m_server.WaitForExit(kTimeoutMs);
-    }
-    std::string Events() const { return m_server.ReadFile("events.txt"); }
-    // Waits until the recorded events hold text.
-    bool WaitForEvents(const std::string& text) {
-        for (int waited = 0; waited < kTimeoutMs; waited += 10) {
-            if (Contains(Events(), text)) {
-                return true;
-            }
-            usleep(10000);
-        }
-        return false;
-    }
-
-    ServerProcess m_server;
-    int m_port = 0;
-};
 
 const std::pair<std::string, std::string> Recorder(const std::string& name) {
     return {name, ZORV_RECORDER_PLUGIN};

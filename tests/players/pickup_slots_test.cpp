@@ -1,5 +1,5 @@
 // The pickup slots of the function table and the slots of explosions,
-// sounds and the object a player stands on, as a plugin calls them: each
+// sounds, the byte pair and the object a player stands on, as a plugin calls them: each
 // one's missing value for an id that names nothing, and the round trips.
 #include <string>
 
@@ -73,7 +73,7 @@ TEST_F(PickupSlotsTest, TheStreamedTestNamesThePlayer) {
     EXPECT_EQ(F()->IsPickupStreamedForPlayer(near, 4), 0);
 }
 
-TEST_F(PickupSlotsTest, ExplosionSoundAndStandingObject) {
+TEST_F(PickupSlotsTest, ExplosionSoundBytePairAndStandingObject) {
     AddSpawned(2, 0, 0);
     EXPECT_EQ(F()->CreateExplosion(1, 0x102, 0, 0, 0, 2, 0x1FF), 1);
     EXPECT_EQ(F()->CreateExplosion(1, 1, 0, 0, 0, 77, 0), 1);  // nobody responsible
@@ -87,6 +87,17 @@ TEST_F(PickupSlotsTest, ExplosionSoundAndStandingObject) {
     ASSERT_EQ(m_Sends.Of(201).size(), 1u);
     EXPECT_EQ(m_Sends.Of(201)[0].bytes[1], 0x23);  // the low 16 bits
     EXPECT_EQ(m_Sends.Of(201)[0].bytes[2], 0x45);
+    m_Sends.Clear();
+    EXPECT_EQ(F()->SendPlayerBytePair(2, 0x1FF, 3), 1);
+    EXPECT_EQ(F()->SendPlayerBytePair(60, 1, 1), 0);
+    std::vector<RecordedSend> pairs = m_Sends.Of(167);
+    ASSERT_EQ(pairs.size(), 1u);  // no viewers: the player itself
+    Bytes pair = {167};
+    PutU32(&pair, m_Server.Pool()->Get(2)->GetKey());
+    pair.push_back(0xFF);  // the low 8 bits
+    pair.push_back(3);
+    EXPECT_EQ(pairs[0].bytes, pair);
+    EXPECT_EQ(pairs[0].nPlayerIndex, 2);
     EXPECT_EQ(F()->GetPlayerStandingObject(2), -1);  // stands on nothing
     EXPECT_EQ(F()->GetPlayerStandingObject(50), -1);
     const std::pair<uint16_t, int32_t> standing[] = {
