@@ -84,14 +84,21 @@ ChatLine ReadChatLine(const Bytes& payload) {
     return line;
 }
 
-// The text of the next chat line (202) the bot is sent.
-std::string NextClientMessage(Bot* bot) {
+// Sends an admin login and answers the login's chat line (202). Other chat
+// lines, such as the announcement of the bot's own join, are passed over.
+std::string LoginAnswer(Bot* bot, const std::string& text) {
     bot->ClearMessages();
-    std::optional<BotMessage> line = bot->WaitFor(kClientMessage, kE2eTimeoutMs);
-    if (!line) {
-        return "";
+    bot->Send(kAdminLogin, Text32(text));
+    for (int waited = 0; waited <= kE2eTimeoutMs; waited += 20) {
+        for (const BotMessage& line : bot->All(kClientMessage)) {
+            std::string said(line.payload.begin() + 8, line.payload.end());
+            if (said.rfind("*> ", 0) == 0) {
+                return said;
+            }
+        }
+        bot->Pump(20);
     }
-    return std::string(line->payload.begin() + 8, line->payload.end());
+    return "";
 }
 
 uint32_t KeyOf(const BotMessage& welcome) {
@@ -144,8 +151,7 @@ TEST(ChatE2eTest, TheScoreListHas9BytesPerPlayerAnd13WithAddressesForAnAdmin) {
     ASSERT_TRUE(JoinAs(&other, &server, "Other").has_value());
     for (bool admin : {false, true}) {
         if (admin) {
-            asker.Send(kAdminLogin, Text32("open sesame"));
-            ASSERT_EQ(NextClientMessage(&asker), kLoggedIn);
+            ASSERT_EQ(LoginAnswer(&asker, "open sesame"), kLoggedIn);
         }
         asker.ClearMessages();
         asker.Send(kScoreListRequest);
@@ -184,8 +190,7 @@ TEST(ChatE2eTest, AdminLoginRightWrongAndEmptySetting) {
         ASSERT_TRUE(server.Started()) << server.Process().Output();
         Bot bot;
         ASSERT_TRUE(JoinAs(&bot, &server, "Admin").has_value());
-        bot.Send(kAdminLogin, Text32(c.szText));
-        EXPECT_EQ(NextClientMessage(&bot), c.line) << c.szSetting << " / " << c.szText;
+        EXPECT_EQ(LoginAnswer(&bot, c.szText), c.line) << c.szSetting << " / " << c.szText;
         if (&c.line == &kFailed) {
             EXPECT_TRUE(
                 server.WaitForLine("Admin login failed for player 'Admin' (0) from 127.0.0.1."));
@@ -203,23 +208,19 @@ TEST(ChatE2eTest, FiveFailuresRefuseTheAddressForAMinute) {
     Bot guesser;
     ASSERT_TRUE(JoinAs(&guesser, &server, "Guesser").has_value());
     for (int i = 0; i < 5; ++i) {
-        guesser.Send(kAdminLogin, Text32("guess" + std::to_string(i)));
-        ASSERT_EQ(NextClientMessage(&guesser), kFailed) << i;
+        ASSERT_EQ(LoginAnswer(&guesser, "guess" + std::to_string(i)), kFailed) << i;
     }
     EXPECT_TRUE(
         server.WaitForLine("Admin logins from player 'Guesser' (0) at 127.0.0.1 are "
                            "refused for 60 seconds after 5 failures."));
     auto refusedAt = std::chrono::steady_clock::now();
-    guesser.Send(kAdminLogin, Text32("open sesame"));
-    EXPECT_EQ(NextClientMessage(&guesser), kFailed);
+    EXPECT_EQ(LoginAnswer(&guesser, "open sesame"), kFailed);
     // Another connection from the same address is refused too.
     Bot again;
     ASSERT_TRUE(JoinAs(&again, &server, "Again").has_value());
-    again.Send(kAdminLogin, Text32("open sesame"));
-    EXPECT_EQ(NextClientMessage(&again), kFailed);
+    EXPECT_EQ(LoginAnswer(&again, "open sesame"), kFailed);
     std::this_thread::sleep_until(refusedAt + std::chrono::milliseconds(60500));
-    again.Send(kAdminLogin, Text32("open sesame"));
-    EXPECT_EQ(NextClientMessage(&again), kLoggedIn);
+    EXPECT_EQ(LoginAnswer(&again, "open sesame"), kLoggedIn);
     EXPECT_EQ(server.Process().ReadLog().find("guess"), std::string::npos);
 }
 
