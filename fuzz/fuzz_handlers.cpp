@@ -1,8 +1,7 @@
 // Arbitrary client messages through the real dispatch and the handlers that
 // the server registered, on one started server built once: a few joined
-// players (some spawned), a vehicle, an object, a pickup (when pickups
-// exist), a checkpoint, a sphere, map markers, on-screen texts, a key
-// binding and the hook plugin. Each input is
+// players (some spawned), a vehicle, an object, a pickup, a checkpoint, a
+// sphere, map markers, on-screen texts, a key binding and the hook plugin. Each input is
 //   byte 0   the sender's slot (a fixture player, an empty slot, 99 or -1)
 //   byte 1   the sender's join state, life and vehicle state, admin flag and
 //            the plugins' answer (see ApplySenderState)
@@ -10,8 +9,8 @@
 //            catalogue picks a row by its value, so that every row is reached
 //   rest     the payload.
 // Connection events travel as the transport's ids, 256 as the receive loop
-// raises it. Between inputs the players and the entities are made anew, so
-// that each input meets the same world.
+// raises it. Between inputs the players and the entities are made anew
+// (the pickup once taken), so that each input meets the same world.
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,12 +24,14 @@
 #include "base/print.h"
 #include "fuzz/scoped_working_folder.h"
 #include "server/core/server.h"
+#include "server/entities/pickup.h"
 #include "server/entities/vehicle.h"
 #include "server/entities/vehicle_pool.h"
 #include "server/net/message_catalogue.h"
 #include "server/net/message_handler.h"
 #include "server/net/network.h"
 #include "server/plugin_table/plugin_table.h"
+#include "server/streaming/streamer.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
 #include "server/plugins/plugin_manager.h"
@@ -120,20 +121,47 @@ void CreatePlayers() {
 void CreateEntities() {
     PluginFunctionTable* f = g_pPluginFuncs;
     f->CreateVehicle(kVehicleModel, 0, 1.0f, 2.0f, 10.0f, 90.0f, 1, 2);
-    f->CreateObject(300, 0, 3.0f, 3.0f, 10.0f, 255);
-    f->CreatePickup(400, 0, 1, 4.0f, 4.0f, 10.0f, 255, 1);
+    int32_t object = f->CreateObject(300, 0, 3.0f, 3.0f, 10.0f, 255);
+    f->SetObjectShotReport(object, 1);
+    f->SetObjectTouchReport(object, 1);
     f->CreateCheckpoint(-1, 0, 0.0f, 0.0f, 10.0f, 255, 0, 0, 255, 5.0f);
     f->CreateSphere(-1, 0, 0.0f, 0.0f, 10.0f, 0, 255, 0, 5.0f);
 }
 
-// Every player and entity of the last input goes; the next input gets the
-// fixture's own again, in the same ids.
+// The pickup stays from input to input, so that its key stays the one the
+// seeds send (a new pickup in the slot has a new key); it is made again
+// only once an input took it or deleted it.
+void EnsurePickup() {
+    CPickupPool* pPool = g_pServer->GetPickupPool();
+    if (pPool == nullptr) {
+        return;
+    }
+    CPickup* pPickup = pPool->Get(0);
+    if (pPickup != nullptr && !pPickup->IsWaitingToRespawn()) {
+        return;
+    }
+    g_pPluginFuncs->DeletePickup(0);
+    g_pPluginFuncs->CreatePickup(400, 0, 1, 0.0f, 0.0f, 10.0f, 255, 1);
+}
+
+// The streamer looks at the spawned players at once, as a frame would in
+// time, so that what is near them is streamed to them (an object reports a
+// shot, a pickup is taken, only when streamed).
+void StreamToSpawnedPlayers() {
+    for (int slot = 0; slot < 2; slot++) {
+        if (CPlayer* pPlayer = g_pServer->GetPlayerPool()->Get(slot)) {
+            g_pServer->GetStreamer()->RefreshPlayer(pPlayer);
+        }
+    }
+}
+
+// Every player and entity of the last input but the pickup goes; the next
+// input gets the fixture's own again, in the same ids.
 void ClearWorld() {
     PluginFunctionTable* f = g_pPluginFuncs;
     for (int id = 0; id < 8; id++) {
         f->DeleteVehicle(id);
         f->DeleteObject(id);
-        f->DeletePickup(id);
         f->DeleteCheckpoint(id);
         f->DeleteSphere(id);
     }
@@ -231,6 +259,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_nPluginAnswer = 1;
     CreatePlayers();
     CreateEntities();
+    EnsurePickup();
+    StreamToSpawnedPlayers();
     ApplySenderState(slot, data[1]);
     Deliver(slot, id, data[1], payload.empty() ? nullptr : payload.data(),
             static_cast<unsigned int>(payload.size()));

@@ -25,6 +25,7 @@ constexpr int kWelcomeId = 174;
 constexpr int kJoinRejectedId = 175;
 constexpr int kQuitId = 153;
 constexpr int kOnFootSyncId = 147;
+constexpr int kChatId = 161;
 constexpr int kWelcomeWaitMs = 8000;
 constexpr int kCloseWaitMs = 5000;
 constexpr int kFrameMs = 5;
@@ -149,11 +150,13 @@ private:
         return false;
     }
 
-    // Spawns, then moves for a while.
+    // Spawns, says something, then moves for a while.
     void Play(Bot* bot) {
         for (const ClientMessage& message : SpawnMessages()) {
             bot->Send(message.id, message.payload);
         }
+        static const ClientMessage s_Chat = SeedMessage(kChatId);
+        bot->Send(s_Chat.id, s_Chat.payload);
         static const ClientMessage s_Move = SeedMessage(kOnFootSyncId);
         int steps = std::uniform_int_distribution<int>(3, 15)(m_Random);
         for (int i = 0; i < steps && !bot->IsClosed(); i++) {

@@ -1,5 +1,5 @@
 // Churn under loss: bot clients, each on a path of its own through a lossy
-// relay, join, spawn, move and leave in every way a client leaves (quit,
+// relay, join, spawn, chat, move and leave in every way a client leaves (quit,
 // close, vanish, kicked, banned), then join again into whatever slot is
 // free, for a while, against a server object built as main builds it that
 // runs its frames on a thread of its own at the main loop's pace. The test

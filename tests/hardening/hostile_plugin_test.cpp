@@ -160,7 +160,8 @@ TEST(HostilePluginTest, ServerSurvivesAndDeletedEntitiesAnswerTheirMissingValues
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
     EXPECT_GT(checked, 0);
     // The events that the bots' messages and the server's own work raise.
-    for (int entry : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 17, 34, 35, 36, 37}) {
+    for (int entry :
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 17, 30, 31, 34, 35, 36, 37, 40, 42, 44}) {
         EXPECT_EQ(acted.count(entry), 1u) << "event " << entry << " was never acted on; " << calls;
     }
 }
