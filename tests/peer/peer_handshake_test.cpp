@@ -409,6 +409,7 @@ TEST(HandshakeDuplicates, EveryDatagramTwiceStillOneConnectionAndOneMessage) {
     pair.client.Send(reinterpret_cast<const char*>(message), sizeof(message), HIGH_PRIORITY,
                      RELIABLE_ORDERED, 0, pair.serverAddress, false);
     pair.Run(5);
+    pair.filter = nullptr;
     for (const std::vector<unsigned char>& d : toServer) {
         pair.server.ProcessDatagramForTest(d.data(), static_cast<int>(d.size()), pair.clientAddress,
                                            pair.now);
