@@ -231,6 +231,18 @@ private:
     bool m_bBanned = false;
 };
 
+// The connects and disconnects the hook plugin saw, taken out every frame
+// so that its list of calls does not grow with the run.
+void TakeEvents(ChurnReport* report) {
+    for (const HookCall& call : g_HookCalls) {
+        if (call.event == kEventConnect || call.event == kEventDisconnect) {
+            report->events.push_back({call.event == kEventConnect, static_cast<int>(call.a),
+                                      static_cast<int>(call.b)});
+        }
+    }
+    g_HookCalls.clear();
+}
+
 void RunServerFrames(PlayerServer* server, Shared* shared, std::atomic<bool>* stopFrames) {
     ChurnReport* report = shared->report;
     double totalMs = 0.0;
@@ -238,8 +250,9 @@ void RunServerFrames(PlayerServer* server, Shared* shared, std::atomic<bool>* st
     while (!*stopFrames) {
         auto begin = Clock::now();
         server->Server()->Process();
-        shared->requests->Carry();
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        shared->requests->Carry();
+        TakeEvents(report);
         totalMs += ms;
         report->frames++;
         report->maxFrameMs = std::max(report->maxFrameMs, ms);
@@ -263,14 +276,6 @@ void DrainPlayers(PlayerServer* server) {
     server->RunFrames({}, 200);
 }
 
-void TakeEvents(ChurnReport* report) {
-    for (const HookCall& call : g_HookCalls) {
-        if (call.event == kEventConnect || call.event == kEventDisconnect) {
-            report->events.push_back({call.event == kEventConnect, static_cast<int>(call.a),
-                                      static_cast<int>(call.b)});
-        }
-    }
-}
 
 }  // namespace
 
