@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/whole_numbers.h"
+#include "server/net/outgoing_message.h"
 
 namespace {
 
@@ -40,3 +41,16 @@ double DecodeRuleValue(bool wholeNumber, uint32_t bits) {
     memcpy(&single, &bits, sizeof(single));
     return static_cast<double>(single);
 }
+
+template <class TOwner>
+void WriteRuleEntries(COutgoingMessage* out, const RuleEntry<TOwner>* entries, uint32_t count) {
+    out->Write(static_cast<uint8_t>(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        out->Write(entries[i].uOwner);
+        out->Write(entries[i].uField);
+        out->Write(entries[i].uValue);
+    }
+}
+
+template void WriteRuleEntries<uint8_t>(COutgoingMessage*, const RuleEntry<uint8_t>*, uint32_t);
+template void WriteRuleEntries<uint16_t>(COutgoingMessage*, const RuleEntry<uint16_t>*, uint32_t);

@@ -8,12 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "server/entities/display_record_slots.h"
+#include "server/entities/screen_item_table.h"
 
 constexpr uint32_t kScreenImageCount = 128;
-// A shown name or text travels as at most this many characters and a zero
-// byte, its u8 length counting the zero.
-constexpr uint32_t kMaxShownTextLength = 254;
 
 struct ScreenImage {
     std::string name;  // the record's own copy, kept whole
@@ -26,14 +23,9 @@ struct ScreenImage {
     uint8_t nFlag = 0;
 };
 
-// u8 n = length + 1 (at most 255), then the first n - 1 characters and a
-// zero byte: the text of 226 and 233.
-void WriteShownText(COutgoingMessage* out, const std::string& text);
 // 226: u8 index; the name; u16 x, y, originX, originY; f32 angle; u8 alpha;
 // u8 flag.
 void WriteScreenImageShow(COutgoingMessage* out, uint32_t index, const ScreenImage& image);
-// 227 and 234: u8 index.
-void WriteScreenItemHide(COutgoingMessage* out, uint32_t index);
 // 228 and 229: u8 index; u16 x; u16 y.
 void WriteScreenImagePoint(COutgoingMessage* out, uint32_t index, int32_t x,
                            int32_t y);
@@ -41,17 +33,13 @@ void WriteScreenImagePoint(COutgoingMessage* out, uint32_t index, int32_t x,
 void WriteScreenImageAngle(COutgoingMessage* out, uint32_t index, float angle);
 // 231: u8 index; u8 alpha.
 void WriteScreenImageAlpha(COutgoingMessage* out, uint32_t index, uint8_t alpha);
-// 232: u8 index; u8 flag.
-void WriteScreenItemFlag(COutgoingMessage* out, uint32_t index, uint8_t flag);
 
-// Every operation that names an index or a player answers false, sending
-// nothing, for an index outside 0 to 127 or a null player; otherwise true.
-// The For forms send to one player whatever the index holds; the ForAll
-// forms do nothing for an index without an image.
-class CScreenImageTable {
+// Indices 0 to 127; the show is 226, the hide 227.
+class CScreenImageTable : public CScreenItemTable<ScreenImage, kScreenImageCount> {
 public:
     explicit CScreenImageTable(const DisplayHooks* pHooks)
-        : m_Slots(pHooks, POOL_KIND_SCREEN_IMAGE) {}
+        : CScreenItemTable(pHooks, POOL_KIND_SCREEN_IMAGE, ServerMessage::ScreenImageShow,
+                           ServerMessage::ScreenImageHide, &WriteScreenImageShow) {}
 
     // index -1 takes the lowest free index. An image at the index is
     // destroyed first (hidden from all, reported). Stores a copy of the name,
@@ -59,15 +47,7 @@ public:
     // index outside -1 to 127, a full table or a null name.
     int32_t Create(int32_t index, const char* name, int32_t x, int32_t y, int32_t originX,
                    int32_t originY, float angle, uint8_t alpha, uint8_t flag);
-    // Hidden from all, reported (5, index, 1), then unset.
-    void Destroy(uint32_t index);
-    ScreenImage* Get(uint32_t index) { return m_Slots.Get(index); }
-
-    // 226 with the stored values; nothing for an index without an image.
-    bool ShowTo(uint32_t index, CPlayer* pPlayer);
-    bool ShowToAll(uint32_t index);
-    bool HideFrom(uint32_t index, CPlayer* pPlayer);
-    bool HideFromAll(uint32_t index);
+    // Destroy reports (5, index, 1).
     bool SetPositionForAll(uint32_t index, int32_t x, int32_t y);
     bool SetPositionFor(uint32_t index, int32_t x, int32_t y, CPlayer* pPlayer);
     bool SetOriginForAll(uint32_t index, int32_t originX, int32_t originY);
@@ -76,11 +56,6 @@ public:
     bool SetAngleFor(uint32_t index, float angle, CPlayer* pPlayer);
     bool SetAlphaForAll(uint32_t index, uint8_t alpha);
     bool SetAlphaFor(uint32_t index, uint8_t alpha, CPlayer* pPlayer);
-    bool SetFlagForAll(uint32_t index, uint8_t flag);
-    bool SetFlagFor(uint32_t index, uint8_t flag, CPlayer* pPlayer);
-
-private:
-    CDisplayRecordSlots<ScreenImage, kScreenImageCount> m_Slots;
 };
 
 // The server's on-screen images, made at its construction and deleted at its

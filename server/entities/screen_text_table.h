@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "server/entities/display_record_slots.h"
+#include "server/entities/screen_item_table.h"
 
 constexpr uint32_t kScreenTextCount = 256;
 
@@ -26,32 +26,20 @@ void WriteScreenTextPosition(COutgoingMessage* out, uint32_t index, int32_t x, i
 // 236: u8 index; u32 colour.
 void WriteScreenTextColour(COutgoingMessage* out, uint32_t index, uint32_t colour);
 
-// The results and the For / ForAll forms are those of CScreenImageTable,
-// for indices 0 to 255.
-class CScreenTextTable {
+// Indices 0 to 255; the show is 233, the hide 234.
+class CScreenTextTable : public CScreenItemTable<ScreenText, kScreenTextCount> {
 public:
     explicit CScreenTextTable(const DisplayHooks* pHooks)
-        : m_Slots(pHooks, POOL_KIND_SCREEN_TEXT) {}
+        : CScreenItemTable(pHooks, POOL_KIND_SCREEN_TEXT, ServerMessage::ScreenTextShow,
+                           ServerMessage::ScreenTextHide, &WriteScreenTextShow) {}
 
     // As CScreenImageTable::Create, reporting (6, index, 0); -1 for a null text.
     int32_t Create(int32_t index, const char* text, int32_t x, int32_t y, uint32_t colour,
                    uint8_t flag);
-    void Destroy(uint32_t index);
-    ScreenText* Get(uint32_t index) { return m_Slots.Get(index); }
-
-    bool ShowTo(uint32_t index, CPlayer* pPlayer);
-    bool ShowToAll(uint32_t index);
-    bool HideFrom(uint32_t index, CPlayer* pPlayer);
-    bool HideFromAll(uint32_t index);
     bool SetPositionForAll(uint32_t index, int32_t x, int32_t y);
     bool SetPositionFor(uint32_t index, int32_t x, int32_t y, CPlayer* pPlayer);
     bool SetColourForAll(uint32_t index, uint32_t colour);
     bool SetColourFor(uint32_t index, uint32_t colour, CPlayer* pPlayer);
-    bool SetFlagForAll(uint32_t index, uint8_t flag);
-    bool SetFlagFor(uint32_t index, uint8_t flag, CPlayer* pPlayer);
-
-private:
-    CDisplayRecordSlots<ScreenText, kScreenTextCount> m_Slots;
 };
 
 // The server's on-screen texts, made at its construction and deleted at its

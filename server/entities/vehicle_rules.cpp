@@ -66,12 +66,7 @@ double GetDefaultVehicleRuleColumn(int32_t model, int32_t field) {
 }
 
 void WriteVehicleRules(COutgoingMessage* out, const VehicleRuleEntry* entries, uint32_t count) {
-    out->Write(static_cast<uint8_t>(count));
-    for (uint32_t i = 0; i < count; ++i) {
-        out->Write(entries[i].uOwner);
-        out->Write(entries[i].uField);
-        out->Write(entries[i].uValue);
-    }
+    WriteRuleEntries(out, entries, count);
 }
 
 void SendVehicleRule(int playerIndex, uint16_t owner, uint8_t field, uint32_t value) {
@@ -80,13 +75,7 @@ void SendVehicleRule(int playerIndex, uint16_t owner, uint8_t field, uint32_t va
 }
 
 void SendVehicleRules(int playerIndex, const VehicleRuleMap& rules) {
-    ForEachRuleBatch<VehicleRuleEntry>(
-        rules,
-        [](const VehicleRuleMap::value_type& rule) {
-            return VehicleRuleEntry{static_cast<uint16_t>(rule.first.first),
-                                    static_cast<uint8_t>(rule.first.second), rule.second};
-        },
-        [&](const VehicleRuleEntry* entries, uint32_t count) {
-            SendEntries(playerIndex, entries, count);
-        });
+    ForEachRuleBatch<uint16_t>(rules, [&](const VehicleRuleEntry* entries, uint32_t count) {
+        SendEntries(playerIndex, entries, count);
+    });
 }

@@ -27,11 +27,7 @@ constexpr int32_t VEHICLE_RULE_OWNER_BASE = 10000;
 typedef RuleKey VehicleRuleKey;
 typedef RuleMap VehicleRuleMap;
 
-struct VehicleRuleEntry {
-    uint16_t uOwner;
-    uint8_t uField;
-    uint32_t uValue;
-};
+typedef RuleEntry<uint16_t> VehicleRuleEntry;
 
 // Fields 12, 15, 16, 28, 29 and 30 hold whole numbers.
 bool IsIntegerVehicleRuleField(int32_t field);

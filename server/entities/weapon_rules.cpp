@@ -89,12 +89,7 @@ const WeaponRuleMap& GetWeaponRules() {
 }
 
 void WriteWeaponRules(COutgoingMessage* out, const WeaponRuleEntry* entries, uint32_t count) {
-    out->Write(static_cast<uint8_t>(count));
-    for (uint32_t i = 0; i < count; ++i) {
-        out->Write(entries[i].uWeapon);
-        out->Write(entries[i].uField);
-        out->Write(entries[i].uValue);
-    }
+    WriteRuleEntries(out, entries, count);
 }
 
 void SendWeaponRule(int playerIndex, uint8_t weapon, uint8_t field, uint32_t value) {
@@ -103,15 +98,9 @@ void SendWeaponRule(int playerIndex, uint8_t weapon, uint8_t field, uint32_t val
 }
 
 void SendWeaponRules(int playerIndex, WeaponRuleMap rules) {
-    ForEachRuleBatch<WeaponRuleEntry>(
-        rules,
-        [](const WeaponRuleMap::value_type& rule) {
-            return WeaponRuleEntry{static_cast<uint8_t>(rule.first.first),
-                                   static_cast<uint8_t>(rule.first.second), rule.second};
-        },
-        [&](const WeaponRuleEntry* entries, uint32_t count) {
-            SendEntries(playerIndex, entries, count);
-        });
+    ForEachRuleBatch<uint8_t>(rules, [&](const WeaponRuleEntry* entries, uint32_t count) {
+        SendEntries(playerIndex, entries, count);
+    });
 }
 
 void SendWeaponRulesTo(int playerIndex) {

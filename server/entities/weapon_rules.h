@@ -22,11 +22,8 @@ constexpr uint8_t WEAPON_RULE_RESET_FIELD_BIT = 0x80;
 typedef RuleKey WeaponRuleKey;
 typedef RuleMap WeaponRuleMap;
 
-struct WeaponRuleEntry {
-    uint8_t uWeapon;
-    uint8_t uField;
-    uint32_t uValue;
-};
+// The owner is the weapon.
+typedef RuleEntry<uint8_t> WeaponRuleEntry;
 
 // Whole-number fields keep the low 32 bits of the value truncated toward
 // zero (0 when out of range or not a number); the others the f32 bits.

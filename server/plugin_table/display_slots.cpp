@@ -21,13 +21,6 @@ namespace {
 
 constexpr int32_t kAllPlayers = -1;
 
-template <class T>
-void Put(T* pOut, T value) {
-    if (pOut != nullptr) {
-        *pOut = value;
-    }
-}
-
 CChannelTable* ChannelTable() {
     return PoolOf(&CServer::GetChannelTable);
 }

@@ -18,19 +18,7 @@ CObject* FindObject(int32_t objectId) {
 // Runs f on the object and answers 1, or answers 0 when there is none.
 template <class F>
 int32_t WithObject(int32_t objectId, F f) {
-    CObject* pObject = FindObject(objectId);
-    if (pObject == nullptr) {
-        return 0;
-    }
-    f(pObject);
-    return 1;
-}
-
-template <class T>
-void Put(T* out, T value) {
-    if (out != nullptr) {
-        *out = value;
-    }
+    return ActOn(FindObject(objectId), f);
 }
 
 int32_t ZORV_CDECL CreateObject(int32_t model, int32_t world, float x, float y, float z,

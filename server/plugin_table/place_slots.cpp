@@ -39,24 +39,7 @@ auto Find(TPool* pPool, int32_t id) {
 // Runs f on the place and answers 1, or answers 0 when there is none.
 template <class TPool, class F>
 int32_t With(TPool* pPool, int32_t id, F f) {
-    auto* pPlace = Find(pPool, id);
-    if (pPlace == nullptr) {
-        return 0;
-    }
-    f(pPlace);
-    return 1;
-}
-
-void Put(uint8_t* out, uint8_t value) {
-    if (out != nullptr) {
-        *out = value;
-    }
-}
-
-void Put(float* out, float value) {
-    if (out != nullptr) {
-        *out = value;
-    }
+    return ActOn(Find(pPool, id), f);
 }
 
 template <class TPool>

@@ -9,6 +9,7 @@
 
 #include "base/vector.h"
 #include "server/players/player.h"
+#include "server/plugin_table/slot_lookup.h"
 
 CPlayer* FindPlayer(int32_t playerId);
 
@@ -22,12 +23,7 @@ R OnPlayer(int32_t playerId, R missing, Fn fn) {
 // Runs fn on the player and answers 1, or 0 when no player has the id.
 template <class Fn>
 int32_t ActOnPlayer(int32_t playerId, Fn fn) {
-    CPlayer* player = FindPlayer(playerId);
-    if (player == nullptr) {
-        return 0;
-    }
-    fn(player);
-    return 1;
+    return ActOn(FindPlayer(playerId), fn);
 }
 
 // The player pool, or null while there is none.

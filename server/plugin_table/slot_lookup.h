@@ -21,3 +21,21 @@ template <class TPool>
 TPool* PoolOf(TPool* (CServer::*pGetter)() const) {
     return g_pServer != nullptr ? (g_pServer->*pGetter)() : nullptr;
 }
+
+// Runs fn on the entity and answers 1, or answers 0 when there is none.
+template <class TEntity, class Fn>
+int32_t ActOn(TEntity* pEntity, Fn&& fn) {
+    if (pEntity == nullptr) {
+        return 0;
+    }
+    fn(pEntity);
+    return 1;
+}
+
+// A getter's out-parameter: written unless the plugin passed null for it.
+template <class T>
+void Put(T* pOut, T value) {
+    if (pOut != nullptr) {
+        *pOut = value;
+    }
+}

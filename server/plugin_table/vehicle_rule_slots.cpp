@@ -17,12 +17,7 @@ CVehiclePool* Pool() {
 // Runs act on the pool and answers 1, or answers 0 when there is none.
 template <class F>
 int32_t OnPool(F&& act) {
-    CVehiclePool* pool = Pool();
-    if (pool == nullptr) {
-        return 0;
-    }
-    act(pool);
-    return 1;
+    return ActOn(Pool(), act);
 }
 
 // Runs act on the pool and the vehicle and answers 1, or 0 when either is

@@ -17,13 +17,6 @@ CVehicle* Find(int32_t vehicleId) {
     return FindInPool(PoolOf(&CServer::GetVehiclePool), vehicleId);
 }
 
-template <class T>
-void Put(T* out, T value) {
-    if (out != nullptr) {
-        *out = value;
-    }
-}
-
 void PutVector(const CVector& value, float* x, float* y, float* z) {
     Put(x, value.x);
     Put(y, value.y);
@@ -57,12 +50,7 @@ T ValueOf(int32_t vehicleId, T missing, F&& read) {
 // Runs act on the vehicle and answers 1, or answers 0 when there is none.
 template <class F>
 int32_t OnVehicle(int32_t vehicleId, F&& act) {
-    CVehicle* vehicle = Find(vehicleId);
-    if (vehicle == nullptr) {
-        return 0;
-    }
-    act(vehicle);
-    return 1;
+    return ActOn(Find(vehicleId), act);
 }
 
 // ---------------------------------------------------------------------------
