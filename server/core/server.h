@@ -13,6 +13,7 @@
 #include "server/core/server_subsystems.h"
 #include "server/core/world_settings.h"
 #include "server/core/world_state.h"
+#include "server/net/admin_login_guard.h"
 #include "server/players/player_class_table.h"
 #include "server/players/player_pool.h"
 
@@ -114,6 +115,8 @@ public:
     void GetGameMode(char* buf, int size) const { m_Settings.GetGameMode(buf, size); }
     void GetMapName(char* buf, int size) const { m_Settings.GetMapName(buf, size); }
     void GetAdminPassword(char* buf, int size) const { m_Settings.GetAdminPassword(buf, size); }
+    // The failure counts of admin logins, by connection and address.
+    CAdminLoginGuard* GetAdminLoginGuard() { return &m_AdminLoginGuard; }
     void GetBindHost(char* buf, int size) const { m_Settings.GetBindHost(buf, size); }
     const char* GetVersion() const { return m_Settings.m_szVersion; }
     int32_t GetPort() const { return m_Settings.m_nPort; }
@@ -255,6 +258,13 @@ public:
     static void SendClientMessagePacket(CPlayer* player, uint32_t colour, const char* text);
     static void SendGameMessagePacket(CPlayer* player, uint32_t type, const char* text);
 
+    // An explosion (message 200) or a sound (201) for every player in the
+    // player-grid cells around (x, y) who can see the world: within a square
+    // of half-side 150 for explosions, 200 for sounds.
+    void CreateExplosion(uint32_t world, uint32_t type, float x, float y, float z,
+                         CPlayer* responsible, uint8_t flag);
+    void PlaySound(uint32_t world, uint32_t sound, float x, float y, float z);
+
     // Fields, in their order. Other parts of the server read several of them
     // directly, as plain data.
     uint8_t m_bStarted = 0;
@@ -267,6 +277,7 @@ public:
     CSpherePool* m_pSpherePool = nullptr;
     CChannelTable* m_pChannelTable = nullptr;
     CJoinTable m_JoinTable;
+    CAdminLoginGuard m_AdminLoginGuard;
     CPlayerClassTable m_Classes;
     uint8_t m_bDefaultPlayerFlag0100 = 0;
     uint64_t m_aProfileTotals[kProfileSectionCount] = {};
@@ -290,6 +301,7 @@ private:
     void RegisterHandlers();
     void CreatePlayerPool();
     void CreateVehiclePool();
+    void CreatePickupPool();
     void CreateObjectPool();
     void CreateCheckpointPool();
     void CreateSpherePool();
@@ -307,6 +319,7 @@ private:
     void ProcessPerformanceReport(float elapsed);
     void ProcessJoinSweep(float elapsed);
     void ProcessPlayers(float elapsed);
+    void ProcessPickups(float elapsed);
     void ProcessObjects(float elapsed);
     void ProcessStreamer(float elapsed);
     void ProcessClock(float elapsed);
@@ -326,6 +339,7 @@ private:
 
     // Shutdown rows.
     void PrintShutdownBanner();
+    void DeletePickupPool();
     void DeleteObjectPool();
     void DeleteCheckpointPool();
     void DeleteSpherePool();

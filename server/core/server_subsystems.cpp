@@ -5,9 +5,11 @@
 #include "server/core/server_subsystems.h"
 
 #include "base/str_copy_n.h"
+#include "server/core/chat_handlers.h"
 #include "server/core/download_handlers.h"
 #include "server/core/entity_handlers.h"
 #include "server/core/join_handlers.h"
+#include "server/core/pickup_handlers.h"
 #include "server/core/server.h"
 #include "server/core/sync_handlers.h"
 #include "server/entities/channel_table.h"
@@ -18,6 +20,7 @@
 #include "server/entities/key_bind_table.h"
 #include "server/entities/map_marker_table.h"
 #include "server/entities/object.h"
+#include "server/entities/pickup.h"
 #include "server/entities/screen_image_table.h"
 #include "server/entities/screen_text_table.h"
 #include "server/entities/sphere.h"
@@ -147,10 +150,22 @@ CObject* ServerGetObject(uint32_t id) {
     return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
 }
 
+void ServerSendClientMessage(CPlayer* player, uint32_t colour, const char* text) {
+    CServer::SendClientMessagePacket(player, colour, text);
+}
+
+void ServerCreateExplosion(uint32_t world, uint32_t type, float x, float y, float z,
+                           CPlayer* responsible, uint8_t flag) {
+    if (g_pServer != nullptr) {
+        g_pServer->CreateExplosion(world, type, x, y, z, responsible, flag);
+    }
+}
+
 const PlayerServerHooks g_PlayerServerHooks = {
-    &ServerTickTime,           &ServerKickPlayer,    &ServerWelcome,
-    &ServerAnnounceDisconnect, &ServerAnnounceDeath, &ServerClassTable,
-    &ServerIsAnticheatOff,     &ServerGetVehicle,    &ServerGetObject,
+    &ServerTickTime,           &ServerKickPlayer,      &ServerWelcome,
+    &ServerAnnounceDisconnect, &ServerAnnounceDeath,   &ServerClassTable,
+    &ServerIsAnticheatOff,     &ServerGetVehicle,      &ServerGetObject,
+    &ServerSendClientMessage,  &ServerCreateExplosion,
 };
 
 // The query responder's snapshot: the server's texts and limits, then the
@@ -201,7 +216,8 @@ ServerPhase<ServerStep> GetConstructionSteps() {
         {"net", &CServer::RegisterHandlers},
         {"players", &CServer::CreatePlayerPool},
         {"entities", &CServer::CreateVehiclePool},
-        // Row here: the pickup pool; after the objects, the channel table.
+        {"entities", &CServer::CreatePickupPool},
+        // After the objects, the channel table.
         {"entities", &CServer::CreateObjectPool},
         {"entities", &CServer::CreateChannelTable},
         {"entities", &CServer::CreateCheckpointPool},
@@ -219,8 +235,8 @@ ServerPhase<ServerFrameStep> GetFrameSteps() {
         {"core", &CServer::ProcessPerformanceReport, kNoProfileSection, false},
         {"core", &CServer::ProcessJoinSweep, kNoProfileSection, false},
         {"players", &CServer::ProcessPlayers, PROFILE_PLAYERS, true},
-        // Rows here: the vehicle pool (PROFILE_VEHICLES), the pickup pool
-        // (PROFILE_PICKUPS).
+        // Row here: the vehicle pool (PROFILE_VEHICLES).
+        {"entities", &CServer::ProcessPickups, PROFILE_PICKUPS, true},
         {"entities", &CServer::ProcessObjects, PROFILE_OBJECTS, true},
         // The streamer adds its own two sections.
         {"streaming", &CServer::ProcessStreamer, kNoProfileSection, true},
@@ -254,7 +270,7 @@ ServerPhase<ServerWelcomeStep> GetWelcomeSteps() {
 ServerPhase<ServerStep> GetShutdownSteps() {
     static const ServerStep steps[] = {
         {"core", &CServer::PrintShutdownBanner},
-        // Row here: the pickup pool is deleted.
+        {"entities", &CServer::DeletePickupPool},
         {"entities", &CServer::DeleteObjectPool},
         {"entities", &CServer::DeleteCheckpointPool},
         {"entities", &CServer::DeleteSpherePool},
@@ -301,6 +317,8 @@ void CServer::RegisterHandlers() {
     RegisterJoinHandlers(g_pNetwork);
     RegisterPlayerHandlers(g_pNetwork, &ServerPlayerPool);
     RegisterEntityHandlers(g_pNetwork);
+    RegisterChatHandlers(g_pNetwork);
+    RegisterPickupHandlers(g_pNetwork);
     RegisterDownloadHandlers(g_pNetwork);
     RegisterSyncHandlers(g_pNetwork);
     RegisterKeyBindHandlers(g_pNetwork);
@@ -344,6 +362,10 @@ void CServer::CreateVehiclePool() {
     RegisterVehicleHandlers(g_pNetwork, m_pVehiclePool);
 }
 
+void CServer::CreatePickupPool() {
+    m_pPickupPool = NewEntityPool<CPickupPool>();
+}
+
 void CServer::CreateObjectPool() {
     m_pObjectPool = NewEntityPool<CObjectPool>();
 }
@@ -363,6 +385,8 @@ void CServer::CreateStreamer() {
     m_pVehiclePool->SetStreamer(m_pStreamer);
     m_pStreamer->SetKeyMessageSender(&SendStreamKeySetUpdate);
     m_pPlayerPool->SetStreamer(m_pStreamer);
+    AttachToStreamer(m_pPickupPool, m_pStreamer, &CStreamer::SetPickupHooks,
+                     GetPickupStreamHooks(m_pPickupPool));
     AttachToStreamer(m_pObjectPool, m_pStreamer, &CStreamer::SetObjectHooks,
                      GetObjectStreamHooks(m_pObjectPool));
     AttachToStreamer(m_pCheckpointPool, m_pStreamer, &CStreamer::SetCheckpointHooks,
@@ -380,6 +404,10 @@ void CServer::ProcessNetwork(float /*elapsed*/) {
 
 void CServer::ProcessPlayers(float /*elapsed*/) {
     m_pPlayerPool->Process();
+}
+
+void CServer::ProcessPickups(float /*elapsed*/) {
+    m_pPickupPool->Process();
 }
 
 void CServer::ProcessObjects(float /*elapsed*/) {
@@ -462,6 +490,10 @@ void CServer::DeleteAllVehicles() {
 void CServer::DeleteVehiclePool() {
     delete m_pVehiclePool;
     m_pVehiclePool = nullptr;
+}
+
+void CServer::DeletePickupPool() {
+    DeleteEntityPool(&m_pPickupPool, m_pStreamer, &CStreamer::SetPickupHooks);
 }
 
 void CServer::DeleteObjectPool() {

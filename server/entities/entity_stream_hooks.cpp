@@ -2,12 +2,14 @@
 
 #include "server/entities/checkpoint.h"
 #include "server/entities/object.h"
+#include "server/entities/pickup.h"
 #include "server/entities/sphere.h"
 #include "server/streaming/streamer.h"
 
 namespace {
 
 // The pools the installed tables look entities up in.
+CPickupPool* g_pPickups = nullptr;
 CObjectPool* g_pObjects = nullptr;
 CCheckpointPool* g_pCheckpoints = nullptr;
 CSpherePool* g_pSpheres = nullptr;
@@ -15,6 +17,10 @@ CSpherePool* g_pSpheres = nullptr;
 template <class TPool>
 auto FindIn(TPool* pPool, uint32_t id) -> decltype(pPool->Get(0)) {
     return pPool != nullptr ? pPool->Get(static_cast<int32_t>(id)) : nullptr;
+}
+
+CPickup* GetPickup(uint32_t id) {
+    return FindIn(g_pPickups, id);
 }
 
 CObject* GetObject(uint32_t id) {
@@ -64,7 +70,12 @@ void SendDestroy(TEntity* entity, CPlayer* player) {
     entity->SendDestroy(static_cast<int32_t>(PlayerIdOf(entity, player)));
 }
 
-// Objects have no owner, so their table has no owner test.
+// Pickups and objects have no owner, so their tables have no owner test.
+const StreamEntityHooks<CPickup> g_PickupHooks = {
+    &GetPickup, &GetId<CPickup>,      &GetPosition<CPickup>, &GetWorld<CPickup>,
+    nullptr,    &SendCreate<CPickup>, &SendDestroy<CPickup>,
+};
+
 const StreamEntityHooks<CObject> g_ObjectHooks = {
     &GetObject, &GetId<CObject>,      &GetPosition<CObject>, &GetWorld<CObject>,
     nullptr,    &SendCreate<CObject>, &SendDestroy<CObject>,
@@ -86,6 +97,11 @@ const StreamEntityHooks<CSphere> g_SphereHooks = {
 };
 
 }  // namespace
+
+const StreamEntityHooks<CPickup>* GetPickupStreamHooks(CPickupPool* pPool) {
+    g_pPickups = pPool;
+    return &g_PickupHooks;
+}
 
 const StreamEntityHooks<CObject>* GetObjectStreamHooks(CObjectPool* pPool) {
     g_pObjects = pPool;

@@ -7,9 +7,12 @@
 
 #include <cstdint>
 
+#include "base/quaternion.h"
 #include "base/vector.h"
+#include "server/entities/pickup_effect.h"
 #include "server/net/network.h"
 #include "server/net/server_messages.h"
+#include "server/players/hit_records.h"
 #include "server/players/player_pool.h"
 #include "server/players/sync_sequence.h"
 #include "server/players/player_weapons.h"
@@ -68,6 +71,13 @@ constexpr uint32_t kPlayerNameSize = 25;
 constexpr uint32_t kMaxPlayerNameLength = 23;
 constexpr uint32_t kUniqueIdSize = 42;
 
+// The object a standing field names: 1001 to 4000 name the objects 0 to
+// 2999; 0 names nothing and 1 to 1000 a vehicle, which answer -1, as does
+// anything above 4000.
+inline int32_t StandingObjectOf(uint16_t standingOn) {
+    return standingOn >= 1001 && standingOn <= 4000 ? standingOn - 1001 : -1;
+}
+
 class CPlayer : public IRefCounter {
 public:
     // Only the pool constructs players, in the slot of their connection and
@@ -124,6 +134,9 @@ public:
     uint8_t GetVehicleState() const { return m_nVehicleState; }
     uint16_t GetVehicleId() const { return m_nVehicleId; }
     uint16_t GetSeatedVehicleId() const { return m_nSeatedVehicleId; }
+    // The object the player stands on, -1 for none (it may stand on a
+    // vehicle or on nothing).
+    int32_t GetStandingObject() const { return StandingObjectOf(m_nStandingOn); }
     uint8_t GetPassengerSeat() const { return m_nPassengerSeat; }
     bool IsEntryGranted() const { return m_bEntryGranted != 0; }
     uint8_t GetSpectateTarget() const { return m_nSpectateTarget; }
@@ -276,6 +289,32 @@ public:
     void Relay172(uint8_t a, uint8_t b, uint8_t c);
     void SendPair167(uint8_t a, uint8_t b);
 
+    // Chat, private messages and commands; each goes through the plugins
+    // first. A null recipient gets the sender a notice.
+    void SendChat(const char* text);
+    void SendPrivateMessage(CPlayer* recipient, const char* text);
+    void HandleCommand(const char* text);
+    // Message 196 to this player: every player's score and ping, and for
+    // an admin their addresses too.
+    void SendScoreList();
+
+    // Projectiles and their hits. A launch opens a hit record and is relayed
+    // to the viewers and the player; a hit resolves a live record into an
+    // explosion around it. Both ignore vectors that are not finite.
+    void OpenHitRecord(uint8_t weapon, const CVector& origin, const CVector& vector,
+                       const CQuaternion& block);
+    void ResolveHit(uint16_t serial, const CVector& position, int32_t vehicleId);
+    int32_t FindHitRecord(uint16_t serial) const;
+    void ClearHitRecords() { m_HitRecords.Clear(); }
+    // Messages 200 and 201 to this player; nothing while it is marked.
+    void SendExplosion(uint8_t type, float x, float y, float z, CPlayer* responsible, uint8_t flag,
+                       uint16_t vehicleId);
+    void SendSound(uint16_t sound, float x, float y, float z);
+
+    // What collecting an automatic pickup gives: a weapon, ammunition,
+    // money, or health or armour raised towards 100, each sent to the player.
+    void ApplyPickupEffect(const PickupEffect& effect, int32_t quantity);
+
     // The player's own steps of the welcome sequence: its first flag word
     // (message 193, twice when the server's default sets flag 0x0100).
     void SendInitialFlags(bool defaultFlag0100);
@@ -312,7 +351,6 @@ private:
     // The map markers go with the worlds the player sees.
     void WithdrawMapMarkers();
     void SendVisibleMapMarkers();
-    void ClearHitRecords();
     void ClearSpeedHistory();
     // Class selection's steps. A server without classes gets the default
     // class at the first class request or spawn; answers the class count.
@@ -339,10 +377,7 @@ private:
     uint32_t m_nLastSyncTick = 0;
     CSyncSequence m_Sequence;
     uint32_t m_nLastShotRelayTick = 0;
-    uint16_t m_nHitSerial = 1;
-    uint8_t m_anHitWeapon[4] = {};
-    uint16_t m_anHitSerial[4] = {};
-    uint32_t m_anHitExpiry[4] = {};
+    CHitRecords m_HitRecords;
     uint32_t m_nLastFarPositionsTick = 0;
     uint8_t m_nPendingSync = 0;
     uint8_t m_nState = PLAYER_STATE_NOT_SPAWNED;

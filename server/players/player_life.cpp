@@ -198,12 +198,6 @@ void CPlayer::ForceUnspawn() {
     SendToSelf(message);
 }
 
-void CPlayer::ClearHitRecords() {
-    for (uint32_t& expiry : m_anHitExpiry) {
-        expiry = 0;
-    }
-}
-
 void CPlayer::ClearSpeedHistory() {
     for (CVector& sample : m_avSpeedHistory) {
         sample.Zero();

@@ -31,4 +31,10 @@ struct PlayerServerHooks {
     // The entities a player can stand on, by id; null for none.
     CVehicle* (*pfnGetVehicle)(uint32_t nId);
     CObject* (*pfnGetObject)(uint32_t nId);
+    // A chat line (message 202) to the player.
+    void (*pfnSendClientMessage)(CPlayer* pPlayer, uint32_t nColour, const char* szText);
+    // The server's explosion in a world: every player near the point who
+    // can see that world is told.
+    void (*pfnCreateExplosion)(uint32_t nWorld, uint32_t nType, float fX, float fY, float fZ,
+                               CPlayer* pResponsible, uint8_t nFlag);
 };

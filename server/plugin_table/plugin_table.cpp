@@ -19,4 +19,6 @@ void FillPluginFunctionTable(PluginFunctionTable* pTable) {
     FillVehicleRulePluginSlots(pTable);
     FillObjectPluginSlots(pTable);
     FillPlacePluginSlots(pTable);
+    FillEffectPluginSlots(pTable);
+    FillPickupPluginSlots(pTable);
 }

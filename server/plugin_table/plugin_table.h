@@ -54,3 +54,10 @@ void FillObjectPluginSlots(PluginFunctionTable* pTable);
 
 // Slots 350 to 373: checkpoints and spheres.
 void FillPlacePluginSlots(PluginFunctionTable* pTable);
+
+// Slots 81, 82, 225 and 228: explosions and sounds near a point, a byte pair
+// to a player's viewers, and the object a player stands on.
+void FillEffectPluginSlots(PluginFunctionTable* pTable);
+
+// Slots 307 to 322: pickups.
+void FillPickupPluginSlots(PluginFunctionTable* pTable);

@@ -295,3 +295,13 @@ void PutText8(Bytes* out, const std::string& text) {
     out->push_back(static_cast<uint8_t>(text.size()));
     out->insert(out->end(), text.begin(), text.end());
 }
+
+void PutText16(Bytes* out, const std::string& text, int declaredLength) {
+    PutU16(out, static_cast<uint16_t>(declaredLength >= 0 ? declaredLength : text.size()));
+    out->insert(out->end(), text.begin(), text.end());
+}
+
+void PutText32(Bytes* out, const std::string& text) {
+    PutU32(out, static_cast<uint32_t>(text.size()));
+    out->insert(out->end(), text.begin(), text.end());
+}

@@ -96,11 +96,14 @@ private:
 };
 
 // Payload writers for the bytes a test expects, in the same conventions:
-// big-endian numbers and u8-length texts.
+// big-endian numbers and u8, u16 or u32-length texts.
 void PutU16(Bytes* out, uint16_t value);
 void PutU32(Bytes* out, uint32_t value);
 void PutF32(Bytes* out, float value);
 void PutText8(Bytes* out, const std::string& text);
+// A u16 length (declaredLength in its place when 0 or more) and the text.
+void PutText16(Bytes* out, const std::string& text, int declaredLength = -1);
+void PutText32(Bytes* out, const std::string& text);
 
 // Payload readers for tests: big-endian numbers and u8-length texts.
 class PayloadReader {

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "tests/bot/bot.h"
-#include "tests/e2e/server_process.h"
+#include "tests/e2e/game_server.h"
 
 namespace {
 
-const int kTimeoutMs = 5000;
+const int kTimeoutMs = kE2eTimeoutMs;
 const int kJoinRequest = 152;
 const int kQuit = 153;
 
@@ -70,89 +70,8 @@ std::vector<int> Ids(const Bot& bot) {
     return ids;
 }
 
-// Whether text at pos matches pattern, in which '#' stands for one or more
-// digits and every other character for itself.
-bool MatchesAt(const std::string& text, size_t pos, const std::string& pattern) {
-    for (size_t i = 0; i < pattern.size(); i++) {
-        if (pattern[i] != '#') {
-            if (pos >= text.size() || text[pos] != pattern[i]) {
-                return false;
-            }
-            pos++;
-            continue;
-        }
-        if (pos < text.size() && text[pos] == '-') {
-            pos++;
-        }
-        size_t digits = 0;
-        while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-            pos++;
-            digits++;
-        }
-        if (digits == 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool HasLine(const std::string& output, const std::string& pattern) {
-    for (size_t pos = 0; pos < output.size(); pos++) {
-        if (MatchesAt(output, pos, pattern)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The real binary in a temporary folder on a test-chosen port.
-class JoinServer {
-public:
-    explicit JoinServer(const std::string& config = "",
-                        const std::vector<std::pair<std::string, std::string>>& files = {}) {
-        m_nPort = ServerProcess::FindFreeUdpPort();
-        for (const auto& file : files) {
-            m_Server.WriteFile(file.first, file.second);
-        }
-        if (!config.empty()) {
-            m_Server.WriteFile("server.cfg", config);
-        }
-        m_Server.Start({"-port", std::to_string(m_nPort)});
-        m_bStarted = m_Server.WaitForOutput(" Port: " + std::to_string(m_nPort) + "\n", kTimeoutMs);
-    }
-    ~JoinServer() {
-        // A clean shutdown, also of a sanitizer build, ends with code 0.
-        m_Server.SendSignal(SIGINT);
-        EXPECT_EQ(m_Server.WaitForExit(kTimeoutMs), 0) << m_Server.Output();
-    }
-
-    bool Started() const { return m_bStarted; }
-    int Port() const { return m_nPort; }
-    ServerProcess& Process() { return m_Server; }
-    bool WaitForLine(const std::string& pattern, int timeoutMs = kTimeoutMs) {
-        for (int waited = 0; waited < timeoutMs; waited += 10) {
-            if (HasLine(m_Server.Output(), pattern)) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return HasLine(m_Server.Output(), pattern);
-    }
-
-private:
-    ServerProcess m_Server;
-    int m_nPort = 0;
-    bool m_bStarted = false;
-};
-
-// A bot joined as name; answers its welcome, or nothing.
-std::optional<BotMessage> JoinAs(Bot* bot, JoinServer* server, const std::string& name) {
-    if (!bot->Connect(server->Port())) {
-        return std::nullopt;
-    }
-    bot->Join(name);
-    return bot->WaitFor(kWelcome, kTimeoutMs);
-}
+// The join tests' server is the shared one of the end-to-end tests.
+using JoinServer = GameServer;
 
 struct RejectCase {
     const char* label;
@@ -205,13 +124,6 @@ std::vector<RejectCase> RejectCases() {
         {"refused by a plugin", "Refused_Player", JoinOptions(), false, 7,
          "user 'Refused_Player' login failed."},
     };
-}
-
-std::string ReadBinary(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream data;
-    data << in.rdbuf();
-    return data.str();
 }
 
 TEST(JoinE2eTest, EachRejectionHasItsCodeLogLineAndCloses) {

@@ -1,0 +1,20 @@
+// The admin's powers over the other players: the login, and the kick and ban
+// that only a logged-in admin may use.
+#pragma once
+
+#include <cstdint>
+
+class CPlayer;
+
+// The login text keeps at most 127 bytes.
+constexpr unsigned int kAdminLoginTextSize = 128;
+
+// Compares the text with the admin password unless the player's connection
+// or address is refused after repeated failures. Every failure and every
+// refusal is logged with the player's name, slot and address, never with
+// the text given.
+void TryAdminLogin(CPlayer* sender, const char* text);
+// From an admin only: the target slot is kicked (with a notice) or banned,
+// and the log names both.
+void AdminKick(CPlayer* sender, uint8_t target);
+void AdminBan(CPlayer* sender, uint8_t target);

@@ -1,0 +1,6 @@
+// The handler of a player's pickup collection report.
+#pragma once
+
+class CNetwork;
+
+void RegisterPickupHandlers(CNetwork* pNetwork);
