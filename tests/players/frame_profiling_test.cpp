@@ -11,6 +11,7 @@
 
 #include "server/entities/entity_pool_state.h"
 #include "server/entities/object.h"
+#include "server/entities/pickup.h"
 #include "server/entities/vehicle_pool.h"
 #include "server/net/network.h"
 #include "server/net/outgoing_message.h"
@@ -116,6 +117,19 @@ TEST(FrameProfiling, EachStepsTimeGoesToItsSection) {
              CPlayer* player = server.Add(3, "Kicked");
              ASSERT_NE(player, nullptr);
              player->SetPendingAction(PENDING_ACTION_KICK);
+         }},
+        // A collected pickup whose respawn time has passed: the pool's walk
+        // shows it again to its viewers.
+        {"pickup pool", PROFILE_PICKUPS, SlowPoint::ServerMessage,
+         static_cast<int32_t>(ServerMessage::PickupAlpha),
+         [](PlayerServer& server, Bot&) {
+             CPlayer* player = server.Add(0, "Collector");
+             ASSERT_NE(player, nullptr);
+             server.PlaceSpawned(player, CVector(0.0f, 0.0f, 3.0f));
+             CPickupPool* pickups = server.Server()->GetPickupPool();
+             ASSERT_EQ(pickups->New(1240, 1, 1, 0.0f, 0.0f, 3.0f, 255, false), 0);
+             pickups->Get(0)->SetRespawnTime(1);
+             ASSERT_TRUE(pickups->Get(0)->PickUp(player));
          }},
         // The object pool's walk raises nothing and sends nothing: each
         // object reads the frame tick.
