@@ -9,6 +9,7 @@
 #include "server/core/entity_handlers.h"
 #include "server/core/join_handlers.h"
 #include "server/core/server.h"
+#include "server/core/vehicle_seat_handlers.h"
 #include "server/entities/checkpoint.h"
 #include "server/entities/custom_weapons.h"
 #include "server/entities/entity_stream_hooks.h"
@@ -102,11 +103,28 @@ TPool* NewEntityPool() {
     return pool;
 }
 
+bool ServerTestWorldFlag(uint32_t mask) {
+    return g_pServer != nullptr && g_pServer->TestWorldFlag(mask);
+}
+
+void ServerCreateVehicleExplosion(CVehicle* vehicle, uint32_t type, float dx, float dy, float dz,
+                                  CPlayer* responsible) {
+    if (g_pServer != nullptr) {
+        g_pServer->CreateVehicleExplosion(vehicle, type, dx, dy, dz, responsible);
+    }
+}
+
+float ServerVehicleRespawnHeight() {
+    return g_pServer != nullptr ? g_pServer->GetVehicleRespawnHeight() : 200.0f;
+}
+
 const PlayerServerHooks g_PlayerServerHooks = {
     &ServerTickTime,
     &ServerKickPlayer,
     &ServerWelcome,
     &ServerAnnounceDisconnect,
+    &ServerTestWorldFlag,
+    &ServerCreateVehicleExplosion,
 };
 
 // The query responder's snapshot: the server's texts and limits, then the
@@ -164,8 +182,8 @@ ServerPhase<ServerFrameStep> GetFrameSteps() {
         {"core", &CServer::ProcessPerformanceReport, kNoProfileSection, false},
         {"core", &CServer::ProcessJoinSweep, kNoProfileSection, false},
         {"players", &CServer::ProcessPlayers, PROFILE_PLAYERS, true},
-        // Rows here: the vehicle pool (PROFILE_VEHICLES), the pickup pool
-        // (PROFILE_PICKUPS).
+        {"entities", &CServer::ProcessVehicles, PROFILE_VEHICLES, true},
+        // Row here: the pickup pool (PROFILE_PICKUPS).
         {"entities", &CServer::ProcessObjects, PROFILE_OBJECTS, true},
         // The streamer adds its own two sections.
         {"streaming", &CServer::ProcessStreamer, kNoProfileSection, true},
@@ -241,6 +259,7 @@ void CServer::RegisterHandlers() {
     RegisterJoinHandlers(g_pNetwork);
     RegisterEntityHandlers(g_pNetwork);
     RegisterDownloadHandlers(g_pNetwork);
+    RegisterVehicleSeatHandlers(g_pNetwork);
     g_pNetwork->SetQuerySnapshotSource(&FillQuerySnapshot);
 }
 
@@ -254,6 +273,9 @@ void CServer::CreatePlayerPool() {
 void CServer::CreateVehiclePool() {
     m_pVehiclePool = new CVehiclePool();
     m_pVehiclePool->SetTickSource(&ServerTickTime);
+    m_pVehiclePool->SetRespawnHeightSource(&ServerVehicleRespawnHeight);
+    m_pVehiclePool->SetPlayerHooks(GetVehiclePlayerHooks());
+    m_pPlayerPool->SetVehiclePool(m_pVehiclePool);
     RegisterVehicleHandlers(g_pNetwork, m_pVehiclePool);
 }
 
@@ -293,6 +315,10 @@ void CServer::ProcessNetwork(float /*elapsed*/) {
 
 void CServer::ProcessPlayers(float /*elapsed*/) {
     m_pPlayerPool->Process();
+}
+
+void CServer::ProcessVehicles(float /*elapsed*/) {
+    m_pVehiclePool->Process();
 }
 
 void CServer::ProcessObjects(float /*elapsed*/) {
@@ -352,6 +378,7 @@ void CServer::DeleteAllVehicles() {
 }
 
 void CServer::DeleteVehiclePool() {
+    m_pPlayerPool->SetVehiclePool(nullptr);
     delete m_pVehiclePool;
     m_pVehiclePool = nullptr;
 }

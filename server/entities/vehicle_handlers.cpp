@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr int kVehicleExplodedId = 178;
 constexpr int kVehicleFlag8ReportId = 179;
 constexpr int kVehicleChannelChangeId = 180;
 
@@ -47,6 +48,18 @@ bool ReadReport(int playerIndex, const unsigned char* payload, unsigned int leng
     return report->pSender != nullptr && report->pVehicle != nullptr;
 }
 
+// The vehicle takes the report only from its syncer. Held across the kill,
+// whose event may delete it.
+void HandleVehicleExploded(int playerIndex, int /*messageId*/, const unsigned char* payload,
+                           unsigned int length) {
+    VehicleReport report;
+    if (ReadReport(playerIndex, payload, length, &report)) {
+        report.pVehicle->Lock();
+        report.pVehicle->Kill(playerIndex, false);
+        report.pVehicle->Release();
+    }
+}
+
 // Only the vehicle's syncer may report the bit.
 void HandleVehicleFlag8Report(int playerIndex, int /*messageId*/, const unsigned char* payload,
                               unsigned int length) {
@@ -70,6 +83,7 @@ void HandleVehicleChannelChange(int playerIndex, int /*messageId*/, const unsign
 
 void RegisterVehicleHandlers(CNetwork* pNetwork, CVehiclePool* pPool) {
     g_pHandlerPool = pPool;
+    pNetwork->RegisterHandler(kVehicleExplodedId, HandleVehicleExploded);
     pNetwork->RegisterHandler(kVehicleFlag8ReportId, HandleVehicleFlag8Report);
     pNetwork->RegisterHandler(kVehicleChannelChangeId, HandleVehicleChannelChange);
 }

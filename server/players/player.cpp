@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint32_t kNoSpectateKey = 0xFFFFFFFF;
 constexpr uint16_t FLAG_DEFAULT_FROM_SERVER = 0x0100;
-constexpr uint8_t NO_PASSENGER_SEAT = 255;
 
 void SendToPlayer(const CPlayer* player, const COutgoingMessage& message) {
     g_pNetwork->SendToPlayer(player->GetId(), message);
@@ -88,8 +87,7 @@ CPlayer::~CPlayer() {
     if (server != nullptr) {
         server->pfnAnnounceDisconnect(this, m_nDisconnectReason);
     }
-    // The player leaves its vehicle seat here (LeaveVehicle with notice) once
-    // vehicle entry exists; until then no player can hold a seat.
+    LeaveVehicle(true);
     if (m_pGrid != nullptr) {
         m_pGrid->Remove(&m_GridLink);
     }
@@ -265,6 +263,13 @@ void CPlayer::SendStreamOutTo(CPlayer* viewer) {
 }
 
 void CPlayer::Process() {
-    // The entry deadlines and grant expiry, the pending sync relay, the far
-    // positions and the away state run here once sync and vehicle entry exist.
+    ProcessEntryDeadlines();
+    // The on-foot relay, the far positions and the away state join here
+    // with the on-foot intake.
+    if (m_bSpawned != 0 && m_nPendingSync != PENDING_SYNC_NONE) {
+        if (m_nPendingSync == PENDING_SYNC_DRIVER || m_nPendingSync == PENDING_SYNC_PASSENGER) {
+            RelayVehicleSync();
+        }
+        m_nPendingSync = PENDING_SYNC_NONE;
+    }
 }

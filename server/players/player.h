@@ -16,6 +16,10 @@
 class COutgoingMessage;
 class CPlayerPool;
 class CStreamer;
+class CVehicle;
+struct DriverSyncRecord;
+struct PassengerSyncRecord;
+struct VehicleSyncRecord;
 
 // PlayerState values.
 constexpr uint8_t PLAYER_STATE_ON_FOOT = 1;
@@ -33,6 +37,28 @@ constexpr uint8_t PENDING_ACTION_NONE = 0;
 constexpr uint8_t PENDING_ACTION_KICK = 1;
 
 constexpr uint8_t NO_SPECTATE_TARGET = 255;
+constexpr uint8_t NO_PASSENGER_SEAT = 255;
+constexpr uint8_t NO_ENTRY_CLAIM = 255;
+// The claim of an entry that needs no entry point.
+constexpr uint8_t ENTRY_CLAIM_NO_POINT = 100;
+
+// VehicleEntryState values.
+constexpr uint8_t VEHICLE_ENTRY_NONE = 0;
+constexpr uint8_t VEHICLE_ENTRY_ENTERING = 1;
+constexpr uint8_t VEHICLE_ENTRY_SEATED = 3;
+
+// Which record the next per-frame pass relays (m_nPendingSync).
+constexpr uint8_t PENDING_SYNC_NONE = 0;
+constexpr uint8_t PENDING_SYNC_ON_FOOT = 1;
+constexpr uint8_t PENDING_SYNC_AIM = 2;
+constexpr uint8_t PENDING_SYNC_DRIVER = 3;
+constexpr uint8_t PENDING_SYNC_PASSENGER = 4;
+
+// The results of an entry request: 0 granted, 1 to 70 refusals that the
+// client is told of, 80 for a player marked for deletion (nothing sent).
+constexpr uint8_t ENTRY_GRANTED = 0;
+constexpr uint8_t ENTRY_REFUSED_BY_PLUGIN = 70;
+constexpr uint8_t ENTRY_PLAYER_MARKED = 80;
 constexpr uint16_t INITIAL_PLAYER_FLAGS = 0x1063;
 // The high bits of the flag word that viewers see.
 constexpr uint16_t VIEWER_FLAG_MASK = 0xFC00;
@@ -108,12 +134,90 @@ public:
     // The per-frame work of one player.
     void Process();
 
+    // Vehicle entry, seats and leaving (player_vehicle_entry.cpp).
+    uint8_t RequestEnterVehicle(uint16_t vehicleId, uint8_t entryCodeA, uint8_t entryCodeB,
+                                uint8_t seatRole, bool serverInitiated);
+    // Seat 0 driver, 1 to 3 passenger seats 0 to 2; the negated result of
+    // the request it makes, 0 when it makes none.
+    int32_t PutInVehicle(CVehicle* vehicle, int32_t seat, int32_t makeRoom, int32_t warp);
+    static uint32_t GetVehicleEntryTimeout(uint32_t model, uint32_t claim, bool driver,
+                                           bool direct);
+    bool ConfirmDriverSeat(CVehicle* vehicle);
+    bool ConfirmPassengerSeat(CVehicle* vehicle, uint32_t seat);
+    // Gives up whatever seat or entry the player holds; raiseExit raises
+    // the exit event of a seated player.
+    void LeaveVehicle(bool raiseExit);
+    // LeaveVehicle, then on foot (state 1, update event) zOffset above.
+    void ResetToOnFoot(float zOffset);
+    void SendEnterVehicle(CPlayer* recipient, uint16_t vehicleId, uint8_t entryCodeA,
+                          uint8_t entryCodeB, uint8_t seatRole);
+    void SetEntryGranted(uint8_t granted) { m_bEntryGranted = granted; }
+    bool IsEntryGranted() const { return m_bEntryGranted != 0; }
+    uint8_t GetVehicleState() const { return m_nVehicleState; }
+    uint8_t GetPassengerSeat() const { return m_nPassengerSeat; }
+    uint16_t GetSeatedVehicleId() const { return m_nSeatedVehicleId; }
+    // The vehicle of m_nVehicleId, or null.
+    CVehicle* GetVehicle() const;
+    // The vehicle the last on-foot record stood on; -1 for none.
+    int32_t GetStandingVehicle() const;
+    bool IsStandingOn(uint16_t vehicleId) const;
+    // The model of the vehicle the player sits in; 0 on foot.
+    uint8_t GetSeatedModel() const;
+    // A resolved hit on a vehicle: explodes at the vehicle only when it is
+    // streamed in for this player.
+    void ExplodeAtVehicle(uint16_t vehicleId, uint32_t type, float dx, float dy, float dz);
+
+    // Driver and passenger intake and relay (player_vehicle_sync.cpp).
+    void ProcessDriverSync(const DriverSyncRecord* driver, VehicleSyncRecord* vehicle);
+    void ProcessPassengerSync(const PassengerSyncRecord* record);
+    // The relay of a driver's or passenger's state to its viewers that have
+    // the vehicle streamed in.
+    void RelayVehicleSync();
+
+    // Operations the on-foot intake and the player setters own; the
+    // vehicle paths use them (player_stand_ins.cpp until those land).
+    void MarkActive();
+    // The highest sequence number of the server's sets the client has seen.
+    void AcknowledgeSequence(uint32_t sequence);
+    void StorePosition(float x, float y, float z);
+    void PushSpeedSample(CVector speed);
+    void SelectSlotZero();
+    void CheckWeapons();
+    void SetPosition(float x, float y, float z, bool send);
+    void SetPositionVector(const CVector* position, bool send);
+    void SendExplosion(uint8_t type, float x, float y, float z, CPlayer* responsible, uint8_t flag,
+                       uint16_t vehicleId);
+
     // The player's own steps of the welcome sequence: its first flag word
     // (message 193, twice when the server's default sets flag 0x0100).
     void SendInitialFlags(bool defaultFlag0100);
 
 private:
     CPlayerPool* Pool() const { return m_PoolEntry.GetPool(); }
+    uint32_t Now() const;
+    CVehicle* FindVehicle(uint16_t vehicleId) const;
+    // The steps of an entry request (player_vehicle_entry.cpp).
+    struct EntryClaim;
+    uint8_t ClaimSeat(CVehicle* vehicle, uint8_t entryCodeA, uint8_t entryCodeB, uint8_t seatRole,
+                      bool serverInitiated, EntryClaim* claim) const;
+    void TakeClaim(CVehicle* vehicle, const EntryClaim& claim);
+    // False when the seat stays taken (makeRoom not 1) or the vehicle was
+    // deleted while its driver left.
+    bool MakeRoomInDriverSeat(CVehicle* vehicle, int32_t makeRoom);
+    uint8_t GrantEntry(CVehicle* vehicle, uint8_t entryCodeA, uint8_t entryCodeB,
+                       uint8_t seatRole);
+    void SendEnterVehicleReply(uint16_t vehicleId, uint8_t entryCodeA, uint8_t entryCodeB,
+                               uint8_t seatRole, uint8_t code);
+    bool HoldsEntryPoint(const CVehicle* vehicle) const;
+    void ReleaseEntryPoint(CVehicle* vehicle);
+    bool TakeSeatedState(CVehicle* vehicle);
+    bool IsSeatedIn(const CVehicle* vehicle) const;
+    void ReportBrokenSeat(const char* code) const;
+    void ReleaseClaimAt(CVehicle* vehicle);
+    void ReleaseSeatAt(CVehicle* vehicle);
+    void FailSeat(float zOffset);
+    void ProcessEntryDeadlines();
+    bool TakeDriverKeys(uint16_t keys);
     CStreamer* Streamer() const { return GetStreamer(); }
     void ReleaseSpectators();
     void SendLeftToOthers();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CPlayer;
+class CVehicle;
 
 struct PlayerServerHooks {
     // The frame tick.
@@ -17,4 +18,10 @@ struct PlayerServerHooks {
     void (*pfnWelcome)(CPlayer* pPlayer);
     // The disconnect line and its chat announcement.
     void (*pfnAnnounceDisconnect)(CPlayer* pPlayer, uint8_t nReason);
+    // Whether a bit of the server's world flags is set.
+    bool (*pfnTestWorldFlag)(uint32_t nMask);
+    // The server's explosion at an offset from a vehicle, for the players
+    // around it.
+    void (*pfnCreateVehicleExplosion)(CVehicle* pVehicle, uint32_t nType, float fDx, float fDy,
+                                      float fDz, CPlayer* pResponsible);
 };

@@ -9,6 +9,7 @@ void FillPluginFunctionTable(PluginFunctionTable* pTable) {
     FillServerPluginSlots(pTable);
     FillWorldPluginSlots(pTable);
     FillVehiclePluginSlots(pTable);
+    FillPlayerVehiclePluginSlots(pTable);
     FillObjectPluginSlots(pTable);
     FillPlacePluginSlots(pTable);
 }

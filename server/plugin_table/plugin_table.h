@@ -19,6 +19,9 @@ void FillWorldPluginSlots(PluginFunctionTable* pTable);
 // Slots 233 to 241, 243, 244, 246 to 295, 347 and 348: vehicles.
 void FillVehiclePluginSlots(PluginFunctionTable* pTable);
 
+// Slots 187, 188 and 227: players and vehicle seats.
+void FillPlayerVehiclePluginSlots(PluginFunctionTable* pTable);
+
 // Slots 323 to 344: objects.
 void FillObjectPluginSlots(PluginFunctionTable* pTable);
 
