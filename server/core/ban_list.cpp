@@ -21,29 +21,51 @@ const char BAN_LIST_NEW[] = "zorv-svr.banlist.tmp";
 const char BAN_LIST_BACKUP_NEW[] = "zorv-svr.banlist.old.tmp";
 
 // Tokens of the file are runs of at most 19 characters between white space;
-// a longer run reads as several tokens.
+// a longer run reads as several tokens. A damaged file can hold zero bytes
+// inside a token, so a token is its bytes and their count, not a C string:
+// cut at its first zero byte, "1.2.3.4<zero>junk" would read as an address.
 const int BAN_TOKEN_SIZE = 20;
 
-bool ReadBanToken(FILE* file, char (&token)[BAN_TOKEN_SIZE]) {
-    return std::fscanf(file, " %19s", token) == 1;
-}
+struct BanToken {
+    char szText[BAN_TOKEN_SIZE];
+    size_t nLength;
+    int nLine;  // the line it begins on, counted from 1
+};
 
-// The same tokens, with the number of the line each begins on, for the
-// loader's warnings.
-bool ReadBanTokenOnLine(FILE* file, char (&token)[BAN_TOKEN_SIZE], int* pnLine) {
+bool ReadBanToken(FILE* file, BanToken* pToken) {
     int c;
     while ((c = std::fgetc(file)) != EOF && std::isspace(c)) {
-        *pnLine += c == '\n' ? 1 : 0;
+        pToken->nLine += c == '\n' ? 1 : 0;
     }
     size_t n = 0;
     for (; c != EOF && !std::isspace(c); c = n < BAN_TOKEN_SIZE - 1 ? std::fgetc(file) : EOF) {
-        token[n++] = static_cast<char>(c);
+        pToken->szText[n++] = static_cast<char>(c);
     }
     if (c != EOF) {
         std::ungetc(c, file);
     }
-    token[n] = '\0';
+    pToken->szText[n] = '\0';
+    pToken->nLength = n;
     return n > 0;
+}
+
+// An address only when no zero byte cuts the token short.
+bool IsBanAddressToken(const BanToken& token) {
+    return std::strlen(token.szText) == token.nLength && IsBanAddressText(token.szText);
+}
+
+// The token fit for a log line: every byte that is not printable, a zero
+// byte included, shown as '?'.
+void ShowToken(const BanToken& token, char (&szShown)[BAN_TOKEN_SIZE]) {
+    for (size_t i = 0; i < token.nLength; i++) {
+        unsigned char c = static_cast<unsigned char>(token.szText[i]);
+        szShown[i] = (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    }
+    szShown[token.nLength] = '\0';
+}
+
+bool IsToken(const BanToken& token, const char* ip) {
+    return token.nLength == std::strlen(ip) && std::memcmp(token.szText, ip, token.nLength) == 0;
 }
 
 // Reports, without echoing control characters, an address text that the
@@ -71,10 +93,14 @@ bool WriteListWithout(FILE* current, const char* ip) {
     if (!out) {
         return false;
     }
-    char token[BAN_TOKEN_SIZE];
-    while (ReadBanToken(current, token)) {
-        if (std::strcmp(token, ip) != 0) {
-            std::fprintf(out, "%s\n", token);
+    // Every other token is kept byte for byte, a damaged one included: a
+    // token cut at a zero byte could come back as an address at the next
+    // start.
+    BanToken token = {};
+    while (ReadBanToken(current, &token)) {
+        if (!IsToken(token, ip)) {
+            std::fwrite(token.szText, 1, token.nLength, out);
+            std::fputc('\n', out);
         }
     }
     return CloseWritten(out);
@@ -124,20 +150,20 @@ void CServer::LoadBanList() {
     if (!file) {
         return;
     }
-    char token[BAN_TOKEN_SIZE];
-    int nLine = 1;
-    while (ReadBanTokenOnLine(file, token, &nLine)) {
+    BanToken token = {};
+    token.nLine = 1;
+    while (ReadBanToken(file, &token)) {
         // A stray token must not reach the network's list, where one that
         // begins with '*' would ban every address.
-        if (!IsBanAddressText(token)) {
+        if (!IsBanAddressToken(token)) {
             char szShown[BAN_TOKEN_SIZE];
-            CopyForLog(szShown, sizeof(szShown), token);
+            ShowToken(token, szShown);
             CallLogMessage("Warning: skipped '%s' on line %d of %s: not a dotted IPv4 address.",
-                           szShown, nLine, BAN_LIST_FILE);
+                           szShown, token.nLine, BAN_LIST_FILE);
             continue;
         }
         if (g_pNetwork) {
-            g_pNetwork->BanIP(token);
+            g_pNetwork->BanIP(token.szText);
         }
     }
     std::fclose(file);

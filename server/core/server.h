@@ -302,6 +302,11 @@ private:
     void PrintStartedBanner();
     void ResetProfiling();
     void CreateStreamer();
+    void CreateKeyBindTable();
+    void CreateMapMarkerTable();
+    void CreateScreenImageTable();
+    void CreateScreenTextTable();
+    void CreateChannelTable();
 
     // Frame rows.
     void ProcessNetwork(float elapsed);
@@ -312,6 +317,7 @@ private:
     void ProcessVehicles(float elapsed);
     void ProcessStreamer(float elapsed);
     void ProcessClock(float elapsed);
+    void ProcessKeyBindChanges(float elapsed);
     void ProcessPluginFrame(float elapsed);
 
     // Welcome rows beside the public senders.
@@ -319,6 +325,9 @@ private:
     void SendStreamKeys(CPlayer* player);
     void SendOtherPlayersInfo(CPlayer* player);
     void SendWeaponRules(CPlayer* player);
+    void SendMapMarkers(CPlayer* player);
+    void SendKeyBinds(CPlayer* player);
+    void SendChannelEntries(CPlayer* player);
     void SendPlayerToOthers(CPlayer* player);
 
     // Shutdown rows.
@@ -331,6 +340,11 @@ private:
     void DeleteVehiclePool();
     void DeletePlayerPool();
     void DeleteStreamer();
+    void DeleteChannelTable();
+    void DeleteScreenTextTable();
+    void DeleteScreenImageTable();
+    void DeleteMapMarkerTable();
+    void DeleteKeyBindTable();
     void DeleteNetwork();
 
     // Highest connection slot + 1 that the join bookkeeping accepts.

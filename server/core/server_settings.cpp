@@ -116,28 +116,30 @@ int SplitConfigLine(const char* line, const char** value) {
 // Reads one line of at most kMaxConfigLine characters into line, without its
 // line break (a "\r\n" break counts as one, as in a file written on Windows).
 // *tooLong is set when the line held more; the rest of it is skipped, so it is
-// never taken for a line of its own. False at the end of the file.
+// never taken for a line of its own. Only a line break ends a line: a zero
+// byte ends the line's text, not the line. False at the end of the file.
 bool ReadConfigLine(FILE* file, char (&line)[kMaxConfigLine + 2], bool* tooLong) {
     *tooLong = false;
-    if (fgets(line, sizeof(line), file) == nullptr) {
+    int c = fgetc(file);
+    if (c == EOF) {
         return false;
     }
-    size_t length = strlen(line);
-    if (length > 0 && line[length - 1] == '\n') {
-        line[--length] = '\0';
-    } else if (length > static_cast<size_t>(kMaxConfigLine)) {
-        // One character past the limit was read. It may be the '\r' of a
-        // "\r\n" break; otherwise drop it and the rest of the line.
-        int c = fgetc(file);
-        if (line[kMaxConfigLine] != '\r' || c != '\n') {
-            while (c != EOF && c != '\n') {
-                c = fgetc(file);
-            }
+    // One character past the limit is kept: it may be the '\r' of a "\r\n"
+    // break.
+    size_t length = 0;
+    for (; c != EOF && c != '\n'; c = fgetc(file)) {
+        if (length <= static_cast<size_t>(kMaxConfigLine)) {
+            line[length++] = static_cast<char>(c);
+        } else {
             *tooLong = true;
         }
-        line[kMaxConfigLine] = '\0';
+    }
+    if (length > static_cast<size_t>(kMaxConfigLine)) {
+        *tooLong = *tooLong || line[kMaxConfigLine] != '\r';
         length = kMaxConfigLine;
     }
+    line[length] = '\0';
+    length = strlen(line);
     if (length > 0 && line[length - 1] == '\r') {
         line[--length] = '\0';
     }

@@ -10,10 +10,16 @@
 #include "server/core/join_handlers.h"
 #include "server/core/server.h"
 #include "server/core/vehicle_seat_handlers.h"
+#include "server/entities/channel_table.h"
 #include "server/entities/checkpoint.h"
 #include "server/entities/custom_weapons.h"
 #include "server/entities/entity_stream_hooks.h"
+#include "server/entities/key_bind_handlers.h"
+#include "server/entities/key_bind_table.h"
+#include "server/entities/map_marker_table.h"
 #include "server/entities/object.h"
+#include "server/entities/screen_image_table.h"
+#include "server/entities/screen_text_table.h"
 #include "server/entities/sphere.h"
 #include "server/entities/vehicle_handlers.h"
 #include "server/entities/vehicle_pool.h"
@@ -22,6 +28,7 @@
 #include "server/net/network.h"
 #include "server/net/query_info_snapshot.h"
 #include "server/players/player.h"
+#include "server/players/player_display_hooks.h"
 #include "server/players/player_pool.h"
 #include "server/players/player_server_hooks.h"
 #include "server/players/player_stream_hooks.h"
@@ -146,6 +153,12 @@ bool FillQuerySnapshot(QueryInfoSnapshot* snapshot) {
     return true;
 }
 
+template <class T>
+void DeleteAndClear(T** ppObject) {
+    delete *ppObject;
+    *ppObject = nullptr;
+}
+
 template <class TStep, size_t N>
 ServerPhase<TStep> PhaseOf(const TStep (&steps)[N]) {
     return {steps, static_cast<int32_t>(N)};
@@ -157,7 +170,11 @@ ServerPhase<ServerStep> GetConstructionSteps() {
     // After the settings; the started flag is set when the last row is done.
     static const ServerStep steps[] = {
         {"plugins", &CServer::LoadPlugins},
-        // The key-binding table is cleared here (key bindings).
+        // The display tables that belong to no pool, empty from the start.
+        {"entities", &CServer::CreateKeyBindTable},
+        {"entities", &CServer::CreateMapMarkerTable},
+        {"entities", &CServer::CreateScreenImageTable},
+        {"entities", &CServer::CreateScreenTextTable},
         {"store", &CServer::CreateStore},
         {"entities", &CServer::LoadCustomWeapons},
         {"net", &CServer::StartNetwork},
@@ -167,6 +184,7 @@ ServerPhase<ServerStep> GetConstructionSteps() {
         {"entities", &CServer::CreateVehiclePool},
         // Row here: the pickup pool; after the objects, the channel table.
         {"entities", &CServer::CreateObjectPool},
+        {"entities", &CServer::CreateChannelTable},
         {"entities", &CServer::CreateCheckpointPool},
         {"entities", &CServer::CreateSpherePool},
         {"core", &CServer::PrintStartedBanner},
@@ -188,7 +206,7 @@ ServerPhase<ServerFrameStep> GetFrameSteps() {
         // The streamer adds its own two sections.
         {"streaming", &CServer::ProcessStreamer, kNoProfileSection, true},
         {"core", &CServer::ProcessClock, kNoProfileSection, true},
-        // Key-binding changes are sent here (key bindings).
+        {"entities", &CServer::ProcessKeyBindChanges, kNoProfileSection, true},
         {"plugins", &CServer::ProcessPluginFrame, PROFILE_PLUGIN_FRAME, true},
     };
     return PhaseOf(steps);
@@ -204,9 +222,10 @@ ServerPhase<ServerWelcomeStep> GetWelcomeSteps() {
         {"streaming", &CServer::SendStreamKeys},
         {"players", &CServer::SendOtherPlayersInfo},
         {"entities", &CServer::SendWeaponRules},
-        // Rows here, in this order: the vehicle model rules (220), the map
-        // markers the player can see (223), the bound key bindings (221),
-        // the set channel entries (225).
+        // Row here: the vehicle model rules (220).
+        {"entities", &CServer::SendMapMarkers},
+        {"entities", &CServer::SendKeyBinds},
+        {"entities", &CServer::SendChannelEntries},
         {"players", &CServer::SendPlayerToOthers},
         {"core", &CServer::SendConnectMessage},
     };
@@ -227,7 +246,11 @@ ServerPhase<ServerStep> GetShutdownSteps() {
         // The streamer goes after the pools: their entities' destructors
         // still call it.
         {"streaming", &CServer::DeleteStreamer},
-        // Row here: the channel table is deleted.
+        {"entities", &CServer::DeleteChannelTable},
+        {"entities", &CServer::DeleteScreenTextTable},
+        {"entities", &CServer::DeleteScreenImageTable},
+        {"entities", &CServer::DeleteMapMarkerTable},
+        {"entities", &CServer::DeleteKeyBindTable},
         {"net", &CServer::DeleteNetwork},
     };
     return PhaseOf(steps);
@@ -260,12 +283,36 @@ void CServer::RegisterHandlers() {
     RegisterEntityHandlers(g_pNetwork);
     RegisterDownloadHandlers(g_pNetwork);
     RegisterVehicleSeatHandlers(g_pNetwork);
+    RegisterKeyBindHandlers(g_pNetwork);
     g_pNetwork->SetQuerySnapshotSource(&FillQuerySnapshot);
 }
 
 void CServer::CreatePlayerPool() {
     m_pPlayerPool = new CPlayerPool();
     m_pPlayerPool->SetServerHooks(&g_PlayerServerHooks);
+    SetPlayerDisplayPool(m_pPlayerPool);
+}
+
+// The display tables reach the players through the players' hooks, which
+// find them in the player pool once it exists.
+void CServer::CreateKeyBindTable() {
+    g_pKeyBindTable = new CKeyBindTable(GetPlayerDisplayHooks());
+}
+
+void CServer::CreateMapMarkerTable() {
+    g_pMapMarkerTable = new CMapMarkerTable(GetPlayerDisplayHooks());
+}
+
+void CServer::CreateScreenImageTable() {
+    g_pScreenImageTable = new CScreenImageTable(GetPlayerDisplayHooks());
+}
+
+void CServer::CreateScreenTextTable() {
+    g_pScreenTextTable = new CScreenTextTable(GetPlayerDisplayHooks());
+}
+
+void CServer::CreateChannelTable() {
+    m_pChannelTable = new CChannelTable(GetPlayerDisplayHooks());
 }
 
 // Its client messages are registered with it, since their handlers find the
@@ -339,6 +386,11 @@ void CServer::ProcessClock(float /*elapsed*/) {
     UpdateClock();
 }
 
+// Changes made during the plugins' frame event go out in the next frame.
+void CServer::ProcessKeyBindChanges(float /*elapsed*/) {
+    g_pKeyBindTable->BroadcastChanges();
+}
+
 void CServer::ProcessPluginFrame(float elapsed) {
     if (g_pPluginManager != nullptr) {
         g_pPluginManager->OnServerFrame(elapsed);
@@ -364,6 +416,18 @@ void CServer::SendOtherPlayersInfo(CPlayer* player) {
 
 void CServer::SendWeaponRules(CPlayer* player) {
     SendWeaponRulesTo(player->GetId());
+}
+
+void CServer::SendMapMarkers(CPlayer* player) {
+    g_pMapMarkerTable->SendAllTo(player);
+}
+
+void CServer::SendKeyBinds(CPlayer* player) {
+    g_pKeyBindTable->SendAllTo(player);
+}
+
+void CServer::SendChannelEntries(CPlayer* player) {
+    m_pChannelTable->SendAllTo(player);
 }
 
 void CServer::SendPlayerToOthers(CPlayer* player) {
@@ -400,6 +464,7 @@ void CServer::DeleteAllPlayers() {
 }
 
 void CServer::DeletePlayerPool() {
+    SetPlayerDisplayPool(nullptr);
     delete m_pPlayerPool;
     m_pPlayerPool = nullptr;
 }
@@ -407,6 +472,26 @@ void CServer::DeletePlayerPool() {
 void CServer::DeleteStreamer() {
     delete m_pStreamer;
     m_pStreamer = nullptr;
+}
+
+void CServer::DeleteChannelTable() {
+    DeleteAndClear(&m_pChannelTable);
+}
+
+void CServer::DeleteScreenTextTable() {
+    DeleteAndClear(&g_pScreenTextTable);
+}
+
+void CServer::DeleteScreenImageTable() {
+    DeleteAndClear(&g_pScreenImageTable);
+}
+
+void CServer::DeleteMapMarkerTable() {
+    DeleteAndClear(&g_pMapMarkerTable);
+}
+
+void CServer::DeleteKeyBindTable() {
+    DeleteAndClear(&g_pKeyBindTable);
 }
 
 void CServer::DeleteNetwork() {

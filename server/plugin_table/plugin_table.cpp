@@ -8,6 +8,9 @@ void FillPluginFunctionTable(PluginFunctionTable* pTable) {
     ResetPluginFunctionTable(pTable);
     FillServerPluginSlots(pTable);
     FillWorldPluginSlots(pTable);
+    FillWorldOptionPluginSlots(pTable);
+    FillRulePluginSlots(pTable);
+    FillDisplayPluginSlots(pTable);
     FillVehiclePluginSlots(pTable);
     FillPlayerVehiclePluginSlots(pTable);
     FillObjectPluginSlots(pTable);

@@ -16,6 +16,17 @@ void FillServerPluginSlots(PluginFunctionTable* pTable);
 // byte, vehicle respawn height.
 void FillWorldPluginSlots(PluginFunctionTable* pTable);
 
+// Slots 45 to 78, 345 and 346: the world-option bits and the announcement
+// switches.
+void FillWorldOptionPluginSlots(PluginFunctionTable* pTable);
+
+// Slots 83 to 91: stream keys and weapon rules.
+void FillRulePluginSlots(PluginFunctionTable* pTable);
+
+// Slots 92 to 117: key bindings, map markers, on-screen images and texts,
+// channel entries.
+void FillDisplayPluginSlots(PluginFunctionTable* pTable);
+
 // Slots 233 to 241, 243, 244, 246 to 295, 347 and 348: vehicles.
 void FillVehiclePluginSlots(PluginFunctionTable* pTable);
 

@@ -361,6 +361,18 @@ const std::vector<SettingsCase>& Cases() {
              EXPECT_STREQ(s.m_szMapName, "Palmara");
              EXPECT_STREQ(s.m_szVersion, "1.0");
          }},
+        // A zero byte ends a line's text, not the line: the reader once took
+        // it for the end of what it had read, and the tail of an over-long
+        // line after it became a line of its own.
+        {"ZeroByteInAnOverlongLineStartsNoLine",
+         {},
+         std::string("gamemode abc") + '\0' + Repeat('y', 499) + "mapname Evil\nversion 1.0\n",
+         {"gamemode"},
+         [](const CServer& s, int, int) {
+             EXPECT_STREQ(s.m_szGameMode, "abc");
+             EXPECT_STREQ(s.m_szMapName, "Palmara");
+             EXPECT_STREQ(s.m_szVersion, "1.0");
+         }},
     };
     return cases;
 }

@@ -55,6 +55,37 @@ protected:
         ASSERT_FALSE(m_folder.Path().empty());
         g_pNetwork = nullptr;
     }
+    void TearDown() override {
+        delete g_pNetwork;
+        g_pNetwork = nullptr;
+        g_pLogFile = nullptr;
+        if (m_pLog != nullptr) {
+            fclose(m_pLog);
+        }
+    }
+
+    // A started network, whose ban list the server fills.
+    static void StartNetwork() {
+        g_pNetwork = new CNetwork();
+        ASSERT_TRUE(g_pNetwork->StartServer(1, 0, "", "127.0.0.1", 1));
+    }
+    // What Print writes from here on, until CapturedLog.
+    void CaptureLog() {
+        m_pLog = tmpfile();
+        ASSERT_NE(m_pLog, nullptr);
+        g_pLogFile = m_pLog;
+    }
+    std::string CapturedLog() {
+        g_pLogFile = nullptr;
+        rewind(m_pLog);
+        std::string text;
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), m_pLog)) > 0) {
+            text.append(buffer, n);
+        }
+        return text;
+    }
 
     static std::string ReadFile(const char* name) {
         std::ifstream in(name, std::ios::binary);
@@ -70,6 +101,7 @@ protected:
     }
 
     TempFolder m_folder{"banlist", true};
+    FILE* m_pLog = nullptr;
 };
 
 TEST_F(BanListTest, BanAppendsOneLineEachTime) {
@@ -128,8 +160,7 @@ TEST_F(BanListTest, MalformedAddressesBanAndUnbanNothing) {
 // run reads as several, so the address after 19 characters is banned too.
 TEST_F(BanListTest, LoadBansEveryTokenOfAtMost19Characters) {
     WriteFile("zorv-svr.banlist", "1.2.3.4\n  5.6.7.*\t\n\naaaaaaaaaaaaaaaaaaa9.8.7.6\n");
-    g_pNetwork = new CNetwork();
-    ASSERT_TRUE(g_pNetwork->StartServer(1, 0, "", "127.0.0.1", 1));
+    StartNetwork();
     CServer::LoadBanList();
     EXPECT_TRUE(CServer::IsIPBanned("1.2.3.4"));
     EXPECT_TRUE(CServer::IsIPBanned("5.6.7.8"));
@@ -137,8 +168,6 @@ TEST_F(BanListTest, LoadBansEveryTokenOfAtMost19Characters) {
     EXPECT_FALSE(CServer::IsIPBanned("4.3.2.1"));
     // Loading reads the file and never writes it.
     EXPECT_EQ(ReadFile("zorv-svr.banlist"), "1.2.3.4\n  5.6.7.*\t\n\naaaaaaaaaaaaaaaaaaa9.8.7.6\n");
-    delete g_pNetwork;
-    g_pNetwork = nullptr;
 }
 
 // A token beginning with '*' once reached the network's list as it was and
@@ -146,25 +175,15 @@ TEST_F(BanListTest, LoadBansEveryTokenOfAtMost19Characters) {
 // each with a warning that names its line; the others still load.
 TEST_F(BanListTest, LoadSkipsTokensThatAreNoAddressAndNamesTheirLines) {
     WriteFile("zorv-svr.banlist", "1.2.3.4\n*x\n\n5.6.7.8 **\n10.20.*\nhello\n");
-    FILE* log = tmpfile();
-    ASSERT_NE(log, nullptr);
-    g_pLogFile = log;
-    g_pNetwork = new CNetwork();
-    ASSERT_TRUE(g_pNetwork->StartServer(1, 0, "", "127.0.0.1", 1));
+    CaptureLog();
+    StartNetwork();
     CServer::LoadBanList();
-    g_pLogFile = nullptr;
+    std::string lines = CapturedLog();
     EXPECT_TRUE(CServer::IsIPBanned("1.2.3.4"));
     EXPECT_TRUE(CServer::IsIPBanned("5.6.7.8"));
     EXPECT_TRUE(CServer::IsIPBanned("10.20.30.40"));
     EXPECT_FALSE(CServer::IsIPBanned("4.3.2.1"));
     EXPECT_FALSE(CServer::IsIPBanned("127.0.0.1"));
-    delete g_pNetwork;
-    g_pNetwork = nullptr;
-    rewind(log);
-    char text[1024] = {};
-    size_t n = fread(text, 1, sizeof(text) - 1, log);
-    fclose(log);
-    std::string lines(text, n);
     for (const char* expected :
          {"skipped '*x' on line 2 of zorv-svr.banlist", "skipped '**' on line 4 of",
           "skipped 'hello' on line 6 of"}) {
@@ -173,17 +192,26 @@ TEST_F(BanListTest, LoadSkipsTokensThatAreNoAddressAndNamesTheirLines) {
     EXPECT_EQ(lines.find("1.2.3.4"), std::string::npos) << lines;
 }
 
+// A zero byte in a damaged file once cut its token short: "1.2.3.4<zero>x"
+// loaded as a ban of 1.2.3.4, and an unban wrote it back as that address.
+TEST_F(BanListTest, TokenWithAZeroByteIsNoAddressAndSurvivesAnUnbanWhole) {
+    const std::string damaged("1.2.3.4\0x\n5.6.7.8\n", 18);
+    WriteFile("zorv-svr.banlist", damaged);
+    CaptureLog();
+    StartNetwork();
+    CServer::LoadBanList();
+    EXPECT_FALSE(CServer::IsIPBanned("1.2.3.4"));
+    EXPECT_TRUE(CServer::IsIPBanned("5.6.7.8"));
+    CServer::UnbanIP("5.6.7.8");
+    EXPECT_EQ(ReadFile("zorv-svr.banlist"), std::string("1.2.3.4\0x\n", 10));
+    EXPECT_EQ(ReadFile("zorv-svr.banlist.old"), damaged);
+    EXPECT_NE(CapturedLog().find("skipped '1.2.3.4?x' on line 1 of"), std::string::npos);
+}
+
 TEST_F(BanListTest, UnbanWithoutAListSaysSoThroughTheLog) {
-    FILE* log = tmpfile();
-    ASSERT_NE(log, nullptr);
-    g_pLogFile = log;
+    CaptureLog();
     CServer::UnbanIP("1.2.3.4");
-    g_pLogFile = nullptr;
-    rewind(log);
-    char text[256] = {};
-    size_t n = fread(text, 1, sizeof(text) - 1, log);
-    fclose(log);
-    EXPECT_EQ(std::string(text, n),
+    EXPECT_EQ(CapturedLog(),
               "Failed to unban address 1.2.3.4 due to failure to rename banlist.\n\n");
 }
 
