@@ -33,9 +33,21 @@ CPlayer* SeatWorld::AddPlayer(int32_t slot, float x, float y) {
     snprintf(name, sizeof(name), "Player%d", slot);
     CPlayer* player = m_Server.Add(slot, name);
     if (player != nullptr) {
-        // Into the players' grid too, so that others and vehicles find it.
-        player->StorePosition(x, y, 0.0f);
-        m_Server.PlaceSpawned(player, CVector(x, y, 0.0f));
+        PlaceSpawned(player, x, y);
+    }
+    return player;
+}
+
+void SeatWorld::PlaceSpawned(CPlayer* player, float x, float y) {
+    // Into the players' grid too, so that others and vehicles find it.
+    player->StorePosition(x, y, 0.0f);
+    m_Server.PlaceSpawned(player, CVector(x, y, 0.0f));
+}
+
+CPlayer* SeatWorld::JoinSpawned(Bot* bot, const char* name, float x, float y) {
+    CPlayer* player = m_Server.Join(bot, name);
+    if (player != nullptr) {
+        PlaceSpawned(player, x, y);
     }
     return player;
 }

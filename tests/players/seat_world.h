@@ -38,6 +38,9 @@ public:
 
     // A player in the slot, spawned on foot at (x, y, 0).
     CPlayer* AddPlayer(int32_t slot, float x, float y);
+    void PlaceSpawned(CPlayer* player, float x, float y);
+    // The bot joined as name, its player spawned on foot at (x, y, 0).
+    CPlayer* JoinSpawned(Bot* bot, const char* name, float x, float y);
     // A vehicle of the model at (x, y, 0) in world 1.
     CVehicle* AddVehicle(int32_t model, float x, float y);
     // The sends of one id to one player, in order.
@@ -58,6 +61,15 @@ private:
     PlayerServer m_Server;
     std::unique_ptr<SendRecorder> m_pRecorder;
 };
+
+// A block as it travels: its memory image reversed end to end.
+template <class T>
+void AppendBlock(std::vector<uint8_t>* out, const T& block) {
+    const uint8_t* raw = reinterpret_cast<const uint8_t*>(&block);
+    for (size_t i = sizeof(T); i > 0; i--) {
+        out->push_back(raw[i - 1]);
+    }
+}
 
 // The message's bytes as the recorder holds them: the id, then a u32 key
 // and what follows, big-endian.

@@ -19,14 +19,6 @@ constexpr int kSyncTaken = 252;
 constexpr int kSyncGiven = 253;
 constexpr int kExplosion = 200;
 
-template <class T>
-void AppendReversed(std::vector<uint8_t>* out, const T& block) {
-    const uint8_t* raw = reinterpret_cast<const uint8_t*>(&block);
-    for (size_t i = sizeof(T); i > 0; i--) {
-        out->push_back(raw[i - 1]);
-    }
-}
-
 using SeatSyncTest = SeatTest;
 
 TEST_F(SeatSyncTest, FirstDriverRecordSeatsTheDriverAndMakesItTheSyncer) {
@@ -221,8 +213,8 @@ TEST_F(SeatSyncTest, DriverRelayGoesOnlyToViewersThatHaveTheVehicle) {
     VehicleSyncRecord state;
     m_pVehicle->FillSyncRecord(&state);
     EXPECT_EQ(0x01020304u, state.nSyncValue1);
-    AppendReversed(&expected, own);
-    AppendReversed(&expected, state);
+    AppendBlock(&expected, own);
+    AppendBlock(&expected, state);
     EXPECT_EQ(expected, relays[0].bytes);
 }
 
