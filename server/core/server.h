@@ -8,9 +8,9 @@
 
 #include "base/vector.h"
 #include "server/core/join_table.h"
-#include "server/core/player_class.h"
 #include "server/core/server_subsystems.h"
 #include "server/core/world_settings.h"
+#include "server/players/player_class_table.h"
 #include "server/players/player_pool.h"
 
 class CStreamer;
@@ -25,7 +25,6 @@ class CChannelTable;
 class CPlayer;
 
 constexpr int kMaxConnectionSlots = CJoinTable::kSlots;
-constexpr int kMaxPlayerClasses = 50;
 constexpr int kProfileSectionCount = 10;
 // Plugins see the first eight sections; the last two are always 0.
 constexpr int kReportedProfileSections = 8;
@@ -141,6 +140,29 @@ public:
     uint8_t GetConnectMessagesEnabled() const { return m_bConnectMessages; }
     void SetConnectMessagesEnabled(uint8_t on) { m_bConnectMessages = on; }
 
+    // The player classes and the spawn screen (the table is read by the
+    // players through their server hooks), and the initial value of option
+    // bit 0x0100 of every player created afterwards.
+    int32_t AddPlayerClass(const PlayerClass* record) { return m_Classes.AddPlayerClass(record); }
+    const PlayerClass* GetPlayerClass(int32_t index) const {
+        return m_Classes.GetPlayerClass(index);
+    }
+    int32_t GetClassCount() const { return m_Classes.GetClassCount(); }
+    uint8_t GetClassesEnabled() const { return m_Classes.GetClassesEnabled(); }
+    void SetClassesEnabled(uint8_t on) { m_Classes.SetClassesEnabled(on); }
+    void SetSpawnPlayerPosition(float x, float y, float z) {
+        m_Classes.SetSpawnPlayerPosition(x, y, z);
+    }
+    void SetSpawnCameraPosition(float x, float y, float z) {
+        m_Classes.SetSpawnCameraPosition(x, y, z);
+    }
+    void SetSpawnCameraLookAt(float x, float y, float z) {
+        m_Classes.SetSpawnCameraLookAt(x, y, z);
+    }
+    const CPlayerClassTable* GetClassTable() const { return &m_Classes; }
+    uint8_t GetDefaultPlayerFlag0100() const { return m_bDefaultPlayerFlag0100; }
+    void SetDefaultPlayerFlag0100(uint8_t value) { m_bDefaultPlayerFlag0100 = value; }
+
     // World settings (message 170): sixteen flags, four floats and a byte.
     bool TestWorldFlag(uint32_t mask) const { return (m_WorldSettings.m_nWorldFlags & mask) != 0; }
     // Sends the block to all only when the bit changes.
@@ -250,9 +272,7 @@ public:
     CSpherePool* m_pSpherePool = nullptr;
     CChannelTable* m_pChannelTable = nullptr;
     CJoinTable m_JoinTable;
-    uint8_t m_bClassesEnabled = 1;
-    int32_t m_nClassCount = 0;
-    PlayerClass m_aClasses[kMaxPlayerClasses];
+    CPlayerClassTable m_Classes;
     float m_fBounds[4] = {1550.0f, -2350.0f, 1950.0f, -1950.0f};  // maxX, minX, maxY, minY
     float m_fVehicleRespawnHeight = 200.0f;
     uint8_t m_bDeathMessages = 1;
@@ -277,9 +297,6 @@ public:
     uint8_t m_bNoAnticheatGiven = 0;
     uint8_t m_bRunAsRootAllowed = 0;  // recorded only
     uint8_t m_bAnticheatOff = 0;
-    CVector m_vSpawnPlayerPos{475.755f, -1717.149f, 63.102f};
-    CVector m_vSpawnCameraPos{477.508f, -1720.071f, 65.049f};
-    CVector m_vSpawnCameraLookAt{475.755f, -1717.149f, 63.102f};
 
 private:
     friend ServerPhase<ServerStep> GetConstructionSteps();

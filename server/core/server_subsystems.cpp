@@ -29,6 +29,7 @@
 #include "server/net/query_info_snapshot.h"
 #include "server/players/player.h"
 #include "server/players/player_display_hooks.h"
+#include "server/players/player_handlers.h"
 #include "server/players/player_pool.h"
 #include "server/players/player_server_hooks.h"
 #include "server/players/player_stream_hooks.h"
@@ -69,10 +70,27 @@ void ServerAnnounceDisconnect(CPlayer* player, uint8_t reason) {
     }
 }
 
+void ServerAnnounceDeath(CPlayer* victim, CPlayer* killer, int32_t reason, int32_t bodyPart) {
+    if (g_pServer != nullptr) {
+        g_pServer->SendDeathMessage(victim, killer, reason, bodyPart);
+    }
+}
+
+// Before the server object is known the table of a fresh server stands in:
+// no classes, class selection on, the default spawn screen.
+const CPlayerClassTable* ServerClassTable() {
+    static const CPlayerClassTable kNoClasses;
+    return g_pServer != nullptr ? g_pServer->GetClassTable() : &kNoClasses;
+}
+
+CPlayerPool* ServerPlayerPool() {
+    return g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
+}
+
 // The key of the player in the slot, 0 for none: what an owned checkpoint
 // or sphere compares its owner's key with.
 uint32_t ServerPlayerKey(uint32_t slot) {
-    CPlayerPool* pool = g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
+    CPlayerPool* pool = ServerPlayerPool();
     CPlayer* player = pool != nullptr ? pool->Get(static_cast<int32_t>(slot)) : nullptr;
     return player != nullptr ? player->GetKey() : 0;
 }
@@ -130,6 +148,8 @@ const PlayerServerHooks g_PlayerServerHooks = {
     &ServerKickPlayer,
     &ServerWelcome,
     &ServerAnnounceDisconnect,
+    &ServerAnnounceDeath,
+    &ServerClassTable,
     &ServerTestWorldFlag,
     &ServerCreateVehicleExplosion,
 };
@@ -280,6 +300,7 @@ void CServer::LoadBans() {
 void CServer::RegisterHandlers() {
     // Each subsystem registers the handlers of its client messages.
     RegisterJoinHandlers(g_pNetwork);
+    RegisterPlayerHandlers(g_pNetwork, &ServerPlayerPool);
     RegisterEntityHandlers(g_pNetwork);
     RegisterDownloadHandlers(g_pNetwork);
     RegisterVehicleSeatHandlers(g_pNetwork);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/whole_numbers.h"
 #include "server/entities/weapon_table.h"
 #include "server/net/network.h"
 #include "server/net/outgoing_message.h"
@@ -24,14 +25,6 @@ void SendEntries(int playerIndex, const WeaponRuleEntry* entries, uint32_t count
     COutgoingMessage message(ServerMessage::WeaponRules);
     WriteWeaponRules(&message, entries, count);
     g_pNetwork->SendToPlayer(playerIndex, message);
-}
-
-uint32_t EncodeWholeNumber(double value) {
-    // Only values whose truncation fits 64 bits have defined low bits.
-    if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0)) {
-        return 0;
-    }
-    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value)));
 }
 
 uint32_t EncodeSingle(double value) {

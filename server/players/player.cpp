@@ -75,6 +75,29 @@ CStreamer* CPlayer::GetStreamer() const {
     return Pool()->GetStreamer();
 }
 
+uint32_t CPlayer::Now() const {
+    return Server() != nullptr ? Server()->pfnGetTickTime() : 0;
+}
+
+void CPlayer::SendToSelf(const COutgoingMessage& message) const {
+    SendToPlayer(this, message);
+}
+
+void CPlayer::SendToAll(const COutgoingMessage& message) const {
+    g_pNetwork->SendToAll(message);
+}
+
+void CPlayer::SendToViewersAndSelf(const COutgoingMessage& message) const {
+    g_pNetwork->SendToViewers(message, &ForEachViewerOfPlayer, this);
+    SendToPlayer(this, message);
+}
+
+void CPlayer::RefreshStreaming() {
+    if (CStreamer* streamer = Streamer()) {
+        streamer->RefreshPlayer(this);
+    }
+}
+
 void CPlayer::SendInitialFlags(bool defaultFlag0100) {
     m_nFlags = INITIAL_PLAYER_FLAGS;
     SetFlag(FLAG_DEFAULT_FROM_SERVER, defaultFlag0100);
@@ -88,9 +111,7 @@ CPlayer::~CPlayer() {
         server->pfnAnnounceDisconnect(this, m_nDisconnectReason);
     }
     LeaveVehicle(true);
-    if (m_pGrid != nullptr) {
-        m_pGrid->Remove(&m_GridLink);
-    }
+    LeaveGrid();
     if (CStreamer* streamer = Streamer()) {
         streamer->StreamOutAllFor(this);
     }
@@ -166,7 +187,10 @@ void CPlayer::SendFlags(bool toViewers) {
 }
 
 void CPlayer::Spectate(CPlayer* target) {
-    bool fit = target != nullptr && target != this && target->m_nWorld == m_nWorld;
+    // A player being deleted is no target: its id would soon name nobody, or
+    // the next player to take the slot.
+    bool fit = target != nullptr && target != this && !target->IsMarkedForDeletion() &&
+               target->m_nWorld == m_nWorld;
     if (!fit) {
         target = nullptr;
     }
@@ -175,9 +199,7 @@ void CPlayer::Spectate(CPlayer* target) {
         return;
     }
     m_nSpectateTarget = newTarget;
-    if (CStreamer* streamer = Streamer()) {
-        streamer->RefreshPlayer(this);
-    }
+    RefreshStreaming();
     // The event may delete the target; its key is taken first.
     uint32_t targetKey = target != nullptr ? target->GetKey() : kNoSpectateKey;
     if (g_pPluginManager != nullptr) {

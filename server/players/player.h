@@ -9,6 +9,7 @@
 
 #include "base/vector.h"
 #include "server/players/player_pool.h"
+#include "server/players/player_weapons.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
 #include "server/streaming/sector_grid.h"
@@ -20,6 +21,8 @@ class CVehicle;
 struct DriverSyncRecord;
 struct PassengerSyncRecord;
 struct VehicleSyncRecord;
+struct PlayerClass;
+class CPlayerClassTable;
 
 // PlayerState values.
 constexpr uint8_t PLAYER_STATE_ON_FOOT = 1;
@@ -37,6 +40,8 @@ constexpr uint8_t PENDING_ACTION_NONE = 0;
 constexpr uint8_t PENDING_ACTION_KICK = 1;
 
 constexpr uint8_t NO_SPECTATE_TARGET = 255;
+// The killer byte of a death without a killer.
+constexpr uint8_t NO_KILLER = 255;
 constexpr uint8_t NO_PASSENGER_SEAT = 255;
 constexpr uint8_t NO_ENTRY_CLAIM = 255;
 // The claim of an entry that needs no entry point.
@@ -59,6 +64,10 @@ constexpr uint8_t PENDING_SYNC_PASSENGER = 4;
 constexpr uint8_t ENTRY_GRANTED = 0;
 constexpr uint8_t ENTRY_REFUSED_BY_PLUGIN = 70;
 constexpr uint8_t ENTRY_PLAYER_MARKED = 80;
+// The kinds of server set that the client acknowledges through its sync.
+constexpr uint32_t SEQUENCE_HEALTH = 0;
+constexpr uint32_t SEQUENCE_ARMOUR = 1;
+constexpr uint32_t SEQUENCE_WEAPONS = 2;
 constexpr uint16_t INITIAL_PLAYER_FLAGS = 0x1063;
 // The high bits of the flag word that viewers see.
 constexpr uint16_t VIEWER_FLAG_MASK = 0xFC00;
@@ -85,13 +94,44 @@ public:
     uint32_t GetColour() const { return m_nColour; }
     uint8_t GetState() const { return m_nState; }
     bool IsSpawned() const { return m_bSpawned != 0; }
+    bool IsAway() const { return m_bAway != 0; }
+    bool IsAdmin() const { return m_bAdmin == 1; }
+    bool HasClientFlag() const { return m_bClientFlag != 0; }
+    bool IsCameraSet() const { return m_bCameraSet != 0; }
+    uint8_t GetHealth() const { return m_nHealth; }
+    uint8_t GetArmour() const { return m_nArmour; }
+    uint8_t GetAlpha() const { return m_nAlpha; }
+    int32_t GetMoney() const { return m_nMoney; }
+    int32_t GetScore() const { return m_nScore; }
+    uint8_t GetLevel() const { return m_nLevel; }
+    uint8_t GetClassByte0() const { return m_nClassByte0; }
+    uint8_t GetClassByte1() const { return m_nClassByte1; }
+    uint8_t GetClassIndex() const { return m_nClassIndex; }
+    uint8_t GetWeapon() const { return m_Weapons.GetWeapon(); }
+    uint16_t GetAmmo() const { return m_Weapons.GetAmmo(); }
+    uint8_t GetWeaponSlot() const { return m_Weapons.GetSlot(); }
+    // 0 for a slot outside 0 to 9.
+    uint8_t GetWeaponAtSlot(int32_t slot) const { return m_Weapons.GetWeaponAtSlot(slot); }
+    uint16_t GetAmmoAtSlot(int32_t slot) const { return m_Weapons.GetAmmoAtSlot(slot); }
+    float GetHeading() const { return m_fHeading; }
+    double GetClientStat() const { return m_dClientStat; }
+    uint8_t GetStatusBits() const { return m_nStatusBits; }
+    uint8_t GetAction() const { return m_nAction; }
+    uint16_t GetKeys() const { return m_nKeys; }
+    const CVector& GetAimDirection() const { return m_vAimDirection; }
+    const CVector& GetAimPoint() const { return m_vAimPoint; }
     uint16_t GetWorld() const { return m_nWorld; }
     uint16_t GetSecondaryWorld() const { return m_nSecondaryWorld; }
     uint32_t GetPrivateWorld() const { return m_nId + 10000u; }
     const CVector* GetPosition() const { return &m_vPosition; }
     CVector GetPositionCopy() const { return m_vPosition; }
+    const CVector* GetSpeed() const { return &m_vSpeed; }
     CVector GetAverageSpeed() const { return m_vAverageSpeed; }
+    uint8_t GetVehicleState() const { return m_nVehicleState; }
     uint16_t GetVehicleId() const { return m_nVehicleId; }
+    uint16_t GetSeatedVehicleId() const { return m_nSeatedVehicleId; }
+    uint8_t GetPassengerSeat() const { return m_nPassengerSeat; }
+    bool IsEntryGranted() const { return m_bEntryGranted != 0; }
     uint8_t GetSpectateTarget() const { return m_nSpectateTarget; }
     uint16_t GetFlags() const { return m_nFlags; }
     uint8_t GetExtraFlags() const { return m_nExtraFlags; }
@@ -101,6 +141,11 @@ public:
     void SetPendingAction(uint8_t action) { m_nPendingAction = action; }
     uint8_t GetDisconnectReason() const { return m_nDisconnectReason; }
     void SetDisconnectReason(uint8_t reason) { m_nDisconnectReason = reason; }
+    void SetEntryGranted(uint8_t granted) { m_bEntryGranted = granted; }
+    void SetSpectateTarget(uint8_t target) { m_nSpectateTarget = target; }
+    void SetAdmin(bool on) { m_bAdmin = on ? 1 : 0; }
+    // The client's stat is kept as the 64-bit pattern it arrived as.
+    void SetClientStat(uint64_t bits);
     SectorLink* GetGridLink() { return &m_GridLink; }
     PoolListLink<CPlayer>* GetPoolLink() { return m_PoolEntry.GetLink(); }
 
@@ -123,6 +168,77 @@ public:
     // Renames the player when the cleaned name is valid and free.
     bool SetName(const char* name);
 
+    // Setters. Each stores the value and, when asked or always, sends the
+    // change to the players concerned; none acts on a player marked for
+    // deletion.
+    void SetHealth(uint8_t health, bool send);
+    void SetArmour(uint8_t armour, bool send);
+    void SetMoney(int32_t money, bool send);
+    // Adds to the money, held at the 32-bit limits, and sends the sum.
+    void GiveMoney(int32_t amount);
+    void SetScore(int32_t score, bool send);
+    // With send: the streaming is refreshed, a vehicle left, the position
+    // sent and the player put back on foot.
+    void SetPosition(float x, float y, float z, bool send);
+    void SetPositionVector(const CVector* position, bool send);
+    void SetSpeed(float x, float y, float z, bool send);
+    void AddSpeed(float dx, float dy, float dz, bool send);
+    void SetHeading(float heading, bool send);
+    void SetLevel(uint8_t level);
+    void ResetWeapons(bool send);
+    // Slots 0 to 9 only.
+    void SetWeaponSlot(int32_t slot);
+    // Stores the weapon in its slot with ammunition held to 0..50000 and
+    // sends it; a weapon without a slot or above 255 is neither stored nor
+    // sent.
+    void SetWeapon(int32_t weapon, int64_t ammo, bool flag);
+    // Melee weapons hold one round; rounds add to the same weapon's.
+    void GiveWeapon(int32_t weapon, int32_t ammo, bool flag);
+    void SelectSlotZero();
+    void SetColour(uint32_t colour, bool send);
+    void SetAlpha(int32_t alpha, int32_t fadeMs);
+    void SetClassByte1(uint8_t value, bool send);
+    void SetClassByte0(uint8_t value, bool send);
+    // The position is clamped to the world box, the point looked at is not.
+    void SetCamera(CVector position, CVector lookAt);
+    void RestoreCamera();
+    void SetExtraFlags(uint8_t flags);
+    // A world below 1 becomes 1, kept in 16 bits (where 0 becomes 1 too).
+    void SetWorld(int32_t world);
+    void SetSecondaryWorld(uint16_t world);
+    // Unless marked: stored, clamped, and the grid link moved along.
+    void StorePosition(float x, float y, float z);
+
+    // These act also on a player marked for deletion.
+    // Empties the weapon's slot when it holds the weapon; send tells the
+    // client (not done when the client dropped it itself).
+    void RemoveWeapon(int32_t weapon, bool send);
+    // Raises the client-flag events when the flag changes.
+    void SetClientFlag(bool on);
+    // Message 256 to the player; false for a null address. The passwords
+    // reach the player only, never the console or the log.
+    bool SendRedirect(const char* address, uint16_t port, const char* nick,
+                      const char* serverPassword, const char* userPassword);
+    // The next sequence number of a server set of the kind (0 health, 1
+    // armour, 2 weapons), recorded with the tick; 0 for any other kind.
+    uint32_t NextSequence(uint32_t kind);
+
+    // Class selection, spawning and death.
+    // direction +1 next, -1 previous, 0 the same class again.
+    void RequestClass(int32_t direction);
+    void RequestSpawn();
+    // Grants a spawn (message 181) unless marked, downloading or spawned.
+    void ForceSpawn();
+    // The client's answer to a grant.
+    void Spawn();
+    // Only for a spawned player; a killer id that names no connected player
+    // is reported as no killer.
+    void OnDeath(uint8_t killerId, uint8_t reason, uint8_t bodyPart);
+    // Back to class selection (message 182).
+    void ForceUnspawn();
+    void SetSpawned() { m_bSpawned = 1; }
+    void ClearSpawned() { m_bSpawned = 0; }
+
     void SendInfoTo(CPlayer* recipient);
     void SendInfoToOthers();
     void SendStreamInTo(CPlayer* viewer);
@@ -134,28 +250,24 @@ public:
     // The per-frame work of one player.
     void Process();
 
-    // Vehicle entry, seats and leaving (player_vehicle_entry.cpp).
+    // Vehicle entry, seats and leaving (player_vehicle.cpp).
     uint8_t RequestEnterVehicle(uint16_t vehicleId, uint8_t entryCodeA, uint8_t entryCodeB,
                                 uint8_t seatRole, bool serverInitiated);
     // Seat 0 driver, 1 to 3 passenger seats 0 to 2; the negated result of
     // the request it makes, 0 when it makes none.
     int32_t PutInVehicle(CVehicle* vehicle, int32_t seat, int32_t makeRoom, int32_t warp);
-    static uint32_t GetVehicleEntryTimeout(uint32_t model, uint32_t claim, bool driver,
-                                           bool direct);
-    bool ConfirmDriverSeat(CVehicle* vehicle);
-    bool ConfirmPassengerSeat(CVehicle* vehicle, uint32_t seat);
     // Gives up whatever seat or entry the player holds; raiseExit raises
     // the exit event of a seated player.
     void LeaveVehicle(bool raiseExit);
     // LeaveVehicle, then on foot (state 1, update event) zOffset above.
     void ResetToOnFoot(float zOffset);
+    static uint32_t GetVehicleEntryTimeout(uint32_t model, uint32_t claim, bool driver,
+                                           bool direct);
+    bool ConfirmDriverSeat(CVehicle* vehicle);
+    bool ConfirmPassengerSeat(CVehicle* vehicle, uint32_t seat);
     void SendEnterVehicle(CPlayer* recipient, uint16_t vehicleId, uint8_t entryCodeA,
                           uint8_t entryCodeB, uint8_t seatRole);
-    void SetEntryGranted(uint8_t granted) { m_bEntryGranted = granted; }
-    bool IsEntryGranted() const { return m_bEntryGranted != 0; }
-    uint8_t GetVehicleState() const { return m_nVehicleState; }
-    uint8_t GetPassengerSeat() const { return m_nPassengerSeat; }
-    uint16_t GetSeatedVehicleId() const { return m_nSeatedVehicleId; }
+    uint32_t GetEntryDeadline() const { return m_nEntryDeadline; }
     // The vehicle of m_nVehicleId, or null.
     CVehicle* GetVehicle() const;
     // The vehicle the last on-foot record stood on; -1 for none.
@@ -174,17 +286,14 @@ public:
     // the vehicle streamed in.
     void RelayVehicleSync();
 
-    // Operations the on-foot intake and the player setters own; the
-    // vehicle paths use them (player_stand_ins.cpp until those land).
+    // Operations the on-foot intake and the hit records own; the vehicle
+    // paths use them (player_stand_ins.cpp until those land).
     void MarkActive();
     // The highest sequence number of the server's sets the client has seen.
     void AcknowledgeSequence(uint32_t sequence);
-    void StorePosition(float x, float y, float z);
     void PushSpeedSample(CVector speed);
-    void SelectSlotZero();
-    void CheckWeapons();
-    void SetPosition(float x, float y, float z, bool send);
-    void SetPositionVector(const CVector* position, bool send);
+    // The weapon and ammunition of a driver's record, through the checks.
+    void TakeReportedWeapon(uint8_t weapon, uint16_t ammo);
     void SendExplosion(uint8_t type, float x, float y, float z, CPlayer* responsible, uint8_t flag,
                        uint16_t vehicleId);
 
@@ -194,9 +303,8 @@ public:
 
 private:
     CPlayerPool* Pool() const { return m_PoolEntry.GetPool(); }
-    uint32_t Now() const;
     CVehicle* FindVehicle(uint16_t vehicleId) const;
-    // The steps of an entry request (player_vehicle_entry.cpp).
+    // The steps of an entry request (player_vehicle.cpp).
     struct EntryClaim;
     uint8_t ClaimSeat(CVehicle* vehicle, uint8_t entryCodeA, uint8_t entryCodeB, uint8_t seatRole,
                       bool serverInitiated, EntryClaim* claim) const;
@@ -219,15 +327,41 @@ private:
     void ProcessEntryDeadlines();
     bool TakeDriverKeys(uint16_t keys);
     CStreamer* Streamer() const { return GetStreamer(); }
+    const PlayerServerHooks* Server() const { return Pool()->GetServerHooks(); }
+    uint32_t Now() const;
     void ReleaseSpectators();
+    // The messages to the player itself, to every connection, and to the
+    // player's viewers followed by the player.
+    void SendToSelf(const COutgoingMessage& message) const;
+    void SendToAll(const COutgoingMessage& message) const;
+    void SendToViewersAndSelf(const COutgoingMessage& message) const;
+    void RefreshStreaming();
+    // The grid cell at the player's position, and out of any cell.
+    void PlaceInGrid();
+    void LeaveGrid();
+    // The map markers go with the worlds the player sees.
+    void WithdrawMapMarkers();
+    void SendVisibleMapMarkers();
+    void ClearHitRecords();
+    void ClearSpeedHistory();
+    // Class selection's steps. A server without classes gets the default
+    // class at the first class request or spawn; answers the class count.
+    const CPlayerClassTable* ClassTable() const;
+    int32_t EnsurePlayerClass() const;
+    void ShowClass(const PlayerClass* record);
+    void DressAsClass(const PlayerClass* record);
+    void SendSelectionReply();
+    void SendDied(uint8_t killerByte, uint8_t reason, uint8_t bodyPart);
+    // What death and the return to class selection share once the state is 8.
+    void LeaveWorld();
     void SendLeftToOthers();
     // The payload of message 152: key, colour, flag word and name.
     void WriteInfo(COutgoingMessage* message) const;
 
     CPoolEntry<CPlayer, CPlayerPool> m_PoolEntry;
 
-public:
-    // Fields, in their order; later parts of the player read them directly.
+    // Fields, in their order. Each concern's file reaches them; everyone
+    // else goes through the operations above.
     uint8_t m_nId;
     uint32_t m_nKey;
     CSectorGrid* m_pGrid = nullptr;
@@ -252,7 +386,6 @@ public:
     uint8_t m_nPendingAction = PENDING_ACTION_NONE;
     uint16_t m_nWorld = 1;
     uint16_t m_nSecondaryWorld = 0;
-    uint16_t m_nSeatedVehicleId = 0;
     uint16_t m_nKeys = 0;
     CVector m_vPosition;
     CVector m_vSpeed;
@@ -270,11 +403,7 @@ public:
     uint8_t m_nStatusBits = 0;
     uint8_t m_nAction = 0;
     uint8_t m_nLevel = 0;
-    uint8_t m_nWeapon = 0;
-    uint16_t m_nAmmo = 0;
-    uint8_t m_nWeaponSlot = 0;
-    uint8_t m_anWeapons[10] = {};
-    uint16_t m_anAmmo[10] = {};
+    CPlayerWeapons m_Weapons;
     uint8_t m_nClassByte1 = 0;
     uint8_t m_nClassByte0 = 0;
     uint8_t m_nClassIndex = 0;
@@ -283,13 +412,6 @@ public:
     int32_t m_nScore = 0;
     CVector m_vStandOffset;
     uint16_t m_nStandingOn = 0;
-    uint8_t m_nVehicleState = 0;
-    uint16_t m_nVehicleId = 0;
-    uint32_t m_nEntryDeadline = 0;
-    uint8_t m_nEntryClaim = 255;
-    uint8_t m_nPassengerSeat = 255;
-    uint8_t m_bEntryGranted = 0;
-    uint32_t m_nGrantDeadline = 0;
     uint8_t m_nDisconnectReason = 0;
     uint8_t m_bAdmin = 0;
     uint16_t m_nFlags = INITIAL_PLAYER_FLAGS;
@@ -300,4 +422,12 @@ public:
     char m_szUniqueId2[kUniqueIdSize] = {};
     double m_dClientStat = 0.0;
     uint8_t m_bSpawnGranted = 0;
+    uint16_t m_nSeatedVehicleId = 0;
+    uint8_t m_nVehicleState = VEHICLE_ENTRY_NONE;
+    uint16_t m_nVehicleId = 0;
+    uint32_t m_nEntryDeadline = 0;
+    uint8_t m_nEntryClaim = NO_ENTRY_CLAIM;
+    uint8_t m_nPassengerSeat = NO_PASSENGER_SEAT;
+    uint8_t m_bEntryGranted = 0;
+    uint32_t m_nGrantDeadline = 0;
 };

@@ -7,6 +7,7 @@
 
 class CPlayer;
 class CVehicle;
+class CPlayerClassTable;
 
 struct PlayerServerHooks {
     // The frame tick.
@@ -18,6 +19,11 @@ struct PlayerServerHooks {
     void (*pfnWelcome)(CPlayer* pPlayer);
     // The disconnect line and its chat announcement.
     void (*pfnAnnounceDisconnect)(CPlayer* pPlayer, uint8_t nReason);
+    // The death line and its chat announcement; pKiller null for none.
+    void (*pfnAnnounceDeath)(CPlayer* pVictim, CPlayer* pKiller, int32_t nReason,
+                             int32_t nBodyPart);
+    // The classes and the spawn screen that class selection shows.
+    const CPlayerClassTable* (*pfnGetClassTable)();
     // Whether a bit of the server's world flags is set.
     bool (*pfnTestWorldFlag)(uint32_t nMask);
     // The server's explosion at an offset from a vehicle, for the players

@@ -1,9 +1,7 @@
 // The smallest forms of player operations that the on-foot intake and the
-// player setters own and that the vehicle paths call: activity, the stored
-// position, the speed history, slot 0, the position set with notice and the
-// explosion message. Each does what its owner's full form does for the
-// vehicle paths; the weapon and ammunition check is the on-foot intake's
-// and is not made here.
+// hit records own and that the vehicle paths call: activity, the sequence
+// acknowledgement, the speed history and the explosion message. Each does
+// what its owner's full form does for the vehicle paths.
 #include "base/position_clamp.h"
 #include "server/net/network.h"
 #include "server/net/outgoing_message.h"
@@ -19,11 +17,6 @@ constexpr int kSpeedSamples = 5;
 constexpr uint32_t kNoResponsibleKey = 0xFFFFFFFF;
 
 }  // namespace
-
-uint32_t CPlayer::Now() const {
-    const PlayerServerHooks* server = Pool()->GetServerHooks();
-    return server != nullptr ? server->pfnGetTickTime() : 0;
-}
 
 void CPlayer::MarkActive() {
     m_nLastSyncTick = Now();
@@ -42,17 +35,6 @@ void CPlayer::AcknowledgeSequence(uint32_t sequence) {
     }
 }
 
-void CPlayer::StorePosition(float x, float y, float z) {
-    if (IsMarkedForDeletion()) {
-        return;
-    }
-    m_vPosition = CVector(x, y, z);
-    ClampPosition(&m_vPosition);
-    if (m_pGrid != nullptr) {
-        m_pGrid->Move(this, &m_GridLink, m_vPosition.x, m_vPosition.y);
-    }
-}
-
 void CPlayer::PushSpeedSample(CVector speed) {
     CVector sum;
     for (int i = 0; i < kSpeedSamples - 1; i++) {
@@ -64,53 +46,10 @@ void CPlayer::PushSpeedSample(CVector speed) {
     m_vAverageSpeed = sum / 5.0f;
 }
 
-void CPlayer::SelectSlotZero() {
-    m_nWeaponSlot = 0;
-    m_nWeapon = m_anWeapons[0];
-    m_nAmmo = m_anAmmo[0];
-}
-
-void CPlayer::CheckWeapons() {}
-
-void CPlayer::SetPosition(float x, float y, float z, bool send) {
-    if (IsMarkedForDeletion()) {
-        return;
-    }
-    StorePosition(x, y, z);
-    if (!send) {
-        return;
-    }
-    if (CStreamer* streamer = GetStreamer()) {
-        streamer->RefreshPlayer(this);
-    }
-    if (m_nVehicleState != VEHICLE_ENTRY_NONE) {
-        LeaveVehicle(true);
-    }
-    COutgoingMessage message(ServerMessage::PlayerPosition);
-    WriteBlock(message.Stream(), m_vPosition);
-    g_pNetwork->SendToPlayer(m_nId, message);
-    ResetToOnFoot(0.0f);
-}
-
-void CPlayer::SetPositionVector(const CVector* position, bool send) {
-    SetPosition(position->x, position->y, position->z, send);
-}
-
-void CPlayer::ResetToOnFoot(float zOffset) {
-    if (IsMarkedForDeletion()) {
-        return;
-    }
-    LeaveVehicle(true);
-    m_nAction = 0;
-    SelectSlotZero();
-    m_vSpeed = CVector();
-    StorePosition(m_vPosition.x, m_vPosition.y, m_vPosition.z + zOffset);
-    m_nPendingSync = PENDING_SYNC_ON_FOOT;
-    SetState(PLAYER_STATE_ON_FOOT);
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerUpdate(this, 0);
-    }
-}
+// The weapon and ammunition check belongs to the on-foot intake; until it
+// is here a reported weapon is not taken, so that nothing unchecked is
+// stored or relayed.
+void CPlayer::TakeReportedWeapon(uint8_t /*weapon*/, uint16_t /*ammo*/) {}
 
 void CPlayer::SendExplosion(uint8_t type, float x, float y, float z, CPlayer* responsible,
                             uint8_t flag, uint16_t vehicleId) {

@@ -77,9 +77,7 @@ void CPlayer::ProcessDriverSync(const DriverSyncRecord* driver, VehicleSyncRecor
     m_nHealth = driver->nHealth;
     m_nArmour = driver->nArmour;
     StorePosition(position.x, position.y, position.z);
-    m_nWeapon = driver->nWeapon;
-    m_nAmmo = driver->nAmmo;
-    CheckWeapons();
+    TakeReportedWeapon(driver->nWeapon, driver->nAmmo);
     m_nPendingSync = PENDING_SYNC_DRIVER;
     vehicle->ApplySync(m_nId, record);
     vehicle->MarkUsed();
@@ -167,8 +165,12 @@ void CPlayer::RelayVehicleSync() {
                                     : ServerMessage::PassengerSyncRelay);
     message.Write(m_nId);
     if (driver) {
-        DriverSyncRecord own = {m_nKeys, m_nSeatedVehicleId, m_anAmmo[m_nWeaponSlot % 10],
-                                m_nHealth, m_nArmour, m_nWeapon};
+        DriverSyncRecord own = {m_nKeys,
+                                m_nSeatedVehicleId,
+                                m_Weapons.GetAmmoAtSlot(m_Weapons.GetSlot()),
+                                m_nHealth,
+                                m_nArmour,
+                                m_Weapons.GetWeapon()};
         VehicleSyncRecord state;
         vehicle->FillSyncRecord(&state);
         WriteBlock(message.Stream(), own);

@@ -4,14 +4,11 @@
 #include "server/entities/vehicle_pool.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
+#include "server/plugin_table/player_slot_lookup.h"
 #include "server/plugin_table/plugin_table.h"
 #include "server/plugin_table/slot_lookup.h"
 
 namespace {
-
-CPlayer* FindPlayer(int32_t playerId) {
-    return FindInPool(PoolOf(&CServer::GetPlayerPool), playerId);
-}
 
 int32_t ZORV_CDECL PutPlayerInVehicle(int32_t playerId, int32_t vehicleId, int32_t seat,
                                       int32_t makeRoom, int32_t warp) {
@@ -35,8 +32,7 @@ int32_t ZORV_CDECL RemovePlayerFromVehicle(int32_t playerId) {
 }
 
 int32_t ZORV_CDECL GetPlayerStandingVehicle(int32_t playerId) {
-    CPlayer* player = FindPlayer(playerId);
-    return player != nullptr ? player->GetStandingVehicle() : -1;
+    return OnPlayer(playerId, -1, [](CPlayer* player) { return player->GetStandingVehicle(); });
 }
 
 }  // namespace

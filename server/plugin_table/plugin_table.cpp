@@ -11,6 +11,10 @@ void FillPluginFunctionTable(PluginFunctionTable* pTable) {
     FillWorldOptionPluginSlots(pTable);
     FillRulePluginSlots(pTable);
     FillDisplayPluginSlots(pTable);
+    FillClassPluginSlots(pTable);
+    FillPlayerPluginSlots(pTable);
+    FillPlayerStatePluginSlots(pTable);
+    FillPlayerWeaponPluginSlots(pTable);
     FillVehiclePluginSlots(pTable);
     FillPlayerVehiclePluginSlots(pTable);
     FillObjectPluginSlots(pTable);

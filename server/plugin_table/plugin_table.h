@@ -27,6 +27,22 @@ void FillRulePluginSlots(PluginFunctionTable* pTable);
 // channel entries.
 void FillDisplayPluginSlots(PluginFunctionTable* pTable);
 
+// Slots 79, 80 and 118 to 124: the default of player option bit 0x0100,
+// class selection, the classes and the spawn screen.
+void FillClassPluginSlots(PluginFunctionTable* pTable);
+
+// Slots 125 to 165 and 349: administration and bans, identity, worlds, class
+// and spawning, money, score, ping, the client flag and stat, the level.
+void FillPlayerPluginSlots(PluginFunctionTable* pTable);
+
+// Slots 166 to 186 and 189 to 211: health, armour, movement, what the last
+// sync reported, the vehicle seat state and the player option word.
+void FillPlayerStatePluginSlots(PluginFunctionTable* pTable);
+
+// Slots 212 to 224, 226 and 229 to 232: weapons, camera, level, away flag,
+// spectating and the redirect.
+void FillPlayerWeaponPluginSlots(PluginFunctionTable* pTable);
+
 // Slots 233 to 241, 243, 244, 246 to 295, 347 and 348: vehicles.
 void FillVehiclePluginSlots(PluginFunctionTable* pTable);
 

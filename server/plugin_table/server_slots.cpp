@@ -17,6 +17,7 @@
 #include "server/plugins/plugin_manager.h"
 #include "server/plugin_table/plugin_table.h"
 #include "server/plugin_table/server_value_slots.h"
+#include "server/plugin_table/player_slot_lookup.h"
 #include "server/plugin_table/slot_lookup.h"
 
 namespace {
@@ -38,10 +39,6 @@ const char* FormatInto(const char* format, va_list args) {
 
 bool IsAllPlayers(int32_t playerId) {
     return playerId == -1 || playerId == 255;
-}
-
-CPlayer* FindPlayer(int32_t playerId) {
-    return FindInPool(PoolOf(&CServer::GetPlayerPool), playerId);
 }
 
 bool PlayerExists(int32_t playerId) {

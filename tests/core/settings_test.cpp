@@ -106,14 +106,14 @@ const std::vector<SettingsCase>& Cases() {
              EXPECT_FLOAT_EQ(s.m_fBounds[0], 1550.0f);
              EXPECT_FLOAT_EQ(s.m_fBounds[3], -1950.0f);
              EXPECT_FLOAT_EQ(s.m_fVehicleRespawnHeight, 200.0f);
-             EXPECT_EQ(s.m_bClassesEnabled, 1);
-             EXPECT_EQ(s.m_nClassCount, 0);
+             EXPECT_EQ(s.m_Classes.GetClassesEnabled(), 1);
+             EXPECT_EQ(s.m_Classes.GetClassCount(), 0);
              EXPECT_EQ(s.m_bDeathMessages, 1);
              EXPECT_EQ(s.m_bConnectMessages, 1);
-             EXPECT_EQ(s.m_bDefaultPlayerFlag0100, 0);
-             EXPECT_FLOAT_EQ(s.m_vSpawnCameraPos.x, 477.508f);
-             EXPECT_FLOAT_EQ(s.m_vSpawnCameraLookAt.y, -1717.149f);
-             EXPECT_FLOAT_EQ(s.m_vSpawnPlayerPos.z, 63.102f);
+             EXPECT_EQ(s.GetDefaultPlayerFlag0100(), 0);
+             EXPECT_FLOAT_EQ(s.m_Classes.GetSpawnCameraPosition().x, 477.508f);
+             EXPECT_FLOAT_EQ(s.m_Classes.GetSpawnCameraLookAt().y, -1717.149f);
+             EXPECT_FLOAT_EQ(s.m_Classes.GetSpawnPlayerPosition().z, 63.102f);
              for (int slot = 0; slot < kMaxConnectionSlots; slot++) {
                  EXPECT_EQ(s.m_JoinTable.GetState(slot, kMaxConnectionSlots), 0);
                  EXPECT_EQ(s.m_JoinTable.GetDeadline(slot), 0u);

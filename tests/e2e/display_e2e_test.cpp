@@ -149,6 +149,25 @@ TEST_F(DisplayE2E, MarkerReplacedThenSentToAJoinerAtItsPlaceInTheWelcome) {
     EXPECT_LT(at(kChannelEntry), at(kClientMessage)) << "before the connect line";
 }
 
+// A change of worlds takes the markers of the old worlds off the map first
+// and then sends those of the new one; markers of every world stay.
+TEST_F(DisplayE2E, WorldChangeWithdrawsTheOldWorldsMarkersAndSendsTheNewOnes) {
+    Player player;
+    ASSERT_TRUE(JoinAs(&m_Server, &player, "Walker", 0));
+    EXPECT_EQ(m_Server.Run("CreateMapMarker 1 0 0.0 0.0 0.0 1 1 1"), "1");
+    EXPECT_EQ(m_Server.Run("CreateMapMarker 2 1 0.0 0.0 0.0 1 1 1"), "2");
+    EXPECT_EQ(m_Server.Run("CreateMapMarker 3 3 0.0 0.0 0.0 1 1 1"), "3");
+    std::vector<BotMessage> sent = SentBy(&m_Server, &player, {"SetPlayerWorld 0 3"});
+    ASSERT_EQ(IdsOf(sent), (std::vector<int>{kMapMarkerDelete, kMapMarkerDelete, kMapMarkerCreate,
+                                             kMapMarkerCreate}));
+    EXPECT_EQ(HexOf(sent[0].payload), "01");
+    EXPECT_EQ(HexOf(sent[1].payload), "02");
+    EXPECT_EQ(sent[2].payload[0], 1);
+    EXPECT_EQ(sent[3].payload[0], 3);
+    EXPECT_TRUE(SentBy(&m_Server, &player, {"SetPlayerWorld 0 3"}).empty())
+        << "the same world again changes nothing";
+}
+
 TEST_F(DisplayE2E, KeyBindingsChangedTwiceInAFrameGoOutOnceAndReportsRaiseTheirEvents) {
     Player player;
     ASSERT_TRUE(JoinAs(&m_Server, &player, "Keys", 0));

@@ -186,8 +186,8 @@ TEST_F(PlayerPoolTest, WorldChangeStopsOnlySpectatorsInOtherWorlds) {
     ASSERT_TRUE(watched && near && far);
     near->Spectate(watched);
     far->Spectate(watched);
-    watched->m_nWorld = 3;
-    near->m_nWorld = 3;
+    near->SetWorld(3);
+    watched->SetWorld(3);
     m_Server.Pool()->StopSpectatorsOf(watched, true);
     EXPECT_EQ(near->GetSpectateTarget(), 0);
     EXPECT_EQ(far->GetSpectateTarget(), NO_SPECTATE_TARGET);
@@ -200,10 +200,10 @@ TEST_F(PlayerPoolTest, SpectateNeedsAnotherPlayerInTheSameWorld) {
     a->Spectate(a);
     EXPECT_EQ(a->GetSpectateTarget(), NO_SPECTATE_TARGET);
     EXPECT_TRUE(CallsOf(kEventSpectate).empty());
-    b->m_nWorld = 2;
+    b->SetWorld(2);
     a->Spectate(b);
     EXPECT_EQ(a->GetSpectateTarget(), NO_SPECTATE_TARGET);
-    b->m_nWorld = 1;
+    b->SetWorld(1);
     a->Spectate(b);
     a->Spectate(b);
     EXPECT_EQ(a->GetSpectateTarget(), 1);
@@ -225,7 +225,7 @@ TEST_F(PlayerPoolTest, RenameCleansAndRefusesTakenNamesIncludingItsOwn) {
 TEST_F(PlayerPoolTest, WorldsAPlayerCanSee) {
     CPlayer* player = m_Server.Add(7, "Seer");
     ASSERT_NE(player, nullptr);
-    player->m_nSecondaryWorld = 9;
+    player->SetSecondaryWorld(9);
     EXPECT_TRUE(player->CanSeeWorld(0));
     EXPECT_TRUE(player->CanSeeWorld(1));
     EXPECT_TRUE(player->CanSeeWorld(9));

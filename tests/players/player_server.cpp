@@ -63,17 +63,25 @@ CPlayer* PlayerServer::Add(int32_t slot, const char* name) {
 }
 
 void PlayerServer::PlaceSpawned(CPlayer* player, const CVector& position) {
-    player->m_bSpawned = 1;
-    player->m_nState = PLAYER_STATE_ON_FOOT;
-    player->m_vPosition = position;
+    player->SetSpawned();
+    player->SetState(PLAYER_STATE_ON_FOOT);
+    player->StorePosition(position.x, position.y, position.z);
     g_pServer->GetStreamer()->RefreshPlayer(player);
 }
 
 bool PlayerServer::FramesUntil(Bot* bot, int id) {
+    return FramesUntil(id, {bot});
+}
+
+bool PlayerServer::FramesUntil(int id, const std::vector<Bot*>& bots) {
     for (int i = 0; i < kFrames; i++) {
         g_pServer->Process();
-        bot->Pump(5);
-        if (bot->Count(id) > 0) {
+        bool all = true;
+        for (Bot* bot : bots) {
+            bot->Pump(5);
+            all = all && bot->Count(id) > 0;
+        }
+        if (all) {
             return true;
         }
     }

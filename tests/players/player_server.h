@@ -16,6 +16,12 @@
 constexpr int32_t kEventConnect = 4;
 constexpr int32_t kEventDisconnect = 5;
 constexpr int32_t kEventIncomingConnection = 34;
+constexpr int32_t kEventClientFlagSet = 6;
+constexpr int32_t kEventClientFlagCleared = 7;
+constexpr int32_t kEventRequestClass = 8;
+constexpr int32_t kEventRequestSpawn = 9;
+constexpr int32_t kEventSpawn = 10;
+constexpr int32_t kEventDeath = 11;
 constexpr int32_t kEventSpectate = 39;
 
 // Store files as (name under "store/", content).
@@ -35,6 +41,8 @@ public:
     // Runs server frames until the bot holds a message with the id; false
     // when it has none after a few seconds.
     bool FramesUntil(Bot* bot, int id);
+    // The same until every one of the bots holds one.
+    bool FramesUntil(int id, const std::vector<Bot*>& bots);
     // Connects and joins the bot as name; answers its player, or null.
     CPlayer* Join(Bot* bot, const char* name);
     // Runs server frames, pumping the bots, for about ms milliseconds.

@@ -39,8 +39,6 @@ CPlayer* SeatWorld::AddPlayer(int32_t slot, float x, float y) {
 }
 
 void SeatWorld::PlaceSpawned(CPlayer* player, float x, float y) {
-    // Into the players' grid too, so that others and vehicles find it.
-    player->StorePosition(x, y, 0.0f);
     m_Server.PlaceSpawned(player, CVector(x, y, 0.0f));
 }
 

@@ -57,7 +57,7 @@ void Arrange(SeatWorld* world, CPlayer* player, CVehicle* vehicle, Setup setup) 
             world->Streamer()->StreamOutVehicleFor(player, vehicle);
             break;
         case NOT_SPAWNED:
-            player->m_bSpawned = 0;
+            player->ClearSpawned();
             break;
         default:
             break;
@@ -264,7 +264,7 @@ TEST_F(VehicleEntryTest, PutInVehicleAnswersTheNegatedCode) {
     SeatWorld::s_nTick = 100;
     EXPECT_EQ(0, m_World.Slots()->PutPlayerInVehicle(0, 1, 2, 0, 1));
     EXPECT_EQ(1, m_pPlayer->GetPassengerSeat());
-    EXPECT_EQ(2100u, m_pPlayer->m_nEntryDeadline);
+    EXPECT_EQ(2100u, m_pPlayer->GetEntryDeadline());
 }
 
 // The exit event of the old vehicle may delete the new one: it is held

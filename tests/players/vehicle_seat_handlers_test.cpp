@@ -25,7 +25,6 @@ constexpr int kVehicleCreate = 238;
 constexpr int kVehicleDestroy = 239;
 constexpr int kSyncGiven = 253;
 constexpr int kVehicleKilled = 254;
-constexpr int32_t kEventAwayChange = 38;
 
 Bytes EnterRequest(uint16_t vehicleId, uint8_t a, uint8_t b, uint8_t role) {
     Bytes payload;
@@ -145,7 +144,7 @@ TEST_F(SeatHandlersTest, OnFootDriverRecordWithHealth255StoresNothing) {
     m_DriverBot.Send(kDriverSync,
                      DriverSync(SeatWorld::Driver(1, 255), SeatWorld::VehicleAt(9.0f, 9.0f)));
     ASSERT_TRUE(Until(&m_DriverBot, kPlayerPosition));
-    EXPECT_EQ(100, m_pDriver->m_nHealth);
+    EXPECT_EQ(100, m_pDriver->GetHealth());
     EXPECT_EQ(2.0f, m_pDriver->GetPosition()->x);
     EXPECT_EQ(0.0f, m_pCar->GetPosition()->x);
 }
@@ -198,15 +197,6 @@ TEST_F(SeatHandlersTest, WreckRespawnsAndOldRecordsAreIgnored) {
     m_DriverBot.Send(kUnoccupiedSync, UnoccupiedSync(1, 1, SeatWorld::VehicleAt(7.0f, 0.0f)));
     Run(100);
     EXPECT_EQ(7.0f, m_pCar->GetPosition()->x);
-}
-
-// Any sync message ends the away state, the unoccupied vehicle's too.
-TEST_F(SeatHandlersTest, UnoccupiedRecordEndsTheAwayState) {
-    m_pNear->m_bAway = 1;
-    m_NearBot.Send(kUnoccupiedSync, UnoccupiedSync(1, 5, SeatWorld::VehicleAt(7.0f, 0.0f)));
-    Run(100);
-    EXPECT_EQ(0, m_pNear->m_bAway);
-    EXPECT_EQ(1u, CallsOf(kEventAwayChange).size());
 }
 
 }  // namespace

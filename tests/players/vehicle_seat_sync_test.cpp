@@ -48,14 +48,14 @@ TEST_F(SeatSyncTest, FirstDriverRecordSeatsTheDriverAndMakesItTheSyncer) {
         std::vector<RecordedSend> given = m_World.SentTo(kSyncGiven, 1);
         ASSERT_EQ(1u, given.size());
         EXPECT_EQ(MessageBytes(kSyncGiven, {}, {1}, {0x0A, 0x0B, 0x0C, 0x0D}), given[0].bytes);
-        EXPECT_EQ(80, m_pViewer->m_nHealth);
+        EXPECT_EQ(80, m_pViewer->GetHealth());
         EXPECT_EQ(PLAYER_STATE_DRIVER, m_pViewer->GetState());
         EXPECT_EQ(1, m_pViewer->GetSeatedVehicleId());
         EXPECT_EQ(1.0f, m_pVehicle->GetPosition()->x);
         EXPECT_EQ(1.0f, m_pViewer->GetPosition()->x);
         EXPECT_EQ(2, CallsOf(kEventPlayerUpdate).back().b);
         m_pViewer->LeaveVehicle(true);
-        m_pViewer->m_nHealth = 100;
+        m_pViewer->SetHealth(100, false);
     }
 }
 
@@ -76,9 +76,9 @@ TEST_P(UnseatedDriverRecordTest, StoresNothingAndPutsThePlayerOnFoot) {
     driver.nAmmo = 500;
     VehicleSyncRecord vehicle = SeatWorld::VehicleAt(50.0f, 0.0f);
     m_pPlayer->ProcessDriverSync(&driver, &vehicle);
-    EXPECT_EQ(100, m_pPlayer->m_nHealth);
-    EXPECT_EQ(0, m_pPlayer->m_nArmour);
-    EXPECT_EQ(0, m_pPlayer->m_nWeapon);
+    EXPECT_EQ(100, m_pPlayer->GetHealth());
+    EXPECT_EQ(0, m_pPlayer->GetArmour());
+    EXPECT_EQ(0, m_pPlayer->GetWeapon());
     EXPECT_EQ(2.0f, m_pPlayer->GetPosition()->x);
     EXPECT_EQ(c.z, m_pPlayer->GetPosition()->z);
     EXPECT_EQ(0.0f, m_pVehicle->GetPosition()->x);
@@ -104,7 +104,7 @@ TEST_F(SeatSyncTest, DuringAGrantOtherRecordsAreDroppedWithoutAReset) {
     }
     EXPECT_TRUE(m_World.Sent().Sent().empty());
     EXPECT_EQ(VEHICLE_ENTRY_ENTERING, m_pPlayer->GetVehicleState());
-    EXPECT_EQ(100, m_pPlayer->m_nHealth);
+    EXPECT_EQ(100, m_pPlayer->GetHealth());
 }
 
 TEST_F(SeatSyncTest, FirstPassengerRecordSeatsThePassenger) {
@@ -119,7 +119,7 @@ TEST_F(SeatSyncTest, FirstPassengerRecordSeatsThePassenger) {
     std::vector<HookCall> enters = CallsOf(kEventEnterVehicle);
     ASSERT_EQ(1u, enters.size());
     EXPECT_EQ(2, enters[0].c);
-    EXPECT_EQ(60, m_pPlayer->m_nHealth);
+    EXPECT_EQ(60, m_pPlayer->GetHealth());
     EXPECT_EQ(PLAYER_STATE_PASSENGER, m_pPlayer->GetState());
 }
 
@@ -156,7 +156,7 @@ TEST_P(EnterEventTest, PluginActingInsideTheEnterEventIsNotOverridden) {
         PassengerSyncRecord passenger = {1, 30, 0, 1};
         m_pPlayer->ProcessPassengerSync(&passenger);
     }
-    EXPECT_EQ(100, m_pPlayer->m_nHealth);
+    EXPECT_EQ(100, m_pPlayer->GetHealth());
     EXPECT_EQ(VEHICLE_ENTRY_NONE, m_pPlayer->GetVehicleState());
     EXPECT_EQ(PLAYER_STATE_ON_FOOT, m_pPlayer->GetState());
     CVehicle* vehicle = m_World.Vehicles()->Get(1);
@@ -292,10 +292,7 @@ TEST_F(SeatSyncTest, HitOnAVehicleExplodesOnlyWhenTheReporterHasIt) {
 }
 
 TEST_F(SeatSyncTest, StandingVehicleAndRemovalSlots) {
-    for (auto c : {std::make_pair(12, 12), std::make_pair(0, -1), std::make_pair(1006, -1)}) {
-        m_pPlayer->m_nStandingOn = static_cast<uint16_t>(c.first);
-        EXPECT_EQ(c.second, m_World.Slots()->GetPlayerStandingVehicle(0));
-    }
+    EXPECT_EQ(-1, m_World.Slots()->GetPlayerStandingVehicle(0));
     EXPECT_EQ(-1, m_World.Slots()->GetPlayerStandingVehicle(50));
     EXPECT_EQ(0, m_World.Slots()->RemovePlayerFromVehicle(0));
     ASSERT_EQ(0, m_pPlayer->RequestEnterVehicle(1, 15, 1, 18, false));

@@ -558,6 +558,20 @@ void CPlayer::LeaveVehicle(bool raiseExit) {
     vehicle->Release();
 }
 
+void CPlayer::ResetToOnFoot(float zOffset) {
+    if (IsMarkedForDeletion()) {
+        return;
+    }
+    LeaveVehicle(true);
+    m_nAction = 0;
+    m_Weapons.SelectSlotZero();
+    m_vSpeed.Zero();
+    StorePosition(m_vPosition.x, m_vPosition.y, m_vPosition.z + zOffset);
+    m_nPendingSync = PENDING_SYNC_ON_FOOT;
+    SetState(PLAYER_STATE_ON_FOOT);
+    g_pPluginManager->OnPlayerUpdate(this, 0);
+}
+
 void CPlayer::ProcessEntryDeadlines() {
     uint32_t now = Now();
     if (m_nVehicleState == VEHICLE_ENTRY_ENTERING && m_nEntryDeadline != 0 &&

@@ -1,0 +1,39 @@
+#include "server/players/player_class_table.h"
+
+#include "base/position_clamp.h"
+
+namespace {
+
+void StoreClamped(CVector* field, float x, float y, float z) {
+    *field = CVector(x, y, z);
+    ClampPosition(field);
+}
+
+}  // namespace
+
+int32_t CPlayerClassTable::AddPlayerClass(const PlayerClass* record) {
+    if (record == nullptr || m_nClassCount >= kMaxPlayerClassCount) {
+        return -1;
+    }
+    m_aClasses[m_nClassCount] = *record;
+    return m_nClassCount++;
+}
+
+const PlayerClass* CPlayerClassTable::GetPlayerClass(int32_t index) const {
+    if (index < 0 || index >= m_nClassCount) {
+        return nullptr;
+    }
+    return &m_aClasses[index];
+}
+
+void CPlayerClassTable::SetSpawnPlayerPosition(float x, float y, float z) {
+    StoreClamped(&m_vSpawnPlayerPos, x, y, z);
+}
+
+void CPlayerClassTable::SetSpawnCameraPosition(float x, float y, float z) {
+    StoreClamped(&m_vSpawnCameraPos, x, y, z);
+}
+
+void CPlayerClassTable::SetSpawnCameraLookAt(float x, float y, float z) {
+    StoreClamped(&m_vSpawnCameraLookAt, x, y, z);
+}

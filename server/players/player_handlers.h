@@ -1,0 +1,12 @@
+// The client messages of a joined player's life and state: the client flag
+// (155, 156), class selection (164), the spawn request and spawn (165, 166),
+// the death report (167), a dropped weapon (176) and the client stat (185).
+#pragma once
+
+class CNetwork;
+class CPlayerPool;
+
+// The pool the handlers find the sender in; null while there is none.
+typedef CPlayerPool* (*PlayerPoolSource)();
+
+void RegisterPlayerHandlers(CNetwork* pNetwork, PlayerPoolSource pfnPlayers);
