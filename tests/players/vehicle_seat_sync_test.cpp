@@ -303,4 +303,32 @@ TEST_F(SeatSyncTest, StandingVehicleAndRemovalSlots) {
     EXPECT_EQ(kNoVehiclePlayer, m_pVehicle->GetDriver());
 }
 
+// A plugin moving the vehicle with removeOccupants: each occupant is sent
+// its own position and leaves, with the exit event; without send nobody
+// leaves.
+TEST_F(SeatSyncTest, VehicleMovedWithRemoveOccupantsEjectsThem) {
+    ASSERT_EQ(0, m_pPlayer->RequestEnterVehicle(1, 15, 1, 18, false));
+    ASSERT_TRUE(m_pPlayer->ConfirmDriverSeat(m_pVehicle));
+    m_pVehicle->SetPosition(5.0f, 0.0f, 0.0f, true, false);
+    EXPECT_EQ(VEHICLE_ENTRY_SEATED, m_pPlayer->GetVehicleState());
+    m_World.Sent().Clear();
+    ASSERT_EQ(1, m_World.Slots()->SetVehiclePosition(1, 6.0f, 0.0f, 0.0f, 1));
+    EXPECT_EQ(VEHICLE_ENTRY_NONE, m_pPlayer->GetVehicleState());
+    EXPECT_EQ(1u, m_World.SentTo(kPlayerPosition, 0).size());
+    EXPECT_EQ(1u, CallsOf(kEventExitVehicle).size());
+    EXPECT_EQ(6.0f, m_pVehicle->GetPosition()->x);
+}
+
+TEST_F(SeatSyncTest, RespawnAndExplodeSlots) {
+    EXPECT_EQ(0, m_World.Slots()->RespawnVehicle(999));
+    EXPECT_EQ(0, m_World.Slots()->ExplodeVehicle(999));
+    EXPECT_EQ(1, m_World.Slots()->ExplodeVehicle(1));
+    EXPECT_TRUE(m_pVehicle->IsWrecked());
+    // A wreck refuses entry.
+    EXPECT_EQ(2, m_pPlayer->RequestEnterVehicle(1, 15, 1, 18, false));
+    EXPECT_EQ(1, m_World.Slots()->RespawnVehicle(1));
+    EXPECT_FALSE(m_pVehicle->IsWrecked());
+    EXPECT_EQ(1, m_pVehicle->GetSpawnSequence());
+}
+
 }  // namespace
