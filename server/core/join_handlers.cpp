@@ -77,14 +77,6 @@ void RejectJoin(int slot, uint8_t code, const char* format, A... args) {
     KickSlot(slot, false);
 }
 
-template <class T>
-void ReadField(RakNet::BitStream* bs, T* out) {
-    T value = 0;
-    if (bs->Read(value)) {
-        *out = value;
-    }
-}
-
 // The name's bytes after its length; a name the payload does not hold whole
 // reads as empty.
 void ReadName(RakNet::BitStream* bs, uint8_t length, char* name) {

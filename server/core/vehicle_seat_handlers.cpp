@@ -30,15 +30,6 @@ CPlayer* FindStartedSender(int slot) {
     return pool != nullptr ? pool->Get(slot) : nullptr;
 }
 
-template <class T>
-T ReadOrZero(RakNet::BitStream* bs) {
-    T value = 0;
-    if (!bs->Read(value)) {
-        value = 0;
-    }
-    return value;
-}
-
 // A record the payload does not hold whole keeps its initial value.
 template <class T>
 void ReadRecord(RakNet::BitStream* bs, T* record) {
@@ -55,7 +46,8 @@ void WithSyncingSender(int slot, RakNet::BitStream* bs, F process) {
     if (player == nullptr) {
         return;
     }
-    uint32_t sequence = ReadOrZero<uint32_t>(bs);
+    uint32_t sequence = 0;
+    ReadField(bs, &sequence);
     player->Lock();
     player->AcknowledgeSequence(sequence);
     process(player);
@@ -96,8 +88,10 @@ void HandleUnoccupiedVehicleSync(int slot, int /*id*/, const unsigned char* payl
     // Any sync message ends the sender's away state.
     player->MarkActive();
     RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
-    uint16_t vehicleId = ReadOrZero<uint16_t>(&bs);
-    uint16_t spawnSequence = ReadOrZero<uint16_t>(&bs);
+    uint16_t vehicleId = 0;
+    uint16_t spawnSequence = 0;
+    ReadField(&bs, &vehicleId);
+    ReadField(&bs, &spawnSequence);
     VehicleSyncRecord record = EmptyVehicleSyncRecord();
     ReadRecord(&bs, &record);
     CVehicle* vehicle = vehicleId != 0 ? vehicles->Get(vehicleId) : nullptr;
@@ -117,12 +111,14 @@ void HandleEnterVehicleRequest(int slot, int /*id*/, const unsigned char* payloa
         return;
     }
     RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
-    uint16_t vehicleId = ReadOrZero<uint16_t>(&bs);
-    uint8_t entryCodeA = ReadOrZero<uint8_t>(&bs);
-    uint8_t entryCodeB = ReadOrZero<uint8_t>(&bs);
-    uint8_t seatRole = ReadOrZero<uint8_t>(&bs);
+    uint16_t vehicleId = 0;
+    uint8_t entryCodes[3] = {};
+    ReadField(&bs, &vehicleId);
+    for (uint8_t& code : entryCodes) {
+        ReadField(&bs, &code);
+    }
     player->Lock();
-    player->RequestEnterVehicle(vehicleId, entryCodeA, entryCodeB, seatRole, false);
+    player->RequestEnterVehicle(vehicleId, entryCodes[0], entryCodes[1], entryCodes[2], false);
     player->Release();
 }
 

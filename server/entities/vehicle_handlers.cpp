@@ -5,6 +5,7 @@
 #include "server/entities/vehicle.h"
 #include "server/entities/vehicle_pool.h"
 #include "server/net/network.h"
+#include "server/net/wire.h"
 #include "server/streaming/streamer.h"
 #include "transport/bit_stream.h"
 
@@ -15,16 +16,6 @@ constexpr int kVehicleFlag8ReportId = 179;
 constexpr int kVehicleChannelChangeId = 180;
 
 CVehiclePool* g_pHandlerPool = nullptr;
-
-// A field the payload does not hold whole reads as zero.
-template <class T>
-T ReadField(RakNet::BitStream* bs) {
-    T value = 0;
-    if (!bs->Read(value)) {
-        value = 0;
-    }
-    return value;
-}
 
 // The message's vehicle and its sender, both existing; else false.
 struct VehicleReport {
@@ -41,8 +32,9 @@ bool ReadReport(int playerIndex, const unsigned char* payload, unsigned int leng
         return false;
     }
     RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
-    uint16_t vehicleId = ReadField<uint16_t>(&bs);
-    report->nValue = ReadField<uint8_t>(&bs);
+    uint16_t vehicleId = 0;
+    ReadField(&bs, &vehicleId);
+    ReadField(&bs, &report->nValue);
     report->pSender = streamer->GetPlayer(static_cast<uint32_t>(playerIndex));
     report->pVehicle = pool->Get(vehicleId);
     return report->pSender != nullptr && report->pVehicle != nullptr;

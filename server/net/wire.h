@@ -8,9 +8,7 @@
 
 #include <cstdint>
 
-namespace RakNet {
-class BitStream;
-}
+#include "transport/bit_stream.h"
 
 // Blocks.
 void WriteBlock(RakNet::BitStream* bs, const void* block, unsigned int size);
@@ -43,3 +41,14 @@ void WriteText32(RakNet::BitStream* bs, const char* text, unsigned int limit = 0
 bool ReadText8(RakNet::BitStream* bs, char* out, unsigned int outSize);
 bool ReadText16(RakNet::BitStream* bs, char* out, unsigned int outSize);
 bool ReadText32(RakNet::BitStream* bs, char* out, unsigned int outSize);
+
+// A number the payload holds whole; otherwise out keeps its value.
+template <class T>
+bool ReadField(RakNet::BitStream* bs, T* out) {
+    T value = 0;
+    if (!bs->Read(value)) {
+        return false;
+    }
+    *out = value;
+    return true;
+}

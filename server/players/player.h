@@ -314,6 +314,8 @@ private:
     bool MakeRoomInDriverSeat(CVehicle* vehicle, int32_t makeRoom);
     uint8_t GrantEntry(CVehicle* vehicle, uint8_t entryCodeA, uint8_t entryCodeB,
                        uint8_t seatRole);
+    void WriteEntryRequest(COutgoingMessage* message, uint16_t vehicleId, uint8_t entryCodeA,
+                           uint8_t entryCodeB, uint8_t seatRole) const;
     void SendEnterVehicleReply(uint16_t vehicleId, uint8_t entryCodeA, uint8_t entryCodeB,
                                uint8_t seatRole, uint8_t code);
     bool HoldsEntryPoint(const CVehicle* vehicle) const;

@@ -289,17 +289,23 @@ uint8_t CPlayer::GrantEntry(CVehicle* vehicle, uint8_t a, uint8_t b, uint8_t rol
     return ENTRY_GRANTED;
 }
 
+// The notice and the refusal both start with the player and the request.
+void CPlayer::WriteEntryRequest(COutgoingMessage* message, uint16_t vehicleId, uint8_t a,
+                                uint8_t b, uint8_t role) const {
+    message->Write(m_nKey);
+    message->Write(vehicleId);
+    message->Write(a);
+    message->Write(b);
+    message->Write(role);
+}
+
 void CPlayer::SendEnterVehicle(CPlayer* recipient, uint16_t vehicleId, uint8_t a, uint8_t b,
                                uint8_t role) {
     if (recipient == nullptr) {
         return;
     }
     COutgoingMessage message(ServerMessage::EnterVehicleNotice);
-    message.Write(m_nKey);
-    message.Write(vehicleId);
-    message.Write(a);
-    message.Write(b);
-    message.Write(role);
+    WriteEntryRequest(&message, vehicleId, a, b, role);
     if (recipient == this) {
         CVehicle* vehicle = FindVehicle(vehicleId);
         message.Write(vehicle != nullptr ? vehicle->GetChannel() : static_cast<uint8_t>(0));
@@ -311,11 +317,7 @@ void CPlayer::SendEnterVehicle(CPlayer* recipient, uint16_t vehicleId, uint8_t a
 void CPlayer::SendEnterVehicleReply(uint16_t vehicleId, uint8_t a, uint8_t b, uint8_t role,
                                     uint8_t code) {
     COutgoingMessage message(ServerMessage::EnterVehicleReply);
-    message.Write(m_nKey);
-    message.Write(vehicleId);
-    message.Write(a);
-    message.Write(b);
-    message.Write(role);
+    WriteEntryRequest(&message, vehicleId, a, b, role);
     message.Write(code);
     g_pNetwork->SendToPlayer(m_nId, message);
 }

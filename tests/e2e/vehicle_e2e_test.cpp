@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/bot/bot.h"
+#include "tests/bot/seat_payloads.h"
 #include "tests/e2e/script_server.h"
 
 namespace {
@@ -43,62 +44,18 @@ constexpr int kVehicleKilled = 254;
 constexpr float kSpawnX = -657.786f;
 constexpr float kSpawnY = 762.576f;
 
-#pragma pack(push, 1)
-struct DriverRecord {
-    uint16_t nKeys;
-    uint16_t nVehicleId;
-    uint16_t nAmmo;
-    uint8_t nHealth;
-    uint8_t nArmour;
-    uint8_t nWeapon;
-};
-struct VehicleRecord {
-    float afPosition[3];
-    float afSpeed[3];
-    float afRotation[4];
-    uint32_t nDamage;
-    float fHealth;
-    uint8_t bRespawnWatch;
-    uint32_t nSyncValue1;
-    uint32_t nSyncValue2;
-    uint16_t nTail;
-};
-#pragma pack(pop)
-
-template <class T>
-void PutBlock(Bytes* out, const T& block) {
-    const uint8_t* raw = reinterpret_cast<const uint8_t*>(&block);
-    for (size_t i = sizeof(T); i > 0; i--) {
-        out->push_back(raw[i - 1]);
-    }
-}
-
-VehicleRecord VehicleAt(float x, float y) {
-    VehicleRecord record = {};
+VehicleSyncRecord VehicleAt(float x, float y) {
+    VehicleSyncRecord record = EmptyVehicleSyncRecord();
     record.afPosition[0] = x;
     record.afPosition[1] = y;
     record.afPosition[2] = 11.6f;
-    record.afRotation[3] = 1.0f;
     record.fHealth = 1000.0f;
     return record;
 }
 
 Bytes DriverSync(uint16_t vehicleId, uint8_t health, float x) {
-    DriverRecord driver = {0, vehicleId, 0, health, 0, 0};
-    Bytes payload;
-    PutU32(&payload, 0);
-    PutBlock(&payload, driver);
-    PutBlock(&payload, VehicleAt(x, kSpawnY));
-    return payload;
-}
-
-Bytes EnterRequest(uint16_t vehicleId, uint8_t a, uint8_t b, uint8_t role) {
-    Bytes payload;
-    PutU16(&payload, vehicleId);
-    payload.push_back(a);
-    payload.push_back(b);
-    payload.push_back(role);
-    return payload;
+    DriverSyncRecord driver = {0, vehicleId, 0, health, 0, 0};
+    return DriverSyncPayload(driver, VehicleAt(x, kSpawnY));
 }
 
 struct Player {
@@ -179,7 +136,7 @@ TEST_F(VehicleE2eTest, EntryGrantedThenTheFirstRecordSeatsAndRelaysToViewersOnly
     ASSERT_GT(car, 0);
     ASSERT_EQ("0", m_Server.Run("IsVehicleStreamedForPlayer " + std::to_string(car) + " 2"));
 
-    ASSERT_TRUE(Granted(&driver, EnterRequest(static_cast<uint16_t>(car), 15, 1, 18)));
+    ASSERT_TRUE(Granted(&driver, EnterRequestPayload(static_cast<uint16_t>(car), 15, 1, 18)));
     std::optional<BotMessage> seen = near.bot.WaitFor(kNotice, kTimeoutMs);
     ASSERT_TRUE(seen);
     EXPECT_EQ(9u, seen->payload.size());
@@ -211,11 +168,11 @@ struct RefusalCase {
 // its own.
 TEST_F(VehicleE2eTest, RefusalCodes) {
     const RefusalCase cases[] = {
-        {130, EnterRequest(0, 11, 4, 18), EnterRequest(0, 15, 1, 18), 9},
-        {130, EnterRequest(0, 11, 4, 17), EnterRequest(0, 11, 4, 18), 7},
-        {130, EnterRequest(0, 15, 1, 18), EnterRequest(0, 15, 1, 18), 8},
-        {166, EnterRequest(0, 0, 255, 18), EnterRequest(0, 0, 255, 18), 15},
-        {136, EnterRequest(0, 0, 0, 0), EnterRequest(0, 0, 0, 0), 20},
+        {130, EnterRequestPayload(0, 11, 4, 18), EnterRequestPayload(0, 15, 1, 18), 9},
+        {130, EnterRequestPayload(0, 11, 4, 17), EnterRequestPayload(0, 11, 4, 18), 7},
+        {130, EnterRequestPayload(0, 15, 1, 18), EnterRequestPayload(0, 15, 1, 18), 8},
+        {166, EnterRequestPayload(0, 0, 255, 18), EnterRequestPayload(0, 0, 255, 18), 15},
+        {136, EnterRequestPayload(0, 0, 0, 0), EnterRequestPayload(0, 0, 0, 0), 20},
     };
     float dx = 2.0f;
     for (RefusalCase c : cases) {
@@ -232,7 +189,7 @@ TEST_F(VehicleE2eTest, RefusalCodes) {
     // The game mode refuses in the request event.
     int car = AddCar(130, dx);
     ASSERT_EQ("ok", m_Server.Run("react 13 0"));
-    EXPECT_EQ(70, ReplyTo(&m_Players[2], EnterRequest(static_cast<uint16_t>(car), 15, 1, 18)));
+    EXPECT_EQ(70, ReplyTo(&m_Players[2], EnterRequestPayload(static_cast<uint16_t>(car), 15, 1, 18)));
 }
 
 TEST_F(VehicleE2eTest, OnFootDriverRecordWithHealth255ChangesNothing) {
@@ -277,11 +234,9 @@ TEST_F(VehicleE2eTest, WreckRespawnsWithTheNextSequenceAndOldRecordsAreIgnored) 
     ASSERT_TRUE(WaitUntil("GetVehicleSyncKind " + id, "4"));
     Player& now = m_Players[std::stoi(m_Server.Run("GetVehicleSyncer " + id))];
     for (uint16_t sequence : {0, 1}) {
-        Bytes payload;
-        PutU16(&payload, static_cast<uint16_t>(car));
-        PutU16(&payload, sequence);
-        PutBlock(&payload, VehicleAt(kSpawnX + 7.0f + sequence, kSpawnY));
-        now.bot.Send(kUnoccupiedSync, payload);
+        now.bot.Send(kUnoccupiedSync, UnoccupiedSyncPayload(static_cast<uint16_t>(car), sequence,
+                                                            VehicleAt(kSpawnX + 7.0f + sequence,
+                                                                      kSpawnY)));
         now.bot.Collect(kQuietMs);
     }
     std::string position = m_Server.Run("GetVehiclePosition " + id + " x y z");
@@ -294,21 +249,21 @@ TEST_F(VehicleE2eTest, PluginActingInsideTheVehicleEvents) {
     int car = AddCar(130, 3.0f);
     uint16_t id = static_cast<uint16_t>(car);
     ASSERT_EQ("ok", m_Server.Run("react 13 1 DeleteVehicle " + std::to_string(car)));
-    EXPECT_EQ(70, ReplyTo(&m_Players[0], EnterRequest(id, 15, 1, 18)));
+    EXPECT_EQ(70, ReplyTo(&m_Players[0], EnterRequestPayload(id, 15, 1, 18)));
     EXPECT_EQ("0", m_Server.Run("GetVehicleModel " + std::to_string(car)));
 
     car = AddCar(130, 3.0f);
     id = static_cast<uint16_t>(car);
     ASSERT_TRUE(WaitUntil("IsVehicleStreamedForPlayer " + std::to_string(car) + " 0", "1"));
     ASSERT_EQ("ok", m_Server.Run("react 14 1 RemovePlayerFromVehicle 0"));
-    ASSERT_TRUE(Granted(&m_Players[0], EnterRequest(id, 15, 1, 18)));
+    ASSERT_TRUE(Granted(&m_Players[0], EnterRequestPayload(id, 15, 1, 18)));
     m_Players[0].bot.Send(kDriverSync, DriverSync(id, 50, kSpawnX + 3.0f));
     EXPECT_TRUE(m_Server.WaitForLine("react 14 1"));
     EXPECT_EQ("100", m_Server.Run("GetPlayerHealth 0"));
     EXPECT_EQ("0", m_Server.Run("GetPlayerInVehicleStatus 0"));
 
     ASSERT_EQ("ok", m_Server.Run("react 15 1 DeleteVehicle " + std::to_string(car)));
-    ASSERT_TRUE(Granted(&m_Players[0], EnterRequest(id, 15, 1, 18)));
+    ASSERT_TRUE(Granted(&m_Players[0], EnterRequestPayload(id, 15, 1, 18)));
     m_Players[0].bot.Send(kDriverSync, DriverSync(id, 50, kSpawnX + 3.0f));
     ASSERT_TRUE(WaitUntil("GetPlayerInVehicleStatus 0", "3"));
     EXPECT_EQ("1", m_Server.Run("RemovePlayerFromVehicle 0"));

@@ -16,6 +16,7 @@
 #include "server/players/player_server_hooks.h"
 #include "server/players/sync_records.h"
 #include "server/plugins/zorv_plugin_api.h"
+#include "tests/bot/seat_payloads.h"
 #include "tests/net/send_recorder.h"
 #include "tests/players/player_server.h"
 
@@ -61,15 +62,6 @@ private:
     PlayerServer m_Server;
     std::unique_ptr<SendRecorder> m_pRecorder;
 };
-
-// A block as it travels: its memory image reversed end to end.
-template <class T>
-void AppendBlock(std::vector<uint8_t>* out, const T& block) {
-    const uint8_t* raw = reinterpret_cast<const uint8_t*>(&block);
-    for (size_t i = sizeof(T); i > 0; i--) {
-        out->push_back(raw[i - 1]);
-    }
-}
 
 // The message's bytes as the recorder holds them: the id, then a u32 key
 // and what follows, big-endian.

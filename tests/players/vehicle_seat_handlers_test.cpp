@@ -9,6 +9,7 @@
 #include "server/core/server.h"
 #include "server/streaming/streamer.h"
 #include "tests/bot/bot.h"
+#include "tests/bot/seat_payloads.h"
 #include "tests/players/seat_world.h"
 
 namespace {
@@ -25,31 +26,6 @@ constexpr int kVehicleCreate = 238;
 constexpr int kVehicleDestroy = 239;
 constexpr int kSyncGiven = 253;
 constexpr int kVehicleKilled = 254;
-
-Bytes EnterRequest(uint16_t vehicleId, uint8_t a, uint8_t b, uint8_t role) {
-    Bytes payload;
-    PutU16(&payload, vehicleId);
-    payload.push_back(a);
-    payload.push_back(b);
-    payload.push_back(role);
-    return payload;
-}
-
-Bytes DriverSync(const DriverSyncRecord& driver, const VehicleSyncRecord& vehicle) {
-    Bytes payload;
-    PutU32(&payload, 0);
-    AppendBlock(&payload, driver);
-    AppendBlock(&payload, vehicle);
-    return payload;
-}
-
-Bytes UnoccupiedSync(uint16_t vehicleId, uint16_t spawnSequence, const VehicleSyncRecord& record) {
-    Bytes payload;
-    PutU16(&payload, vehicleId);
-    PutU16(&payload, spawnSequence);
-    AppendBlock(&payload, record);
-    return payload;
-}
 
 // Driver and passenger bots beside a car at the origin, one bot far away.
 class SeatHandlersTest : public ::testing::Test {
@@ -74,9 +50,9 @@ protected:
     bool Until(Bot* bot, int id) { return m_World.Host().FramesUntil(bot, id); }
     // The driver bot asks for the driver seat and sends its first record.
     void Drive() {
-        m_DriverBot.Send(kEnterRequest, EnterRequest(1, 15, 1, 18));
+        m_DriverBot.Send(kEnterRequest, EnterRequestPayload(1, 15, 1, 18));
         ASSERT_TRUE(Until(&m_DriverBot, kNotice));
-        m_DriverBot.Send(kDriverSync, DriverSync(SeatWorld::Driver(1, 80),
+        m_DriverBot.Send(kDriverSync, DriverSyncPayload(SeatWorld::Driver(1, 80),
                                                  SeatWorld::VehicleAt(1.0f, 0.5f)));
         ASSERT_TRUE(Until(&m_DriverBot, kSyncGiven));
     }
@@ -102,7 +78,7 @@ TEST_F(SeatHandlersTest, RequestGrantedThenTheFirstRecordSeatsTheDriver) {
     // The relay: the near bot streams the car, the far one does not.
     m_NearBot.ClearMessages();
     m_DriverBot.Send(kDriverSync,
-                     DriverSync(SeatWorld::Driver(1, 80), SeatWorld::VehicleAt(1.5f, 0.5f)));
+                     DriverSyncPayload(SeatWorld::Driver(1, 80), SeatWorld::VehicleAt(1.5f, 0.5f)));
     ASSERT_TRUE(Until(&m_NearBot, kDriverSync));
     Bytes relay = m_NearBot.All(kDriverSync)[0].payload;
     ASSERT_EQ(1u + 9u + 59u, relay.size());
@@ -115,7 +91,7 @@ TEST_F(SeatHandlersTest, RequestGrantedThenTheFirstRecordSeatsTheDriver) {
 
 TEST_F(SeatHandlersTest, TakenDriverSeatIsRefusedWithNine) {
     Drive();
-    m_NearBot.Send(kEnterRequest, EnterRequest(1, 15, 1, 18));
+    m_NearBot.Send(kEnterRequest, EnterRequestPayload(1, 15, 1, 18));
     ASSERT_TRUE(Until(&m_NearBot, kReply));
     Bytes reply = m_NearBot.All(kReply)[0].payload;
     ASSERT_EQ(10u, reply.size());
@@ -126,14 +102,14 @@ TEST_F(SeatHandlersTest, RefusalInTheRequestEventIsSeventy) {
     g_HookHandler = [](const HookCall& call) {
         return call.event == kEventRequestEnterVehicle ? 0 : 1;
     };
-    m_DriverBot.Send(kEnterRequest, EnterRequest(1, 15, 1, 18));
+    m_DriverBot.Send(kEnterRequest, EnterRequestPayload(1, 15, 1, 18));
     ASSERT_TRUE(Until(&m_DriverBot, kReply));
     EXPECT_EQ(70, m_DriverBot.All(kReply)[0].payload.back());
     EXPECT_EQ(0, m_DriverBot.Count(kNotice));
 }
 
 TEST_F(SeatHandlersTest, FarCarCannotBeAskedFor) {
-    m_FarBot.Send(kEnterRequest, EnterRequest(1, 15, 1, 18));
+    m_FarBot.Send(kEnterRequest, EnterRequestPayload(1, 15, 1, 18));
     ASSERT_TRUE(Until(&m_FarBot, kReply));
     EXPECT_EQ(2, m_FarBot.All(kReply)[0].payload.back());
 }
@@ -142,7 +118,7 @@ TEST_F(SeatHandlersTest, FarCarCannotBeAskedFor) {
 // vehicle once defeated the health check: nothing of it is stored.
 TEST_F(SeatHandlersTest, OnFootDriverRecordWithHealth255StoresNothing) {
     m_DriverBot.Send(kDriverSync,
-                     DriverSync(SeatWorld::Driver(1, 255), SeatWorld::VehicleAt(9.0f, 9.0f)));
+                     DriverSyncPayload(SeatWorld::Driver(1, 255), SeatWorld::VehicleAt(9.0f, 9.0f)));
     ASSERT_TRUE(Until(&m_DriverBot, kPlayerPosition));
     EXPECT_EQ(100, m_pDriver->GetHealth());
     EXPECT_EQ(2.0f, m_pDriver->GetPosition()->x);
@@ -150,7 +126,7 @@ TEST_F(SeatHandlersTest, OnFootDriverRecordWithHealth255StoresNothing) {
 }
 
 TEST_F(SeatHandlersTest, AbortEndsTheGrant) {
-    m_DriverBot.Send(kEnterRequest, EnterRequest(1, 15, 1, 18));
+    m_DriverBot.Send(kEnterRequest, EnterRequestPayload(1, 15, 1, 18));
     ASSERT_TRUE(Until(&m_DriverBot, kNotice));
     ASSERT_TRUE(m_pDriver->IsEntryGranted());
     m_DriverBot.Send(kEnterAbort);
@@ -191,10 +167,10 @@ TEST_F(SeatHandlersTest, WreckRespawnsAndOldRecordsAreIgnored) {
 
     m_World.Streamer()->FindVehicleSyncer(m_pCar);
     ASSERT_EQ(m_pDriver->GetId(), m_pCar->GetSyncer());
-    m_DriverBot.Send(kUnoccupiedSync, UnoccupiedSync(1, 0, SeatWorld::VehicleAt(7.0f, 0.0f)));
+    m_DriverBot.Send(kUnoccupiedSync, UnoccupiedSyncPayload(1, 0, SeatWorld::VehicleAt(7.0f, 0.0f)));
     Run(100);
     EXPECT_EQ(0.0f, m_pCar->GetPosition()->x);
-    m_DriverBot.Send(kUnoccupiedSync, UnoccupiedSync(1, 1, SeatWorld::VehicleAt(7.0f, 0.0f)));
+    m_DriverBot.Send(kUnoccupiedSync, UnoccupiedSyncPayload(1, 1, SeatWorld::VehicleAt(7.0f, 0.0f)));
     Run(100);
     EXPECT_EQ(7.0f, m_pCar->GetPosition()->x);
 }

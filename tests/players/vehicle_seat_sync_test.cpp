@@ -213,8 +213,8 @@ TEST_F(SeatSyncTest, DriverRelayGoesOnlyToViewersThatHaveTheVehicle) {
     VehicleSyncRecord state;
     m_pVehicle->FillSyncRecord(&state);
     EXPECT_EQ(0x01020304u, state.nSyncValue1);
-    AppendBlock(&expected, own);
-    AppendBlock(&expected, state);
+    PutBlock(&expected, own);
+    PutBlock(&expected, state);
     EXPECT_EQ(expected, relays[0].bytes);
 }
 
