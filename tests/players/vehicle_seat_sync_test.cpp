@@ -212,7 +212,9 @@ TEST_F(SeatSyncTest, DriverRelayGoesOnlyToViewersThatHaveTheVehicle) {
     DriverSyncRecord own = {0x0010, 1, 0, 80, 7, 0};
     VehicleSyncRecord state;
     m_pVehicle->FillSyncRecord(&state);
-    EXPECT_EQ(0x01020304u, state.nSyncValue1);
+    // Copied out: the record is packed, its fields are not aligned.
+    uint32_t syncValue1 = state.nSyncValue1;
+    EXPECT_EQ(0x01020304u, syncValue1);
     PutBlock(&expected, own);
     PutBlock(&expected, state);
     EXPECT_EQ(expected, relays[0].bytes);
