@@ -1,9 +1,9 @@
-// Arbitrary command lines and "server.cfg" files through the settings
-// readers of one server object, whose settings go back to their starting
-// values before every input. Checked: what holds after any input, and that
-// reading the file gives the settings that its lines give one by one (a
-// line ends at a line break; its text at 511 characters, at a zero byte
-// and before a final carriage return).
+// Arbitrary command lines and "server.cfg" files through the readers of one
+// settings object, which goes back to its starting values before every
+// input. Checked: what holds after any input, and that reading the file
+// gives the settings that its lines give one by one (a line ends at a line
+// break; its text at 511 characters, at a zero byte and before a final
+// carriage return).
 //
 // Input: the command line, one argument per line, up to the first zero byte;
 // everything after it is the file, byte for byte. Without a zero byte the
@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/scoped_working_folder.h"
 #include "server/core/server.h"
-#include "tests/bot/free_udp_port.h"
+#include "server/core/server_settings.h"
 #include "tests/bot/temp_folder.h"
 
 namespace {
@@ -45,19 +44,19 @@ namespace {
     X(m_bAnticheatOff)
 
 struct Settings {
-#define DECLARE_FIELD(name) decltype(CServer::name) name;
+#define DECLARE_FIELD(name) decltype(CServerSettings::name) name;
     SETTINGS_FIELDS(DECLARE_FIELD)
 #undef DECLARE_FIELD
 };
 
-void SaveSettings(const CServer& server, Settings* out) {
-#define SAVE_FIELD(name) std::memcpy(&out->name, &server.name, sizeof(out->name));
+void SaveSettings(const CServerSettings& settings, Settings* out) {
+#define SAVE_FIELD(name) std::memcpy(&out->name, &settings.name, sizeof(out->name));
     SETTINGS_FIELDS(SAVE_FIELD)
 #undef SAVE_FIELD
 }
 
-void RestoreSettings(const Settings& saved, CServer* server) {
-#define RESTORE_FIELD(name) std::memcpy(&server->name, &saved.name, sizeof(saved.name));
+void RestoreSettings(const Settings& saved, CServerSettings* settings) {
+#define RESTORE_FIELD(name) std::memcpy(&settings->name, &saved.name, sizeof(saved.name));
     SETTINGS_FIELDS(RESTORE_FIELD)
 #undef RESTORE_FIELD
 }
@@ -84,7 +83,7 @@ bool EndsWith(const char* text, const char* suffix) {
 }
 
 // What holds after any command line and any file.
-void CheckSettings(const CServer& s) {
+void CheckSettings(const CServerSettings& s) {
     CheckTerminated(s.m_szPassword);
     CheckTerminated(s.m_szServerName);
     CheckTerminated(s.m_szMapName);
@@ -110,7 +109,7 @@ void CheckSettings(const CServer& s) {
 struct Fixture {
     TempFolder folder{"fuzz-config"};
     std::string configFile = folder.Path() + "/server.cfg";
-    CServer* pServer = nullptr;
+    CServerSettings settings;
     Settings start;
 
     Fixture() {
@@ -118,23 +117,8 @@ struct Fixture {
         if (std::freopen("/dev/null", "w", stdout) == nullptr) {
             __builtin_trap();
         }
-        std::string port = std::to_string(FindFreeUdpPort());
-        char program[] = "zorv-server";
-        char option[] = "-port";
-        char* argv[] = {program, option, &port[0], nullptr};
-        {
-            // The server reads its files in the working folder.
-            ScopedWorkingFolder inFolder(folder.Path().c_str());
-            pServer = new CServer(3, argv);
-        }
-        g_pServer = pServer;
-        SaveSettings(*pServer, &start);
-        // As if the port were the default one, so that "port" lines count.
-        start.m_nPortOverride = 0;
-    }
-    ~Fixture() {
-        g_pServer = nullptr;
-        delete pServer;
+        // The defaults: no option given, so that "port" lines count.
+        SaveSettings(settings, &start);
     }
 };
 
@@ -175,21 +159,21 @@ std::vector<std::string> ModelLines(const uint8_t* data, size_t size) {
     return lines;
 }
 
-void ParseArguments(CServer* pServer, std::vector<std::string> args) {
+void ParseArguments(CServerSettings* pSettings, std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(&arg[0]);
     }
     argv.push_back(nullptr);
-    pServer->ParseCommandLine(static_cast<int>(args.size()), argv.data());
+    pSettings->ParseCommandLine(static_cast<int>(args.size()), argv.data());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Fixture s_fixture;
-    CServer* pServer = s_fixture.pServer;
-    RestoreSettings(s_fixture.start, pServer);
+    CServerSettings* pSettings = &s_fixture.settings;
+    RestoreSettings(s_fixture.start, pSettings);
 
     const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(data, 0, size));
     size_t argBytes = zero != nullptr ? static_cast<size_t>(zero - data) : 0;
@@ -198,28 +182,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> args = SplitArguments(data, argBytes);
 
     // The file's lines one by one.
-    ParseArguments(pServer, args);
+    ParseArguments(pSettings, args);
     for (const std::string& line : ModelLines(data + fileStart, size - fileStart)) {
-        pServer->ParseConfigLine(line.c_str());
+        pSettings->ParseConfigLine(line.c_str());
     }
-    pServer->ApplyAppendName();
+    pSettings->ApplyAppendName();
     Settings expected;
-    SaveSettings(*pServer, &expected);
+    SaveSettings(*pSettings, &expected);
 
     // The file as the server reads it.
-    RestoreSettings(s_fixture.start, pServer);
-    ParseArguments(pServer, args);
+    RestoreSettings(s_fixture.start, pSettings);
+    ParseArguments(pSettings, args);
     FILE* file = std::fopen(s_fixture.configFile.c_str(), "wb");
     if (file == nullptr) {
         __builtin_trap();
     }
     std::fwrite(data + fileStart, 1, size - fileStart, file);
     std::fclose(file);
-    pServer->LoadConfig(s_fixture.configFile.c_str());
-    pServer->ApplyAppendName();
-    CheckSettings(*pServer);
+    pSettings->LoadConfig(s_fixture.configFile.c_str());
+    pSettings->ApplyAppendName();
+    CheckSettings(*pSettings);
     Settings read;
-    SaveSettings(*pServer, &read);
+    SaveSettings(*pSettings, &read);
     if (!SameSettings(read, expected)) {
         __builtin_trap();
     }

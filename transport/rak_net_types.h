@@ -126,6 +126,13 @@ struct SystemAddress {
     }
 };
 
+// A connection slot and the address of the connection a message is meant
+// for, so that a slot taken over by another connection is not sent to.
+struct SlotTarget {
+    uint16_t slot = 0;
+    SystemAddress address;
+};
+
 struct RakNetGUID {
     uint64_t g = ~0ull;
     uint16_t systemIndex = 0xFFFF;

@@ -81,6 +81,9 @@ public:
                   PacketReliability reliability, char orderingChannel,
                   const AddressOrGUID systemIdentifier, bool broadcast,
                   uint32_t forceReceiptNumber = 0) override;
+    uint32_t SendToSlots(const char* data, int length, PacketPriority priority,
+                         PacketReliability reliability, char orderingChannel,
+                         const SlotTarget* targets, unsigned int count) override;
 
     Packet* Receive() override;
     void DeallocatePacket(Packet* packet) override;
@@ -145,7 +148,13 @@ public:
     void SetDatagramSinkForTest(DatagramSinkForTest* sink) { m_pTestSink = sink; }
 
 private:
-    enum CommandKind : uint8_t { CMD_SEND, CMD_CLOSE, CMD_CLOSE_ALL, CMD_SET_TIMEOUT };
+    enum CommandKind : uint8_t {
+        CMD_SEND,
+        CMD_SEND_TO_SLOTS,
+        CMD_CLOSE,
+        CMD_CLOSE_ALL,
+        CMD_SET_TIMEOUT
+    };
     struct Command {
         CommandKind m_nKind = CMD_SEND;
         bool m_bBroadcast = false;
@@ -159,6 +168,8 @@ private:
         // message allocates nothing once the buffers have grown.
         uint32_t m_nOffset = 0;
         uint32_t m_nBytes = 0;
+        // CMD_SEND_TO_SLOTS: that many SlotTargets follow the message's bytes.
+        uint32_t m_nTargets = 0;
     };
     struct ConnectionAttempt {
         SystemAddress m_Address;
@@ -233,10 +244,14 @@ private:
     // Commands from the application (network thread).
     void ProcessCommands(TimeUS nowUS);
     void ExecuteSend(const Command& c, TimeUS nowUS);
+    void ExecuteSendToSlots(const Command& c, TimeUS nowUS);
     void ExecuteClose(int slot, uint8_t channel, PacketPriority priority, TimeUS nowUS);
     void ExecuteSetTimeout(const Command& c);
+    // The command's bytes are data, then extra (the targets of a send to
+    // slots), both copied into the command byte buffer.
     void PushCommand(Command&& c, bool wake, const unsigned char* data = nullptr,
-                     uint32_t bytes = 0);
+                     uint32_t bytes = 0, const unsigned char* extra = nullptr,
+                     uint32_t extraBytes = 0);
     const unsigned char* CommandData(const Command& c) const {
         return m_vCommandBytesInFlight.data() + c.m_nOffset;
     }
@@ -245,6 +260,9 @@ private:
     void QueueSend(const unsigned char* data, uint32_t bits, PacketPriority priority,
                    PacketReliability reliability, char orderingChannel, const AddressOrGUID& target,
                    bool broadcast);
+    // The send settings of a command as the network thread carries them out.
+    static void SetSendSettings(Command* c, PacketPriority priority, PacketReliability reliability,
+                                char orderingChannel);
 
     // Periodic work (network thread).
     void UpdateAll(TimeUS nowUS);

@@ -64,6 +64,14 @@ public:
                           PacketReliability reliability, char orderingChannel,
                           const AddressOrGUID systemIdentifier, bool broadcast,
                           uint32_t forceReceiptNumber = 0) = 0;
+    // One message to several connections, copied once: each target names a
+    // connection slot (as GetSystemAddressFromIndex counts them) and the
+    // address the sender knows it by, and is skipped unless that slot still
+    // holds a connection from that address that is not closing. Returns a
+    // receipt number as Send does; 0 for no data or no target.
+    virtual uint32_t SendToSlots(const char* data, int length, PacketPriority priority,
+                                 PacketReliability reliability, char orderingChannel,
+                                 const SlotTarget* targets, unsigned int count) = 0;
 
     // --- Receiving and closing ---------------------------------------------
     // Runs the plugins' Update, then offers queued packets to the plugins'

@@ -2,7 +2,7 @@
 // thread carries them out into the connections' reliability layers, and
 // the periodic update flushes each layer's datagrams to the socket.
 //
-// Threads: Send, QueueSend, PushCommand and NextReceipt run on the
+// Threads: Send, SendToSlots, QueueSend, PushCommand and NextReceipt run on the
 // application's thread and only touch the command queue (m_CommandLock).
 // Everything else runs on the network thread. SendOffline is called from
 // the datagram hook, on the network thread.
@@ -105,13 +105,17 @@ void RakPeer::SendToSlot(int slot, const unsigned char* data, uint32_t bits,
 // ---------------------------------------------------------------------------
 // Commands from the application
 
-void RakPeer::PushCommand(Command&& c, bool wake, const unsigned char* data, uint32_t bytes) {
+void RakPeer::PushCommand(Command&& c, bool wake, const unsigned char* data, uint32_t bytes,
+                          const unsigned char* extra, uint32_t extraBytes) {
     {
         std::lock_guard<std::mutex> guard(m_CommandLock);
         c.m_nOffset = static_cast<uint32_t>(m_vCommandBytes.size());
         c.m_nBytes = bytes;
         if (bytes > 0) {
             m_vCommandBytes.insert(m_vCommandBytes.end(), data, data + bytes);
+        }
+        if (extraBytes > 0) {
+            m_vCommandBytes.insert(m_vCommandBytes.end(), extra, extra + extraBytes);
         }
         m_vCommands.push_back(c);
     }
@@ -132,6 +136,9 @@ void RakPeer::ProcessCommands(TimeUS nowUS) {
         switch (c.m_nKind) {
             case CMD_SEND:
                 ExecuteSend(c, nowUS);
+                break;
+            case CMD_SEND_TO_SLOTS:
+                ExecuteSendToSlots(c, nowUS);
                 break;
             case CMD_CLOSE: {
                 int slot = ResolveTarget(c.m_Target);
@@ -200,6 +207,26 @@ void RakPeer::ExecuteSend(const Command& c, TimeUS nowUS) {
     // A closing connection takes no more messages; a pending one does.
     if (!IsClosingMode(m_aSlots[slot].m_nMode.load())) {
         SendToSlot(slot, CommandData(c), c.m_nBits, priority, reliability, c.m_nChannel, nowUS);
+    }
+}
+
+void RakPeer::ExecuteSendToSlots(const Command& c, TimeUS nowUS) {
+    PacketPriority priority = static_cast<PacketPriority>(c.m_nPriority);
+    PacketReliability reliability = static_cast<PacketReliability>(c.m_nReliability);
+    const unsigned char* targets = CommandData(c) + c.m_nBytes;
+    for (uint32_t i = 0; i < c.m_nTargets; i++) {
+        // The targets sit unaligned behind the message's bytes.
+        SlotTarget target;
+        std::memcpy(&target, targets + i * sizeof(SlotTarget), sizeof(SlotTarget));
+        if (target.slot >= m_nMaxConnections) {
+            continue;
+        }
+        const RemoteSystem& rs = m_aSlots[target.slot];
+        if (rs.m_bActive.load() && rs.m_Address == target.address &&
+            !IsClosingMode(rs.m_nMode.load())) {
+            SendToSlot(target.slot, CommandData(c), c.m_nBits, priority, reliability, c.m_nChannel,
+                       nowUS);
+        }
     }
 }
 
@@ -345,10 +372,19 @@ void RakPeer::QueueSend(const unsigned char* data, uint32_t bits, PacketPriority
     Command c;
     c.m_nKind = CMD_SEND;
     c.m_bBroadcast = broadcast;
+    SetSendSettings(&c, priority, reliability, orderingChannel);
+    c.m_nBits = bits;
+    c.m_Target = target;
+    bool immediate = c.m_nPriority == IMMEDIATE_PRIORITY;
+    PushCommand(std::move(c), immediate, data, (bits + 7) / 8);
+}
+
+void RakPeer::SetSendSettings(Command* c, PacketPriority priority, PacketReliability reliability,
+                              char orderingChannel) {
     if (priority < IMMEDIATE_PRIORITY || priority >= NUMBER_OF_PRIORITIES) {
         priority = HIGH_PRIORITY;
     }
-    c.m_nPriority = static_cast<uint8_t>(priority);
+    c->m_nPriority = static_cast<uint8_t>(priority);
     // The receipt variants travel as their plain forms; receipts are not
     // reported.
     int wire = reliability;
@@ -361,12 +397,28 @@ void RakPeer::QueueSend(const unsigned char* data, uint32_t bits, PacketPriority
     } else if (wire < 0 || wire >= NUMBER_OF_RELIABILITIES) {
         wire = RELIABLE;
     }
-    c.m_nReliability = static_cast<uint8_t>(wire);
+    c->m_nReliability = static_cast<uint8_t>(wire);
     unsigned char channel = static_cast<unsigned char>(orderingChannel);
-    c.m_nChannel = channel < NUMBER_OF_ORDERED_STREAMS ? channel : 0;
-    c.m_nBits = bits;
-    c.m_Target = target;
-    PushCommand(std::move(c), priority == IMMEDIATE_PRIORITY, data, (bits + 7) / 8);
+    c->m_nChannel = channel < NUMBER_OF_ORDERED_STREAMS ? channel : 0;
+}
+
+uint32_t RakPeer::SendToSlots(const char* data, int length, PacketPriority priority,
+                              PacketReliability reliability, char orderingChannel,
+                              const SlotTarget* targets, unsigned int count) {
+    if (data == nullptr || length <= 0 || targets == nullptr || count == 0 || !m_bActive.load()) {
+        return 0;
+    }
+    uint32_t receipt = NextReceipt();
+    Command c;
+    c.m_nKind = CMD_SEND_TO_SLOTS;
+    SetSendSettings(&c, priority, reliability, orderingChannel);
+    c.m_nBits = static_cast<uint32_t>(length) * 8;
+    c.m_nTargets = count;
+    bool immediate = c.m_nPriority == IMMEDIATE_PRIORITY;
+    PushCommand(std::move(c), immediate, reinterpret_cast<const unsigned char*>(data),
+                static_cast<uint32_t>(length), reinterpret_cast<const unsigned char*>(targets),
+                static_cast<uint32_t>(count * sizeof(SlotTarget)));
+    return receipt;
 }
 
 }  // namespace RakNet

@@ -5,6 +5,7 @@
 #include "base/fatal_exit.h"
 #include "base/print.h"
 #include "platform/ticks.h"
+#include "server/core/frame_log.h"
 #include "server/net/network.h"
 #include "server/net/query_info_snapshot.h"
 #include "server/players/player.h"
@@ -37,12 +38,13 @@ CServer::CServer(int argc, char** argv) {
     g_pNetwork = new CNetwork();
     // The fields carry their defaults; the clocks start at the current tick.
     RefreshTick();
-    m_nClockBase = m_nTick;
+    m_World.m_nClockBase = m_nTick;
     m_nReportWindowStart = m_nTick;
 
     ParseCommandLine(argc, argv);
     LoadConfig("server.cfg");
     ApplyAppendName();
+    m_pFrameLog.reset(CFrameLog::OpenFromEnvironment(kProfileSectionCount));
     for (const ServerStep& step : GetConstructionSteps()) {
         (this->*step.pfnRun)();
     }
@@ -56,6 +58,7 @@ CServer::~CServer() {
 }
 
 void CServer::Process() {
+    uint64_t frameStart = GetTimeUS();
     float elapsed = static_cast<float>(GetFrameTime());
     RefreshTick();
     for (const ServerFrameStep& step : GetFrameSteps()) {
@@ -70,6 +73,9 @@ void CServer::Process() {
         (this->*step.pfnRun)(elapsed);
         AddProfileTime(static_cast<uint32_t>(step.nProfileSection), GetTimeUS() - start);
     }
+    if (m_pFrameLog) {
+        m_pFrameLog->EndFrame(GetTimeUS() - frameStart);
+    }
 }
 
 void CServer::WelcomePlayer(CPlayer* player) {
@@ -80,7 +86,7 @@ void CServer::WelcomePlayer(CPlayer* player) {
 
 void CServer::PrintStartedBanner() {
     ConsolePrint("** Started ZORV 0.4 Server **\n");
-    ConsolePrint(" Port: %d\n Max players: %d\n\n", m_nPort, m_nMaxPlayers);
+    ConsolePrint(" Port: %d\n Max players: %d\n\n", m_Settings.m_nPort, m_Settings.m_nMaxPlayers);
 }
 
 void CServer::PrintShutdownBanner() {
@@ -97,10 +103,14 @@ void CServer::ResetProfiling() {
 void CServer::StartNetwork() {
     // The peer gets a slot for every player the limit allows, so that a
     // higher maximum at run time admits more players.
-    bool bPortValid = m_nPort >= 0 && m_nPort <= 0xFFFF;
-    if (!bPortValid || !g_pNetwork->StartServer(m_nMaxPlayers, static_cast<unsigned short>(m_nPort),
-                                                m_szPassword, m_szBindHost, m_nMaxPlayersLimit)) {
-        Print("Unable to start server on host: %s port: %d. Port in use?", m_szBindHost, m_nPort);
+    const CServerSettings& settings = m_Settings;
+    bool bPortValid = settings.m_nPort >= 0 && settings.m_nPort <= 0xFFFF;
+    if (!bPortValid || !g_pNetwork->StartServer(settings.m_nMaxPlayers,
+                                                static_cast<unsigned short>(settings.m_nPort),
+                                                settings.m_szPassword, settings.m_szBindHost,
+                                                settings.m_nMaxPlayersLimit)) {
+        Print("Unable to start server on host: %s port: %d. Port in use?", settings.m_szBindHost,
+              settings.m_nPort);
         FatalExit();
     }
 }
@@ -160,6 +170,9 @@ void CServer::AddProfileTime(uint32_t section, uint64_t microseconds) {
         return;
     }
     m_aProfileTotals[section] += microseconds;
+    if (m_pFrameLog) {
+        m_pFrameLog->Add(section, microseconds);
+    }
 }
 
 bool CServer::IsTimeElapsed(uint32_t start, uint32_t duration) const {
@@ -168,8 +181,8 @@ bool CServer::IsTimeElapsed(uint32_t start, uint32_t duration) const {
 
 int CServer::GetConnectionSlotLimit() const {
     // The network's maximum of incoming connections; it always equals
-    // m_nMaxPlayers, which SetMaxPlayers hands on to the network.
-    return m_nMaxPlayers;
+    // the maximum of players, which SetMaxPlayers hands on to the network.
+    return m_Settings.m_nMaxPlayers;
 }
 
 uint8_t CServer::GetJoinState(int slot) const {

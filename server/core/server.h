@@ -1,15 +1,18 @@
-// The one server object: every setting with its default, the per-connection
-// join bookkeeping, the player classes, world bounds and world settings, the
-// game clock, the profiling totals, and the pools, streamer and channel table
-// it owns for the whole run.
+// The one server object: its settings, the per-connection join bookkeeping
+// and the world state as members of their own, the player classes, the
+// profiling totals, and the pools, streamer and channel table it owns for the
+// whole run.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/vector.h"
 #include "server/core/join_table.h"
+#include "server/core/server_settings.h"
 #include "server/core/server_subsystems.h"
 #include "server/core/world_settings.h"
+#include "server/core/world_state.h"
 #include "server/players/player_class_table.h"
 #include "server/players/player_pool.h"
 
@@ -22,6 +25,7 @@ class CPickupPool;
 class CCheckpointPool;
 class CSpherePool;
 class CChannelTable;
+class CFrameLog;
 class CPlayer;
 
 constexpr int kMaxConnectionSlots = CJoinTable::kSlots;
@@ -98,32 +102,35 @@ public:
     CChannelTable* GetChannelTable() const { return m_pChannelTable; }
 
     // Settings: the command line, "server.cfg" and the name suffix.
-    void ParseCommandLine(int argc, char** argv);
-    void LoadConfig(const char* fileName);
-    void ParseConfigLine(const char* line);
-    void ApplyAppendName();
+    const CServerSettings& GetSettings() const { return m_Settings; }
+    void ParseCommandLine(int argc, char** argv) { m_Settings.ParseCommandLine(argc, argv); }
+    void LoadConfig(const char* fileName) { m_Settings.LoadConfig(fileName); }
+    void ParseConfigLine(const char* line) { m_Settings.ParseConfigLine(line); }
+    void ApplyAppendName() { m_Settings.ApplyAppendName(); }
 
     // Text getters copy into the caller's buffer (nothing when buf is null or
     // size <= 0) and always terminate.
-    void GetServerName(char* buf, int size) const;
-    void GetPassword(char* buf, int size) const;
-    void GetGameMode(char* buf, int size) const;
-    void GetMapName(char* buf, int size) const;
-    void GetAdminPassword(char* buf, int size) const;
-    void GetBindHost(char* buf, int size) const;
-    const char* GetVersion() const { return m_szVersion; }
-    int32_t GetPort() const { return m_nPort; }
-    int32_t GetMaxPlayers() const { return m_nMaxPlayers; }
-    bool HasPassword() const { return m_szPassword[0] != '\0'; }
-    uint8_t IsAnticheatOff() const { return m_bAnticheatOff; }
+    void GetServerName(char* buf, int size) const { m_Settings.GetServerName(buf, size); }
+    void GetPassword(char* buf, int size) const { m_Settings.GetPassword(buf, size); }
+    void GetGameMode(char* buf, int size) const { m_Settings.GetGameMode(buf, size); }
+    void GetMapName(char* buf, int size) const { m_Settings.GetMapName(buf, size); }
+    void GetAdminPassword(char* buf, int size) const { m_Settings.GetAdminPassword(buf, size); }
+    void GetBindHost(char* buf, int size) const { m_Settings.GetBindHost(buf, size); }
+    const char* GetVersion() const { return m_Settings.m_szVersion; }
+    int32_t GetPort() const { return m_Settings.m_nPort; }
+    int32_t GetMaxPlayers() const { return m_Settings.m_nMaxPlayers; }
+    bool HasPassword() const { return m_Settings.m_szPassword[0] != '\0'; }
+    uint8_t IsAnticheatOff() const { return m_Settings.m_bAnticheatOff; }
 
+    // The name goes to every connection; the password and the maximum to the
+    // network.
     void SetServerName(const char* text);
     void SetPassword(const char* text);
-    void SetGameMode(const char* text);
+    void SetGameMode(const char* text) { m_Settings.SetGameMode(text); }
     void SetMaxPlayers(int n);
-    void SetMapName(const char* text);
-    void SetVersion(const char* text);
-    void SetAdminPassword(const char* text);
+    void SetMapName(const char* text) { m_Settings.SetMapName(text); }
+    void SetVersion(const char* text) { m_Settings.SetVersion(text); }
+    void SetAdminPassword(const char* text) { m_Settings.SetAdminPassword(text); }
 
     // Announcements. The CPlayer forms are defined beside CPlayer: they read
     // the player's name, slot and colour and call the forms that follow.
@@ -135,10 +142,13 @@ public:
                        uint32_t killerColour, int32_t reason, int32_t bodyPart);
     void AnnounceConnect(const char* name, int32_t playerId);
     void AnnounceDisconnect(const char* name, int32_t playerId, uint8_t reason);
-    uint8_t GetDeathMessagesEnabled() const { return m_bDeathMessages; }
-    void SetDeathMessagesEnabled(uint8_t on) { m_bDeathMessages = on; }
-    uint8_t GetConnectMessagesEnabled() const { return m_bConnectMessages; }
-    void SetConnectMessagesEnabled(uint8_t on) { m_bConnectMessages = on; }
+    uint8_t GetDeathMessagesEnabled() const { return m_Settings.m_bDeathMessages; }
+    void SetDeathMessagesEnabled(uint8_t on) { m_Settings.m_bDeathMessages = on; }
+    uint8_t GetConnectMessagesEnabled() const { return m_Settings.m_bConnectMessages; }
+    void SetConnectMessagesEnabled(uint8_t on) { m_Settings.m_bConnectMessages = on; }
+
+    // The world state: what every player is sent of the world.
+    const CWorldState& GetWorldState() const { return m_World; }
 
     // The player classes and the spawn screen (the table is read by the
     // players through their server hooks), and the initial value of option
@@ -164,7 +174,7 @@ public:
     void SetDefaultPlayerFlag0100(uint8_t value) { m_bDefaultPlayerFlag0100 = value; }
 
     // World settings (message 170): sixteen flags, four floats and a byte.
-    bool TestWorldFlag(uint32_t mask) const { return (m_WorldSettings.m_nWorldFlags & mask) != 0; }
+    bool TestWorldFlag(uint32_t mask) const { return m_World.TestWorldFlag(mask); }
     // Sends the block to all only when the bit changes.
     void SetWorldFlag(uint32_t mask, uint8_t on);
     bool GetWorldFlag0001() const { return TestWorldFlag(0x0001); }
@@ -199,11 +209,11 @@ public:
     void SetWorldFlag4000(uint8_t on) { SetWorldFlag(0x4000, on); }
     bool GetWorldFlag8000() const { return TestWorldFlag(0x8000); }
     void SetWorldFlag8000(uint8_t on) { SetWorldFlag(0x8000, on); }
-    float GetWorldFloat0() const { return m_WorldSettings.m_fWorldFloat0; }
-    float GetWorldFloat1() const { return m_WorldSettings.m_fWorldFloat1; }
-    float GetWorldFloat2() const { return m_WorldSettings.m_fWorldFloat2; }
-    float GetWorldFloat3() const { return m_WorldSettings.m_fWorldFloat3; }
-    uint8_t GetWorldSettingsByte() const { return m_WorldSettings.m_nWorldSettingsByte; }
+    float GetWorldFloat0() const { return m_World.m_WorldSettings.m_fWorldFloat0; }
+    float GetWorldFloat1() const { return m_World.m_WorldSettings.m_fWorldFloat1; }
+    float GetWorldFloat2() const { return m_World.m_WorldSettings.m_fWorldFloat2; }
+    float GetWorldFloat3() const { return m_World.m_WorldSettings.m_fWorldFloat3; }
+    uint8_t GetWorldSettingsByte() const { return m_World.m_WorldSettings.m_nWorldSettingsByte; }
     // Each stores and sends the block to all, changed or not.
     void SetWorldFloat0(float value);
     void SetWorldFloat1(float value);
@@ -214,10 +224,10 @@ public:
     void SendWorldSettings(CPlayer* player);
 
     // The game clock (message 171).
-    uint8_t GetHour() const { return m_Clock.m_nHour; }
-    uint8_t GetMinute() const { return m_Clock.m_nMinute; }
-    uint8_t GetClockByte0() const { return m_Clock.m_nClockByte0; }
-    uint32_t GetTimeRate() const { return m_nTimeRate; }
+    uint8_t GetHour() const { return m_World.m_Clock.m_nHour; }
+    uint8_t GetMinute() const { return m_World.m_Clock.m_nMinute; }
+    uint8_t GetClockByte0() const { return m_World.m_Clock.m_nClockByte0; }
+    uint32_t GetTimeRate() const { return m_World.m_nTimeRate; }
     void SetHour(uint8_t hour);
     void SetMinute(uint8_t minute);
     void SetClockByte0(uint8_t value);
@@ -230,10 +240,10 @@ public:
     void GetExtraSettings(ExtraSettings* out) const;
     void SetExtraSettings(const ExtraSettings* in);
     void SendExtraSettings(CPlayer* player);
-    const float* GetWorldBounds() const { return m_fBounds; }
+    const float* GetWorldBounds() const { return m_World.m_fBounds; }
     void SetWorldBounds(float maxX, float minX, float maxY, float minY);
-    float GetVehicleRespawnHeight() const { return m_fVehicleRespawnHeight; }
-    void SetVehicleRespawnHeight(float height) { m_fVehicleRespawnHeight = height; }
+    float GetVehicleRespawnHeight() const { return m_World.m_fVehicleRespawnHeight; }
+    void SetVehicleRespawnHeight(float height) { m_World.m_fVehicleRespawnHeight = height; }
 
     // Everything a joining player is sent, in the welcome order of the
     // subsystem list; the player's constructor runs it.
@@ -253,15 +263,6 @@ public:
 
     // Fields, in their order. Other parts of the server read several of them
     // directly, as plain data.
-    int32_t m_nMaxPlayers = 50;
-    int32_t m_nPort = 8192;
-    char m_szPassword[64] = "";
-    char m_szServerName[128] = "ZORV Server";
-    char m_szMapName[64] = "Palmara";
-    char m_szGameMode[64] = "Default";
-    char m_szAdminPassword[64] = "";  // no built-in value: empty refuses every admin login
-    char m_szPlugins[256] = "";
-    char m_szBindHost[64] = "";  // empty: any local address
     uint8_t m_bStarted = 0;
     CStreamer* m_pStreamer = nullptr;
     CPlayerPool* m_pPlayerPool = nullptr;
@@ -273,30 +274,12 @@ public:
     CChannelTable* m_pChannelTable = nullptr;
     CJoinTable m_JoinTable;
     CPlayerClassTable m_Classes;
-    float m_fBounds[4] = {1550.0f, -2350.0f, 1950.0f, -1950.0f};  // maxX, minX, maxY, minY
-    float m_fVehicleRespawnHeight = 200.0f;
-    uint8_t m_bDeathMessages = 1;
-    uint8_t m_bConnectMessages = 1;
     uint8_t m_bDefaultPlayerFlag0100 = 0;
-    ClockBlock m_Clock;
-    uint32_t m_nTimeRate = 0;  // ms per game minute; 0 stops the clock
-    uint32_t m_nClockBase = 0;
-    uint32_t m_nLastClockBroadcast = 0;
     uint64_t m_aProfileTotals[kProfileSectionCount] = {};
+    // Each frame's section times, only when a load run asks for them.
+    std::unique_ptr<CFrameLog> m_pFrameLog;
     uint32_t m_nReportWindowStart = 0;
     uint32_t m_nTick = 0;
-    WorldSettingsBlock m_WorldSettings;
-    ExtraSettings m_aExtraSettings;
-    char m_szVersion[12] = "04rel002";
-    int32_t m_nMaxPlayersLimit = 100;
-    int32_t m_nPortOverride = 0;
-    uint8_t m_bBindIpGiven = 0;
-    uint8_t m_bAppendNameGiven = 0;
-    char m_szBindIp[64] = "";
-    char m_szAppendName[64] = "";
-    uint8_t m_bNoAnticheatGiven = 0;
-    uint8_t m_bRunAsRootAllowed = 0;  // recorded only
-    uint8_t m_bAnticheatOff = 0;
 
 private:
     friend ServerPhase<ServerStep> GetConstructionSteps();
@@ -342,6 +325,7 @@ private:
     void SendStreamKeys(CPlayer* player);
     void SendOtherPlayersInfo(CPlayer* player);
     void SendWeaponRules(CPlayer* player);
+    void SendVehicleModelRules(CPlayer* player);
     void SendMapMarkers(CPlayer* player);
     void SendKeyBinds(CPlayer* player);
     void SendChannelEntries(CPlayer* player);
@@ -367,8 +351,10 @@ private:
     // Highest connection slot + 1 that the join bookkeeping accepts.
     int GetConnectionSlotLimit() const;
 
-    // A config line longer than the reader takes: its key's warning.
-    void WarnLineTooLong(const char* line);
+    // Read through GetSettings and GetWorldState; changed only through the
+    // operations above, so that a change reaches the network and the players.
+    CServerSettings m_Settings;
+    CWorldState m_World;
 };
 
 // Set by main once the constructor has returned; null while it runs.

@@ -10,7 +10,7 @@
 
 void CServer::AnnounceDeath(const char* victimName, uint32_t victimColour, const char* killerName,
                             uint32_t killerColour, int32_t reason, int32_t bodyPart) {
-    if (m_bDeathMessages == 0) {
+    if (m_Settings.m_bDeathMessages == 0) {
         return;
     }
     char text[512];
@@ -22,7 +22,7 @@ void CServer::AnnounceDeath(const char* victimName, uint32_t victimColour, const
 
 void CServer::AnnounceConnect(const char* name, int32_t playerId) {
     CallLogMessage("Player '%s' ID %d connected.", name, playerId);
-    if (m_bConnectMessages == 1) {
+    if (m_Settings.m_bConnectMessages == 1) {
         CallSendClientMessage(-1, kAnnouncementColour, "*> %s connected. <*", name);
     }
 }
@@ -30,7 +30,7 @@ void CServer::AnnounceConnect(const char* name, int32_t playerId) {
 void CServer::AnnounceDisconnect(const char* name, int32_t playerId, uint8_t reason) {
     const char* suffix = GetDisconnectSuffix(reason);
     CallLogMessage("Player '%s' ID %d disconnected%s.", name, playerId, suffix);
-    if (m_bConnectMessages == 1) {
+    if (m_Settings.m_bConnectMessages == 1) {
         CallSendClientMessage(-1, kAnnouncementColour, "*> %s disconnected%s. <*", name, suffix);
     }
 }

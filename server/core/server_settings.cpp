@@ -1,5 +1,6 @@
-// Settings of CServer: the command line, "server.cfg", the name suffix, and
-// the getters and setters of the settings fields.
+// The server's settings: the command line, "server.cfg", the name suffix and
+// the getters and setters of the fields; then the server object's setters
+// that hand a new value on.
 #include <strings.h>
 #include <cctype>
 #include <climits>
@@ -8,8 +9,9 @@
 #include <cstring>
 
 #include "base/print.h"
-#include "server/core/server.h"
 #include "base/str_copy_n.h"
+#include "server/core/server.h"
+#include "server/core/server_settings.h"
 #include "server/net/network.h"
 
 namespace {
@@ -148,7 +150,7 @@ bool ReadConfigLine(FILE* file, char (&line)[kMaxConfigLine + 2], bool* tooLong)
 
 }  // namespace
 
-void CServer::ParseCommandLine(int argc, char** argv) {
+void CServerSettings::ParseCommandLine(int argc, char** argv) {
     if (argc < 2 || argv == nullptr) {
         return;
     }
@@ -200,7 +202,7 @@ void CServer::ParseCommandLine(int argc, char** argv) {
     }
 }
 
-void CServer::LoadConfig(const char* fileName) {
+void CServerSettings::LoadConfig(const char* fileName) {
     FILE* file = fopen(fileName, "r");
     if (file == nullptr) {
         return;
@@ -216,7 +218,7 @@ void CServer::LoadConfig(const char* fileName) {
     fclose(file);
 }
 
-void CServer::WarnLineTooLong(const char* line) {
+void CServerSettings::WarnLineTooLong(const char* line) {
     const char* value = nullptr;
     int key = SplitConfigLine(line, &value);
     if (key != KEY_COUNT) {
@@ -224,7 +226,7 @@ void CServer::WarnLineTooLong(const char* line) {
     }
 }
 
-void CServer::ParseConfigLine(const char* line) {
+void CServerSettings::ParseConfigLine(const char* line) {
     const char* value = nullptr;
     int key = SplitConfigLine(line, &value);
     if (key == KEY_COUNT) {
@@ -272,12 +274,7 @@ void CServer::ParseConfigLine(const char* line) {
                 m_nMaxPlayers = number;
             }
             // Clamped whether or not the value parsed.
-            if (m_nMaxPlayers < 1) {
-                m_nMaxPlayers = 1;
-            }
-            if (m_nMaxPlayers > m_nMaxPlayersLimit) {
-                m_nMaxPlayers = m_nMaxPlayersLimit;
-            }
+            ClampMaxPlayers();
             break;
         case KEY_PORT:
             if (parsed && IsValidPort(number)) {
@@ -295,7 +292,7 @@ void CServer::ParseConfigLine(const char* line) {
     }
 }
 
-void CServer::ApplyAppendName() {
+void CServerSettings::ApplyAppendName() {
     size_t suffixLength = strlen(m_szAppendName);
     if (suffixLength == 0) {
         return;
@@ -308,7 +305,7 @@ void CServer::ApplyAppendName() {
     memcpy(m_szServerName + nameLength, m_szAppendName, suffixLength + 1);
 }
 
-void CServer::GetServerName(char* buf, int size) const {
+void CServerSettings::GetServerName(char* buf, int size) const {
     if (buf == nullptr || size <= 0) {
         return;
     }
@@ -317,64 +314,84 @@ void CServer::GetServerName(char* buf, int size) const {
     StrCopyN(buf, m_szServerName, static_cast<uint32_t>(size));
 }
 
-void CServer::GetPassword(char* buf, int size) const {
+void CServerSettings::GetPassword(char* buf, int size) const {
     CopyOut(buf, size, m_szPassword);
 }
 
-void CServer::GetGameMode(char* buf, int size) const {
+void CServerSettings::GetGameMode(char* buf, int size) const {
     CopyOut(buf, size, m_szGameMode);
 }
 
-void CServer::GetMapName(char* buf, int size) const {
+void CServerSettings::GetMapName(char* buf, int size) const {
     CopyOut(buf, size, m_szMapName);
 }
 
-void CServer::GetAdminPassword(char* buf, int size) const {
+void CServerSettings::GetAdminPassword(char* buf, int size) const {
     CopyOut(buf, size, m_szAdminPassword);
 }
 
-void CServer::GetBindHost(char* buf, int size) const {
+void CServerSettings::GetBindHost(char* buf, int size) const {
     CopyOut(buf, size, m_szBindHost);
 }
 
-void CServer::SetServerName(const char* text) {
+void CServerSettings::SetServerName(const char* text) {
     StrCopyN(m_szServerName, text, sizeof(m_szServerName));
     ApplyAppendName();
-    SendServerName();
 }
 
-void CServer::SetPassword(const char* text) {
+void CServerSettings::SetPassword(const char* text) {
     StrCopyN(m_szPassword, text, sizeof(m_szPassword));
-    if (g_pNetwork != nullptr) {
-        g_pNetwork->SetPassword(m_szPassword);
-    }
 }
 
-void CServer::SetGameMode(const char* text) {
+void CServerSettings::SetGameMode(const char* text) {
     StrCopyN(m_szGameMode, text, sizeof(m_szGameMode));
 }
 
-void CServer::SetMaxPlayers(int n) {
+void CServerSettings::SetMaxPlayers(int n) {
     m_nMaxPlayers = n;
+    ClampMaxPlayers();
+}
+
+void CServerSettings::ClampMaxPlayers() {
     if (m_nMaxPlayers < 1) {
         m_nMaxPlayers = 1;
     }
     if (m_nMaxPlayers > m_nMaxPlayersLimit) {
         m_nMaxPlayers = m_nMaxPlayersLimit;
     }
-    if (g_pNetwork != nullptr) {
-        g_pNetwork->SetMaxIncomingConnections(static_cast<unsigned short>(m_nMaxPlayers));
-    }
 }
 
-void CServer::SetMapName(const char* text) {
+void CServerSettings::SetMapName(const char* text) {
     StrCopyN(m_szMapName, text, sizeof(m_szMapName));
 }
 
-void CServer::SetVersion(const char* text) {
+void CServerSettings::SetVersion(const char* text) {
     StrCopyN(m_szVersion, text, sizeof(m_szVersion));
 }
 
-void CServer::SetAdminPassword(const char* text) {
+void CServerSettings::SetAdminPassword(const char* text) {
     StrCopyN(m_szAdminPassword, text, sizeof(m_szAdminPassword));
+}
+
+// ---------------------------------------------------------------------------
+// The server object's setters that tell the players or the network.
+
+void CServer::SetServerName(const char* text) {
+    m_Settings.SetServerName(text);
+    SendServerName();
+}
+
+void CServer::SetPassword(const char* text) {
+    m_Settings.SetPassword(text);
+    if (g_pNetwork != nullptr) {
+        g_pNetwork->SetPassword(m_Settings.m_szPassword);
+    }
+}
+
+void CServer::SetMaxPlayers(int n) {
+    m_Settings.SetMaxPlayers(n);
+    if (g_pNetwork != nullptr) {
+        g_pNetwork->SetMaxIncomingConnections(
+            static_cast<unsigned short>(m_Settings.m_nMaxPlayers));
+    }
 }

@@ -9,6 +9,7 @@
 #include "server/core/entity_handlers.h"
 #include "server/core/join_handlers.h"
 #include "server/core/server.h"
+#include "server/core/sync_handlers.h"
 #include "server/core/vehicle_seat_handlers.h"
 #include "server/entities/channel_table.h"
 #include "server/entities/checkpoint.h"
@@ -50,6 +51,11 @@ void LogStoreLine(const char* line) {
 // only once its constructor has returned.
 uint32_t ServerTickTime() {
     return g_pServer != nullptr ? g_pServer->GetTickTime() : 0;
+}
+
+// The vehicle rules' defaults of fields 31 to 33 follow these flags.
+bool ServerWorldFlag(uint32_t mask) {
+    return g_pServer != nullptr && g_pServer->TestWorldFlag(mask);
 }
 
 void ServerKickPlayer(int32_t slot, bool silent) {
@@ -128,10 +134,6 @@ TPool* NewEntityPool() {
     return pool;
 }
 
-bool ServerTestWorldFlag(uint32_t mask) {
-    return g_pServer != nullptr && g_pServer->TestWorldFlag(mask);
-}
-
 void ServerCreateVehicleExplosion(CVehicle* vehicle, uint32_t type, float dx, float dy, float dz,
                                   CPlayer* responsible) {
     if (g_pServer != nullptr) {
@@ -143,6 +145,20 @@ float ServerVehicleRespawnHeight() {
     return g_pServer != nullptr ? g_pServer->GetVehicleRespawnHeight() : 200.0f;
 }
 
+bool ServerIsAnticheatOff() {
+    return g_pServer != nullptr && g_pServer->IsAnticheatOff() != 0;
+}
+
+CVehicle* ServerGetVehicle(uint32_t id) {
+    CVehiclePool* pool = g_pServer != nullptr ? g_pServer->GetVehiclePool() : nullptr;
+    return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
+}
+
+CObject* ServerGetObject(uint32_t id) {
+    CObjectPool* pool = g_pServer != nullptr ? g_pServer->GetObjectPool() : nullptr;
+    return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
+}
+
 const PlayerServerHooks g_PlayerServerHooks = {
     &ServerTickTime,
     &ServerKickPlayer,
@@ -150,7 +166,10 @@ const PlayerServerHooks g_PlayerServerHooks = {
     &ServerAnnounceDisconnect,
     &ServerAnnounceDeath,
     &ServerClassTable,
-    &ServerTestWorldFlag,
+    &ServerIsAnticheatOff,
+    &ServerGetVehicle,
+    &ServerGetObject,
+    &ServerWorldFlag,
     &ServerCreateVehicleExplosion,
 };
 
@@ -242,7 +261,7 @@ ServerPhase<ServerWelcomeStep> GetWelcomeSteps() {
         {"streaming", &CServer::SendStreamKeys},
         {"players", &CServer::SendOtherPlayersInfo},
         {"entities", &CServer::SendWeaponRules},
-        // Row here: the vehicle model rules (220).
+        {"entities", &CServer::SendVehicleModelRules},
         {"entities", &CServer::SendMapMarkers},
         {"entities", &CServer::SendKeyBinds},
         {"entities", &CServer::SendChannelEntries},
@@ -281,7 +300,7 @@ ServerPhase<ServerStep> GetShutdownSteps() {
 
 void CServer::LoadPlugins() {
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->LoadPlugins(m_szPlugins);
+        g_pPluginManager->LoadPlugins(m_Settings.m_szPlugins);
     }
 }
 
@@ -303,6 +322,7 @@ void CServer::RegisterHandlers() {
     RegisterPlayerHandlers(g_pNetwork, &ServerPlayerPool);
     RegisterEntityHandlers(g_pNetwork);
     RegisterDownloadHandlers(g_pNetwork);
+    RegisterSyncHandlers(g_pNetwork);
     RegisterVehicleSeatHandlers(g_pNetwork);
     RegisterKeyBindHandlers(g_pNetwork);
     g_pNetwork->SetQuerySnapshotSource(&FillQuerySnapshot);
@@ -341,9 +361,9 @@ void CServer::CreateChannelTable() {
 void CServer::CreateVehiclePool() {
     m_pVehiclePool = new CVehiclePool();
     m_pVehiclePool->SetTickSource(&ServerTickTime);
+    m_pVehiclePool->SetWorldFlagSource(&ServerWorldFlag);
     m_pVehiclePool->SetRespawnHeightSource(&ServerVehicleRespawnHeight);
     m_pVehiclePool->SetPlayerHooks(GetVehiclePlayerHooks());
-    m_pPlayerPool->SetVehiclePool(m_pVehiclePool);
     RegisterVehicleHandlers(g_pNetwork, m_pVehiclePool);
 }
 
@@ -439,6 +459,10 @@ void CServer::SendWeaponRules(CPlayer* player) {
     SendWeaponRulesTo(player->GetId());
 }
 
+void CServer::SendVehicleModelRules(CPlayer* player) {
+    m_pVehiclePool->SendModelRulesTo(player->GetId());
+}
+
 void CServer::SendMapMarkers(CPlayer* player) {
     g_pMapMarkerTable->SendAllTo(player);
 }
@@ -463,7 +487,6 @@ void CServer::DeleteAllVehicles() {
 }
 
 void CServer::DeleteVehiclePool() {
-    m_pPlayerPool->SetVehiclePool(nullptr);
     delete m_pVehiclePool;
     m_pVehiclePool = nullptr;
 }

@@ -9,13 +9,11 @@
 #include "server/net/wire.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
-#include "server/players/sync_records.h"
+#include "server/entities/vehicle_sync_record.h"
 #include "transport/bit_stream.h"
 
 namespace {
 
-constexpr int kDriverSyncId = 149;
-constexpr int kPassengerSyncId = 150;
 constexpr int kUnoccupiedVehicleSyncId = 151;
 constexpr int kEnterVehicleRequestId = 170;
 constexpr int kEnterVehicleAbortId = 171;
@@ -28,51 +26,6 @@ CPlayer* FindStartedSender(int slot) {
     }
     CPlayerPool* pool = g_pServer->GetPlayerPool();
     return pool != nullptr ? pool->Get(slot) : nullptr;
-}
-
-// A record the payload does not hold whole keeps its initial value.
-template <class T>
-void ReadRecord(RakNet::BitStream* bs, T* record) {
-    T read = *record;
-    if (ReadBlock(bs, &read)) {
-        *record = read;
-    }
-}
-
-// The player is held across the intake, whose events may delete it.
-template <class F>
-void WithSyncingSender(int slot, RakNet::BitStream* bs, F process) {
-    CPlayer* player = FindStartedSender(slot);
-    if (player == nullptr) {
-        return;
-    }
-    uint32_t sequence = 0;
-    ReadField(bs, &sequence);
-    player->Lock();
-    player->AcknowledgeSequence(sequence);
-    process(player);
-    player->Release();
-}
-
-void HandleDriverSync(int slot, int /*id*/, const unsigned char* payload, unsigned int length) {
-    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
-    WithSyncingSender(slot, &bs, [&bs](CPlayer* player) {
-        DriverSyncRecord driver = {};
-        VehicleSyncRecord vehicle = EmptyVehicleSyncRecord();
-        ReadRecord(&bs, &driver);
-        ReadRecord(&bs, &vehicle);
-        player->ProcessDriverSync(&driver, &vehicle);
-    });
-}
-
-void HandlePassengerSync(int slot, int /*id*/, const unsigned char* payload,
-                         unsigned int length) {
-    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
-    WithSyncingSender(slot, &bs, [&bs](CPlayer* player) {
-        PassengerSyncRecord record = {};
-        ReadRecord(&bs, &record);
-        player->ProcessPassengerSync(&record);
-    });
 }
 
 // Taken only for the vehicle's current spawn: a record about the vehicle
@@ -93,7 +46,7 @@ void HandleUnoccupiedVehicleSync(int slot, int /*id*/, const unsigned char* payl
     ReadField(&bs, &vehicleId);
     ReadField(&bs, &spawnSequence);
     VehicleSyncRecord record = EmptyVehicleSyncRecord();
-    ReadRecord(&bs, &record);
+    ReadBlock(&bs, &record);
     CVehicle* vehicle = vehicleId != 0 ? vehicles->Get(vehicleId) : nullptr;
     if (vehicle == nullptr || vehicle->GetSpawnSequence() != spawnSequence) {
         return;
@@ -133,8 +86,6 @@ void HandleEnterVehicleAbort(int slot, int /*id*/, const unsigned char* /*payloa
 }  // namespace
 
 void RegisterVehicleSeatHandlers(CNetwork* pNetwork) {
-    pNetwork->RegisterHandler(kDriverSyncId, HandleDriverSync);
-    pNetwork->RegisterHandler(kPassengerSyncId, HandlePassengerSync);
     pNetwork->RegisterHandler(kUnoccupiedVehicleSyncId, HandleUnoccupiedVehicleSync);
     pNetwork->RegisterHandler(kEnterVehicleRequestId, HandleEnterVehicleRequest);
     pNetwork->RegisterHandler(kEnterVehicleAbortId, HandleEnterVehicleAbort);

@@ -1,6 +1,7 @@
-// The client's messages about its seat in a vehicle: the driver's and the
-// passenger's sync (149, 150), the sync of a vehicle nobody sits in (151),
-// the entry request and its abort (170, 171).
+// The client's messages about vehicle seats and vehicles nobody sits in:
+// the sync of an unoccupied vehicle (151), the entry request and its abort
+// (170, 171). The driver's and passenger's sync sit with the other sync
+// handlers.
 #pragma once
 
 class CNetwork;

@@ -20,51 +20,45 @@ void SendWorldMessage(CPlayer* player, const COutgoingMessage& message) {
 }
 
 void CServer::SetWorldFlag(uint32_t mask, uint8_t on) {
-    if (TestWorldFlag(mask) == (on != 0)) {
-        return;
+    if (m_World.SetWorldFlag(mask, on)) {
+        SendWorldSettings(nullptr);
     }
-    if (on != 0) {
-        m_WorldSettings.m_nWorldFlags |= mask;
-    } else {
-        m_WorldSettings.m_nWorldFlags &= ~mask;
-    }
-    SendWorldSettings(nullptr);
 }
 
 void CServer::SetWorldFloat0(float value) {
-    m_WorldSettings.m_fWorldFloat0 = value;
+    m_World.m_WorldSettings.m_fWorldFloat0 = value;
     SendWorldSettings(nullptr);
 }
 
 void CServer::SetWorldFloat1(float value) {
-    m_WorldSettings.m_fWorldFloat1 = value;
+    m_World.m_WorldSettings.m_fWorldFloat1 = value;
     SendWorldSettings(nullptr);
 }
 
 void CServer::SetWorldFloat2(float value) {
-    m_WorldSettings.m_fWorldFloat2 = value;
+    m_World.m_WorldSettings.m_fWorldFloat2 = value;
     SendWorldSettings(nullptr);
 }
 
 void CServer::SetWorldFloat3(float value) {
-    m_WorldSettings.m_fWorldFloat3 = value;
+    m_World.m_WorldSettings.m_fWorldFloat3 = value;
     SendWorldSettings(nullptr);
 }
 
 void CServer::SetWorldSettingsByte(uint8_t value) {
-    m_WorldSettings.m_nWorldSettingsByte = value;
+    m_World.m_WorldSettings.m_nWorldSettingsByte = value;
     SendWorldSettings(nullptr);
 }
 
 void CServer::SendWorldSettings(CPlayer* player) {
     COutgoingMessage message(ServerMessage::WorldSettingsUpdate);
-    WriteBlock(message.Stream(), m_WorldSettings);
+    WriteBlock(message.Stream(), m_World.m_WorldSettings);
     SendWorldMessage(player, message);
 }
 
 void CServer::GetExtraSettings(ExtraSettings* out) const {
     if (out != nullptr) {
-        *out = m_aExtraSettings;
+        *out = m_World.m_aExtraSettings;
     }
 }
 
@@ -72,22 +66,19 @@ void CServer::SetExtraSettings(const ExtraSettings* in) {
     if (in == nullptr) {
         return;
     }
-    m_aExtraSettings = *in;
+    m_World.m_aExtraSettings = *in;
     SendExtraSettings(nullptr);
 }
 
 void CServer::SendExtraSettings(CPlayer* player) {
     COutgoingMessage message(ServerMessage::ExtraSettingsUpdate);
-    WriteBlock(message.Stream(), m_aExtraSettings);
+    WriteBlock(message.Stream(), m_World.m_aExtraSettings);
     SendWorldMessage(player, message);
 }
 
 void CServer::SetWorldBounds(float maxX, float minX, float maxY, float minY) {
     // Sent only in the welcome: players who join later see the new bounds.
-    m_fBounds[0] = maxX;
-    m_fBounds[1] = minX;
-    m_fBounds[2] = maxY;
-    m_fBounds[3] = minY;
+    m_World.SetWorldBounds(maxX, minX, maxY, minY);
 }
 
 void CServer::SendWelcome(CPlayer* player) {
@@ -96,10 +87,10 @@ void CServer::SendWelcome(CPlayer* player) {
     }
     COutgoingMessage message(ServerMessage::ServerWelcome);
     message.Write(player->GetKey());
-    for (float bound : m_fBounds) {
+    for (float bound : m_World.m_fBounds) {
         message.Write(bound);
     }
-    WriteText8(message.Stream(), m_szServerName);
+    WriteText8(message.Stream(), m_Settings.m_szServerName);
     WriteText8(message.Stream(), player->GetName());
     // At most 255 entries, so that the count byte matches what follows.
     std::vector<FileListEntry> files;
@@ -119,7 +110,7 @@ void CServer::SendWelcome(CPlayer* player) {
 
 void CServer::SendServerName() {
     COutgoingMessage message(ServerMessage::ServerNameUpdate);
-    WriteText8(message.Stream(), m_szServerName);
+    WriteText8(message.Stream(), m_Settings.m_szServerName);
     SendWorldMessage(nullptr, message);
 }
 

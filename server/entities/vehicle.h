@@ -15,6 +15,7 @@
 
 #include "base/quaternion.h"
 #include "base/vector.h"
+#include "server/entities/vehicle_rules.h"
 #include "server/net/server_messages.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
@@ -110,6 +111,11 @@ public:
     // Seats 0 to 7; 255 (and seat state 0) for any other seat.
     uint8_t GetPassenger(int32_t seat) const;
     uint8_t GetPassengerSeatState(int32_t seat) const;
+    // The vehicle's own rules, keyed (GetRuleOwner(), field); the pool's
+    // rule operations change them.
+    VehicleRuleMap& GetRuleMap() { return m_Rules; }
+    const VehicleRuleMap& GetRuleMap() const { return m_Rules; }
+    int32_t GetRuleOwner() const { return m_nId + VEHICLE_RULE_OWNER_BASE; }
     SectorLink* GetGridLink() { return &m_GridLink; }
     // The streamer the vehicle's pool was given; null without one.
     CStreamer* GetStreamer() const;
@@ -208,6 +214,8 @@ public:
     void SendHealthTo(CPlayer* player);
     void SendFlagsTo(CPlayer* player);
     void SendChannelTo(CPlayer* player);
+    // A message built elsewhere (the vehicle rules) to every viewer.
+    void SendMessageToViewers(const COutgoingMessage& message) const;
     // The damage lock moves 2000 ms ahead, then the syncer, if any, gets
     // the damage word.
     void SendDamageToSyncer();
@@ -300,6 +308,7 @@ private:
     uint32_t m_nRespawnWatchTick = 0;
     uint32_t m_nSyncValue1 = 0;
     uint32_t m_nSyncValue2 = 0;
+    VehicleRuleMap m_Rules;
     uint8_t m_anEntryClaimStates[kVehicleEntryPoints] = {};
     uint8_t m_anEntryClaimants[kVehicleEntryPoints] = {kNoVehiclePlayer, kNoVehiclePlayer,
                                                        kNoVehiclePlayer, kNoVehiclePlayer};

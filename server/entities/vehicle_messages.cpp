@@ -2,6 +2,7 @@
 // to (one player, the viewers, the syncer, the occupants).
 #include "server/entities/vehicle.h"
 
+#include "server/entities/vehicle_pool.h"
 #include "server/net/network.h"
 #include "server/net/outgoing_message.h"
 #include "server/net/wire.h"
@@ -119,6 +120,10 @@ void CVehicle::SendToPlayerId(uint8_t playerId, ServerMessage id, Writer write) 
 void CVehicle::SendToViewers(ServerMessage id, Writer write) const {
     COutgoingMessage message(id);
     (this->*write)(&message);
+    SendMessageToViewers(message);
+}
+
+void CVehicle::SendMessageToViewers(const COutgoingMessage& message) const {
     g_pNetwork->SendToViewers(message, &ForEachViewerOfVehicle, this);
 }
 
@@ -144,9 +149,15 @@ void CVehicle::SendChannelToOccupantsExcept(CPlayer* except) const {
 // ---------------------------------------------------------------------------
 // Senders
 
+// The vehicle's own rules follow its creation, so that the client applies
+// them to the vehicle it has just built.
 void CVehicle::SendStreamInTo(CPlayer* player) {
+    CStreamer* streamer = GetStreamer();
+    if (player == nullptr || streamer == nullptr) {
+        return;
+    }
     SendTo(player, ServerMessage::VehicleCreate, &CVehicle::WriteCreate);
-    // The vehicle's own rules follow here in 220 batches (vehicle rules).
+    Pool()->SendVehicleRulesTo(static_cast<int>(streamer->GetPlayerId(player)), this);
 }
 
 void CVehicle::SendStreamOutTo(CPlayer* player) {

@@ -7,6 +7,7 @@
 
 #include "server/entities/vehicle.h"
 #include "server/entities/vehicle_player_hooks.h"
+#include "server/entities/vehicle_rules.h"
 
 class CStreamer;
 
@@ -24,6 +25,9 @@ private:
 
 struct VehiclePoolState {
     CVehicleChannelDraw channels;
+    // The per-model overrides, keyed (model, field); each vehicle keeps its
+    // own beside its other state.
+    VehicleRuleMap modelRules;
 };
 
 class CVehiclePool : public CVehiclePoolBase {
@@ -55,6 +59,9 @@ public:
     // across its step, so that a plugin deleting it or another vehicle from
     // a callback leaves the walk whole.
     void Process();
+    // The world-option word's flags (a mask of one bit), which give rules 31
+    // to 33 their defaults; without a source every flag reads clear.
+    void SetWorldFlagSource(bool (*pfnWorldFlag)(uint32_t mask)) { m_pfnWorldFlag = pfnWorldFlag; }
 
     // Models 130 to 236 but 165, 180 and 181.
     static bool IsModelAccepted(int32_t model);
@@ -67,9 +74,46 @@ public:
     uint32_t GetRespawnDelay() const { return kWreckRespawnDelay; }
     uint8_t DrawChannel() { return State().channels.Next(); }
 
+    // Vehicle rules (vehicle_pool_rules.cpp). The getters never fail: a
+    // vehicle rule beats a model rule, which beats the built-in value.
+    // 0.0 unless 130 <= model <= 236 and 1 <= field <= 33; fields 31 to 33
+    // answer their world flag as 1.0 or 0.0 at the moment of the question.
+    double GetDefaultRuleValue(int32_t model, int32_t field) const;
+    double GetModelRuleValue(int32_t model, int32_t field) const;
+    double GetVehicleRuleValue(const CVehicle* vehicle, int32_t field) const;
+    bool HasModelRule(int32_t model, int32_t field) const;
+    bool HasVehicleRule(const CVehicle* vehicle, int32_t field) const;
+    const VehicleRuleMap& GetModelRules() const { return State().modelRules; }
+    // False, storing and sending nothing, for a model outside 130 to 236 or
+    // a field outside 1 to 33; else stored and sent to every player, also
+    // when unchanged.
+    bool SetModelRule(int32_t model, int32_t field, double value);
+    // False for a field outside 1 to 34; else stored in the vehicle's own
+    // rules and sent to its viewers.
+    bool SetVehicleRule(CVehicle* vehicle, int32_t field, double value);
+    // Every model rule and every vehicle's own rules; the reset of
+    // everything goes to every player in any case.
+    void ResetAllRules();
+    // The resets below are sent only when there was something to erase.
+    void ResetModelRules(int32_t model);
+    void ResetModelRule(int32_t model, int32_t field);
+    void ResetVehicleRules(CVehicle* vehicle);
+    void ResetVehicleRule(CVehicle* vehicle, int32_t field);
+    // In 220 batches to one player: every model rule (a joiner), or one
+    // vehicle's own rules (after its stream-in); nothing when there is none.
+    void SendModelRulesTo(int playerIndex) const;
+    void SendVehicleRulesTo(int playerIndex, const CVehicle* vehicle) const;
+
 private:
+    bool GetWorldFlag(uint32_t mask) const {
+        return m_pfnWorldFlag != nullptr && m_pfnWorldFlag(mask);
+    }
+    // One entry (the vehicle's owner key, field, value) to its viewers.
+    void SendRuleToViewers(const CVehicle* vehicle, int32_t field, uint32_t value) const;
+
     CStreamer* m_pStreamer = nullptr;
     uint32_t (*m_pfnGetTickTime)() = nullptr;
     const VehiclePlayerHooks* m_pPlayerHooks = nullptr;
     float (*m_pfnGetRespawnHeight)() = nullptr;
+    bool (*m_pfnWorldFlag)(uint32_t mask) = nullptr;
 };

@@ -1,10 +1,5 @@
 #include "server/entities/weapon_rules.h"
 
-#include <cfloat>
-#include <cmath>
-#include <cstring>
-
-#include "base/whole_numbers.h"
 #include "server/entities/weapon_table.h"
 #include "server/net/network.h"
 #include "server/net/outgoing_message.h"
@@ -27,37 +22,14 @@ void SendEntries(int playerIndex, const WeaponRuleEntry* entries, uint32_t count
     g_pNetwork->SendToPlayer(playerIndex, message);
 }
 
-uint32_t EncodeSingle(double value) {
-    // A finite value beyond the f32 range becomes the infinity of its sign,
-    // as the hardware rounds it, without leaving the defined conversions.
-    float single = 0.0f;
-    if (std::isnan(value)) {
-        single = NAN;
-    } else if (value > FLT_MAX) {
-        single = INFINITY;
-    } else if (value < -FLT_MAX) {
-        single = -INFINITY;
-    } else {
-        single = static_cast<float>(value);
-    }
-    uint32_t bits = 0;
-    memcpy(&bits, &single, sizeof(bits));
-    return bits;
-}
-
 }  // namespace
 
 uint32_t EncodeWeaponValue(int32_t field, double value) {
-    return IsIntegerWeaponField(field) ? EncodeWholeNumber(value) : EncodeSingle(value);
+    return EncodeRuleValue(IsIntegerWeaponField(field), value);
 }
 
 double DecodeWeaponValue(int32_t field, uint32_t bits) {
-    if (IsIntegerWeaponField(field)) {
-        return static_cast<double>(bits);
-    }
-    float single = 0.0f;
-    memcpy(&single, &bits, sizeof(single));
-    return static_cast<double>(single);
+    return DecodeRuleValue(IsIntegerWeaponField(field), bits);
 }
 
 double GetWeaponValue(int32_t weapon, int32_t field) {
@@ -131,20 +103,15 @@ void SendWeaponRule(int playerIndex, uint8_t weapon, uint8_t field, uint32_t val
 }
 
 void SendWeaponRules(int playerIndex, WeaponRuleMap rules) {
-    WeaponRuleEntry batch[MAX_WEAPON_RULES_PER_MESSAGE];
-    uint32_t filled = 0;
-    for (const WeaponRuleMap::value_type& rule : rules) {
-        batch[filled].uWeapon = static_cast<uint8_t>(rule.first.first);
-        batch[filled].uField = static_cast<uint8_t>(rule.first.second);
-        batch[filled].uValue = rule.second;
-        if (++filled == MAX_WEAPON_RULES_PER_MESSAGE) {
-            SendEntries(playerIndex, batch, filled);
-            filled = 0;
-        }
-    }
-    if (filled > 0) {
-        SendEntries(playerIndex, batch, filled);
-    }
+    ForEachRuleBatch<WeaponRuleEntry>(
+        rules,
+        [](const WeaponRuleMap::value_type& rule) {
+            return WeaponRuleEntry{static_cast<uint8_t>(rule.first.first),
+                                   static_cast<uint8_t>(rule.first.second), rule.second};
+        },
+        [&](const WeaponRuleEntry* entries, uint32_t count) {
+            SendEntries(playerIndex, entries, count);
+        });
 }
 
 void SendWeaponRulesTo(int playerIndex) {

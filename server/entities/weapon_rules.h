@@ -4,23 +4,23 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <utility>
+
+#include "server/entities/rule_values.h"
 
 class COutgoingMessage;
 
 // Entries one message 222 carries at most.
-constexpr uint32_t MAX_WEAPON_RULES_PER_MESSAGE = 20;
+constexpr uint32_t MAX_WEAPON_RULES_PER_MESSAGE = MAX_RULES_PER_MESSAGE;
 // The encoded value that marks a reset.
-constexpr uint32_t WEAPON_RULE_RESET = 0xFFFFFFFFu;
+constexpr uint32_t WEAPON_RULE_RESET = RULE_VALUE_RESET;
 // The weapon byte of the reset of everything, and the bit a field carries
 // in the reset of one value.
 constexpr uint8_t WEAPON_RULE_ALL_WEAPONS = 255;
 constexpr uint8_t WEAPON_RULE_RESET_FIELD_BIT = 0x80;
 
 // (weapon, field), ordered by weapon and then field.
-typedef std::pair<int32_t, int32_t> WeaponRuleKey;
-typedef std::map<WeaponRuleKey, uint32_t> WeaponRuleMap;
+typedef RuleKey WeaponRuleKey;
+typedef RuleMap WeaponRuleMap;
 
 struct WeaponRuleEntry {
     uint8_t uWeapon;

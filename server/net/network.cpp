@@ -157,6 +157,9 @@ int CNetwork::GetSenderSlot(const RakNet::Packet* packet) const {
 }
 
 void CNetwork::Process() {
+    for (bool& known : m_abSendAddressKnown) {
+        known = false;
+    }
     DeliverPushNotices();
     if (m_pPeer) {
         for (int n = 0; n < MAX_PACKETS_PER_FRAME; n++) {
@@ -264,10 +267,12 @@ bool CNetwork::ParsePacket(RakNet::Packet* packet, int* id, const unsigned char*
 void CNetwork::Dispatch(int playerIndex, int id, const unsigned char* payload,
                         unsigned int length) {
     if (id == RakNet::ID_NEW_INCOMING_CONNECTION) {
+        ForgetSendAddress(playerIndex);
         CallHandler(MSG_CONNECTION_OPENED, playerIndex, id, payload, length);
         return;
     }
     if (id == RakNet::ID_DISCONNECTION_NOTIFICATION || id == RakNet::ID_CONNECTION_LOST) {
+        ForgetSendAddress(playerIndex);
         CallHandler(MSG_CONNECTION_ENDED, playerIndex, id, payload, length);
         return;
     }
@@ -290,6 +295,23 @@ RakNet::SystemAddress CNetwork::GetSlotAddress(int playerIndex) {
         return RakNet::UNASSIGNED_SYSTEM_ADDRESS;
     }
     return m_pPeer->GetSystemAddressFromIndex(static_cast<unsigned int>(playerIndex));
+}
+
+RakNet::SystemAddress CNetwork::GetSendAddress(int playerIndex) {
+    if (!IsSlot(playerIndex)) {
+        return RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+    }
+    if (!m_abSendAddressKnown[playerIndex]) {
+        m_aSendAddresses[playerIndex] = GetSlotAddress(playerIndex);
+        m_abSendAddressKnown[playerIndex] = true;
+    }
+    return m_aSendAddresses[playerIndex];
+}
+
+void CNetwork::ForgetSendAddress(int playerIndex) {
+    if (IsSlot(playerIndex)) {
+        m_abSendAddressKnown[playerIndex] = false;
+    }
 }
 
 void CNetwork::SendBytes(const COutgoingMessage& message, const RakNet::SystemAddress& target,
@@ -319,8 +341,30 @@ void CNetwork::SendToPlayer(int playerIndex, const COutgoingMessage& message) {
     }
     Observe(SEND_TO_PLAYER, playerIndex, message);
     if (IsSlot(playerIndex)) {
-        SendBytes(message, GetSlotAddress(playerIndex), false);
+        SendBytes(message, GetSendAddress(playerIndex), false);
     }
+}
+
+void CNetwork::SendToPlayers(const COutgoingMessage& message, const int* playerIndexes, int count) {
+    RakNet::SlotTarget targets[MAX_SLOTS];
+    unsigned int nTargets = 0;
+    for (int i = 0; i < count; i++) {
+        int slot = playerIndexes[i];
+        Observe(SEND_TO_PLAYER, slot, message);
+        RakNet::SystemAddress address = GetSendAddress(slot);
+        if (!address.IsUnassigned() && nTargets < MAX_SLOTS) {
+            targets[nTargets].slot = static_cast<uint16_t>(slot);
+            targets[nTargets].address = address;
+            nTargets++;
+        }
+    }
+    if (m_pPeer == nullptr || nTargets == 0) {
+        return;
+    }
+    const ServerMessageInfo& info = message.GetInfo();
+    m_pPeer->SendToSlots(reinterpret_cast<const char*>(message.GetData()),
+                         static_cast<int>(message.GetLength()), info.priority, info.reliability,
+                         info.orderingChannel, targets, nTargets);
 }
 
 void CNetwork::SendToAll(const COutgoingMessage& message) {
@@ -350,6 +394,7 @@ void CNetwork::SetSendObserver(SendObserver pfnObserver, void* pContext) {
 }
 
 void CNetwork::KickPlayer(int playerIndex, bool silent) {
+    ForgetSendAddress(playerIndex);
     RakNet::SystemAddress address = GetSlotAddress(playerIndex);
     if (address.IsUnassigned()) {
         return;

@@ -105,6 +105,9 @@ public:
     // Every connection but the one in that slot; every connection when the
     // slot is outside the started capacity.
     void SendToAllExcept(int playerIndex, const COutgoingMessage& message);
+    // One message to several players, handed to the peer once; the observer
+    // sees one send per player, as for SendToPlayer.
+    void SendToPlayers(const COutgoingMessage& message, const int* playerIndexes, int count);
     // To each viewer of the entity, one send per viewer.
     void SendToViewers(const COutgoingMessage& message, ViewerIteration pfnForEachViewer,
                        const void* pEntity);
@@ -148,6 +151,12 @@ public:
 private:
     bool IsSlot(int playerIndex) const { return playerIndex >= 0 && playerIndex < m_nSlotCapacity; }
     RakNet::SystemAddress GetSlotAddress(int playerIndex);
+    // The address a send to the slot goes to, looked up at most once per
+    // frame: the peer's lookup takes a lock that its network thread contends
+    // for, and one frame of sync relays sends thousands of messages. A slot
+    // that connects, ends or is kicked is looked up again.
+    RakNet::SystemAddress GetSendAddress(int playerIndex);
+    void ForgetSendAddress(int playerIndex);
     // Sends the message to target, or with broadcast to every connection
     // but target (all of them for the unassigned address).
     void SendBytes(const COutgoingMessage& message, const RakNet::SystemAddress& target,
@@ -170,6 +179,8 @@ private:
     SendObserver m_pfnSendObserver;
     void* m_pSendObserverContext;
     int m_nSlotCapacity;
+    RakNet::SystemAddress m_aSendAddresses[MAX_SLOTS];
+    bool m_abSendAddressKnown[MAX_SLOTS] = {};
     QuerySnapshotSource m_pfnQuerySource = nullptr;
 };
 

@@ -34,8 +34,9 @@ bool VisitViewer(CPlayer* viewer, CPlayer* /*player*/, void* context) {
     return true;
 }
 
-// The viewers of a player, as the network's viewers send walks them.
-void ForEachViewerOfPlayer(const void* player, ViewerVisitor pfnVisit, void* pContext) {
+}  // namespace
+
+void CPlayer::ForEachViewer(const void* player, ViewerVisitor pfnVisit, void* pContext) {
     CPlayer* viewed = const_cast<CPlayer*>(static_cast<const CPlayer*>(player));
     CStreamer* streamer = viewed->GetStreamer();
     if (streamer == nullptr) {
@@ -44,8 +45,6 @@ void ForEachViewerOfPlayer(const void* player, ViewerVisitor pfnVisit, void* pCo
     ViewerVisit visit = {pfnVisit, pContext};
     streamer->ForEachViewerOfPlayer(viewed, &VisitViewer, &visit);
 }
-
-}  // namespace
 
 CPlayer::CPlayer(CPlayerPoolBase& pool, int32_t slot, uint32_t key, const char* name,
                  const char* uniqueId1, const char* uniqueId2)
@@ -88,7 +87,7 @@ void CPlayer::SendToAll(const COutgoingMessage& message) const {
 }
 
 void CPlayer::SendToViewersAndSelf(const COutgoingMessage& message) const {
-    g_pNetwork->SendToViewers(message, &ForEachViewerOfPlayer, this);
+    g_pNetwork->SendToViewers(message, &CPlayer::ForEachViewer, this);
     SendToPlayer(this, message);
 }
 
@@ -183,7 +182,7 @@ void CPlayer::SendFlags(bool toViewers) {
     COutgoingMessage high(ServerMessage::PlayerFlagsHigh);
     high.Write(m_nId);
     high.Write(static_cast<uint16_t>(m_nFlags & VIEWER_FLAG_MASK));
-    g_pNetwork->SendToViewers(high, &ForEachViewerOfPlayer, this);
+    g_pNetwork->SendToViewers(high, &CPlayer::ForEachViewer, this);
 }
 
 void CPlayer::Spectate(CPlayer* target) {
@@ -282,16 +281,4 @@ void CPlayer::SendStreamOutTo(CPlayer* viewer) {
     COutgoingMessage message(ServerMessage::PlayerStreamOut);
     message.Write(m_nKey);
     SendToPlayer(viewer, message);
-}
-
-void CPlayer::Process() {
-    ProcessEntryDeadlines();
-    // The on-foot relay, the far positions and the away state join here
-    // with the on-foot intake.
-    if (m_bSpawned != 0 && m_nPendingSync != PENDING_SYNC_NONE) {
-        if (m_nPendingSync == PENDING_SYNC_DRIVER || m_nPendingSync == PENDING_SYNC_PASSENGER) {
-            RelayVehicleSync();
-        }
-        m_nPendingSync = PENDING_SYNC_NONE;
-    }
 }

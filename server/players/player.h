@@ -8,7 +8,10 @@
 #include <cstdint>
 
 #include "base/vector.h"
+#include "server/net/network.h"
+#include "server/net/server_messages.h"
 #include "server/players/player_pool.h"
+#include "server/players/sync_sequence.h"
 #include "server/players/player_weapons.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
@@ -21,6 +24,8 @@ class CVehicle;
 struct DriverSyncRecord;
 struct PassengerSyncRecord;
 struct VehicleSyncRecord;
+struct AimSyncRecord;
+struct OnFootSyncRecord;
 struct PlayerClass;
 class CPlayerClassTable;
 
@@ -35,6 +40,13 @@ constexpr uint8_t PLAYER_STATE_NOT_SPAWNED = 8;
 constexpr uint8_t DISCONNECT_TIMEOUT = 0;
 constexpr uint8_t DISCONNECT_QUIT = 1;
 constexpr uint8_t DISCONNECT_KICKED = 2;
+
+// Which record the next per-frame pass relays (m_nPendingSync).
+constexpr uint8_t PENDING_SYNC_NONE = 0;
+constexpr uint8_t PENDING_SYNC_ON_FOOT = 1;
+constexpr uint8_t PENDING_SYNC_AIM = 2;
+constexpr uint8_t PENDING_SYNC_DRIVER = 3;
+constexpr uint8_t PENDING_SYNC_PASSENGER = 4;
 
 constexpr uint8_t PENDING_ACTION_NONE = 0;
 constexpr uint8_t PENDING_ACTION_KICK = 1;
@@ -52,22 +64,12 @@ constexpr uint8_t VEHICLE_ENTRY_NONE = 0;
 constexpr uint8_t VEHICLE_ENTRY_ENTERING = 1;
 constexpr uint8_t VEHICLE_ENTRY_SEATED = 3;
 
-// Which record the next per-frame pass relays (m_nPendingSync).
-constexpr uint8_t PENDING_SYNC_NONE = 0;
-constexpr uint8_t PENDING_SYNC_ON_FOOT = 1;
-constexpr uint8_t PENDING_SYNC_AIM = 2;
-constexpr uint8_t PENDING_SYNC_DRIVER = 3;
-constexpr uint8_t PENDING_SYNC_PASSENGER = 4;
-
 // The results of an entry request: 0 granted, 1 to 70 refusals that the
 // client is told of, 80 for a player marked for deletion (nothing sent).
 constexpr uint8_t ENTRY_GRANTED = 0;
 constexpr uint8_t ENTRY_REFUSED_BY_PLUGIN = 70;
 constexpr uint8_t ENTRY_PLAYER_MARKED = 80;
-// The kinds of server set that the client acknowledges through its sync.
-constexpr uint32_t SEQUENCE_HEALTH = 0;
-constexpr uint32_t SEQUENCE_ARMOUR = 1;
-constexpr uint32_t SEQUENCE_WEAPONS = 2;
+
 constexpr uint16_t INITIAL_PLAYER_FLAGS = 0x1063;
 // The high bits of the flag word that viewers see.
 constexpr uint16_t VIEWER_FLAG_MASK = 0xFC00;
@@ -118,6 +120,10 @@ public:
     uint8_t GetStatusBits() const { return m_nStatusBits; }
     uint8_t GetAction() const { return m_nAction; }
     uint16_t GetKeys() const { return m_nKeys; }
+    // The record kind the next pass relays (PENDING_SYNC_...).
+    uint8_t GetPendingSync() const { return m_nPendingSync; }
+    bool IsStandingOn(uint16_t value) const { return m_nStandingOn == value; }
+    const CVector& GetStandOffset() const { return m_vStandOffset; }
     const CVector& GetAimDirection() const { return m_vAimDirection; }
     const CVector& GetAimPoint() const { return m_vAimPoint; }
     uint16_t GetWorld() const { return m_nWorld; }
@@ -219,9 +225,6 @@ public:
     // reach the player only, never the console or the log.
     bool SendRedirect(const char* address, uint16_t port, const char* nick,
                       const char* serverPassword, const char* userPassword);
-    // The next sequence number of a server set of the kind (0 health, 1
-    // armour, 2 weapons), recorded with the tick; 0 for any other kind.
-    uint32_t NextSequence(uint32_t kind);
 
     // Class selection, spawning and death.
     // direction +1 next, -1 previous, 0 the same class again.
@@ -247,8 +250,36 @@ public:
     // The streamer the player's pool streams it with; null before it exists.
     CStreamer* GetStreamer() const;
 
-    // The per-frame work of one player.
+    // The viewers of a player, as the network's viewers send walks them.
+    static void ForEachViewer(const void* player, ViewerVisitor pfnVisit, void* pContext);
+
+    // Sync intake and its checks (player_sync.cpp). The handler acknowledges
+    // the message's sequence number first, then hands over the records.
+    void AcknowledgeSequence(uint32_t sequence) { m_Sequence.Acknowledge(sequence); }
+    // The number a health (0), armour (1) or weapon (2) message carries.
+    uint32_t NextSequence(uint32_t kind);
+    bool IsInStep(uint32_t kind) const;
+    void ProcessOnFootSync(const OnFootSyncRecord* record, bool raiseUpdate);
+    void ProcessAimSync(const OnFootSyncRecord* onFoot, const AimSyncRecord* aim);
+    // Every kind of sync message marks the player active first.
+    void MarkActive();
+    void PushSpeedSample(CVector speed);
+    // The weapon and ammunition of an on-foot or driver record, checked
+    // against the slots; a weapon or rounds the server never granted kick.
+    void CheckWeapons(uint8_t weapon, uint16_t ammo);
+
+    // The per-frame work of one player, and what it relays (player_relay.cpp).
     void Process();
+    void RelaySync();
+    void SendFarPositions();
+    // A shot report; relayed at most every 500 ms, for the weapons whose
+    // shots others see.
+    void RelayShot(uint8_t weapon, const CVector* from, const CVector* to);
+    void Relay168(uint8_t a, uint8_t b);
+    void Relay169(uint32_t a, uint8_t b, uint8_t c);
+    // Relayed as message 164.
+    void Relay172(uint8_t a, uint8_t b, uint8_t c);
+    void SendPair167(uint8_t a, uint8_t b);
 
     // Vehicle entry, seats and leaving (player_vehicle.cpp).
     uint8_t RequestEnterVehicle(uint16_t vehicleId, uint8_t entryCodeA, uint8_t entryCodeB,
@@ -272,7 +303,6 @@ public:
     CVehicle* GetVehicle() const;
     // The vehicle the last on-foot record stood on; -1 for none.
     int32_t GetStandingVehicle() const;
-    bool IsStandingOn(uint16_t vehicleId) const;
     // The model of the vehicle the player sits in; 0 on foot.
     uint8_t GetSeatedModel() const;
     // A resolved hit on a vehicle: explodes at the vehicle only when it is
@@ -286,14 +316,8 @@ public:
     // the vehicle streamed in.
     void RelayVehicleSync();
 
-    // Operations the on-foot intake and the hit records own; the vehicle
-    // paths use them (player_stand_ins.cpp until those land).
-    void MarkActive();
-    // The highest sequence number of the server's sets the client has seen.
-    void AcknowledgeSequence(uint32_t sequence);
-    void PushSpeedSample(CVector speed);
-    // The weapon and ammunition of a driver's record, through the checks.
-    void TakeReportedWeapon(uint8_t weapon, uint16_t ammo);
+    // The explosion message, which the hit records own; the vehicle
+    // explosion sends it (player_explosion.cpp until those land).
     void SendExplosion(uint8_t type, float x, float y, float z, CPlayer* responsible, uint8_t flag,
                        uint16_t vehicleId);
 
@@ -332,6 +356,20 @@ private:
     const PlayerServerHooks* Server() const { return Pool()->GetServerHooks(); }
     uint32_t Now() const;
     void ReleaseSpectators();
+    void TakeStandingPosition(const CVector& reported, uint16_t standingOn);
+    void TakeKeys(uint16_t keys);
+    // Health and armour above what the server granted are not stored, and
+    // kick the player unless the anticheat switch is off.
+    void CheckGranted(uint32_t kind, uint8_t reported, uint8_t* stored, const char* line);
+    void TakeAction(uint8_t action);
+    void TakeStatusBits(uint8_t bits);
+    void MarkForKick(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void RelayOnFoot(bool aiming);
+    // The player's key and the values, to each viewer and, with toSelf,
+    // then to the player (player_relay.cpp, its only user).
+    template <class... T>
+    void RelayWithKey(ServerMessage id, bool toSelf, T... values);
+    void ProcessAway(uint32_t now);
     // The messages to the player itself, to every connection, and to the
     // player's viewers followed by the player.
     void SendToSelf(const COutgoingMessage& message) const;
@@ -369,10 +407,7 @@ private:
     CSectorGrid* m_pGrid = nullptr;
     SectorLink m_GridLink;
     uint32_t m_nLastSyncTick = 0;
-    uint32_t m_nNextSequence = 1;
-    uint32_t m_nAckedSequence = 0;
-    uint32_t m_anSetSequence[3] = {};
-    uint32_t m_anSetTick[3] = {};
+    CSyncSequence m_Sequence;
     uint32_t m_nLastShotRelayTick = 0;
     uint16_t m_nHitSerial = 1;
     uint8_t m_anHitWeapon[4] = {};

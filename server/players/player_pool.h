@@ -10,7 +10,6 @@
 
 class CPlayer;
 class CStreamer;
-class CVehiclePool;
 struct QueryInfoSnapshot;
 
 // One player slot per connection slot: the one constant of the count, which
@@ -37,9 +36,6 @@ public:
     const PlayerServerHooks* GetServerHooks() const { return m_pServerHooks; }
     void SetStreamer(CStreamer* pStreamer) { m_pStreamer = pStreamer; }
     CStreamer* GetStreamer() const { return m_pStreamer; }
-    // The vehicles players enter; without a pool no vehicle exists.
-    void SetVehiclePool(CVehiclePool* pPool) { m_pVehiclePool = pPool; }
-    CVehiclePool* GetVehiclePool() const { return m_pVehiclePool; }
 
     // Creates the player of a connection slot and raises the connect event.
     // False for a slot outside 0 to 99 or taken, a refused or taken name,
@@ -79,6 +75,5 @@ public:
 private:
     const PlayerServerHooks* m_pServerHooks = nullptr;
     CStreamer* m_pStreamer = nullptr;
-    CVehiclePool* m_pVehiclePool = nullptr;
     uint32_t m_nCount = 0;
 };

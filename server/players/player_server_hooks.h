@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+class CObject;
 class CPlayer;
 class CVehicle;
 class CPlayerClassTable;
+class CVehicle;
 
 struct PlayerServerHooks {
     // The frame tick.
@@ -24,6 +26,12 @@ struct PlayerServerHooks {
                              int32_t nBodyPart);
     // The classes and the spawn screen that class selection shows.
     const CPlayerClassTable* (*pfnGetClassTable)();
+    // True when the health and armour checks are switched off (the weapon
+    // checks do not depend on it).
+    bool (*pfnIsAnticheatOff)();
+    // The entities a player can stand on, by id; null for none.
+    CVehicle* (*pfnGetVehicle)(uint32_t nId);
+    CObject* (*pfnGetObject)(uint32_t nId);
     // Whether a bit of the server's world flags is set.
     bool (*pfnTestWorldFlag)(uint32_t nMask);
     // The server's explosion at an offset from a vehicle, for the players

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kSequenceKindCount = 3;
 constexpr int32_t kMaxFadeMs = 50000;
 constexpr uint32_t kColourMask = 0xFFFFFF;
 
@@ -27,15 +26,6 @@ void WriteText8OrEmpty(COutgoingMessage* msg, const char* text) {
 }
 
 }  // namespace
-
-uint32_t CPlayer::NextSequence(uint32_t kind) {
-    if (kind >= kSequenceKindCount) {
-        return 0;
-    }
-    m_anSetTick[kind] = Now();
-    m_anSetSequence[kind] = m_nNextSequence++;
-    return m_anSetSequence[kind];
-}
 
 void CPlayer::SetHealth(uint8_t health, bool send) {
     if (IsMarkedForDeletion()) {

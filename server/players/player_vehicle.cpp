@@ -142,8 +142,8 @@ uint32_t CPlayer::GetVehicleEntryTimeout(uint32_t model, uint32_t claim, bool dr
 }
 
 CVehicle* CPlayer::FindVehicle(uint16_t vehicleId) const {
-    CVehiclePool* vehicles = Pool()->GetVehiclePool();
-    return vehicles != nullptr && vehicleId != 0 ? vehicles->Get(vehicleId) : nullptr;
+    const PlayerServerHooks* server = Server();
+    return server != nullptr && vehicleId != 0 ? server->pfnGetVehicle(vehicleId) : nullptr;
 }
 
 CVehicle* CPlayer::GetVehicle() const {
@@ -586,11 +586,7 @@ void CPlayer::ProcessEntryDeadlines() {
 }
 
 // ---------------------------------------------------------------------------
-// Standing on and hits
-
-bool CPlayer::IsStandingOn(uint16_t vehicleId) const {
-    return vehicleId != 0 && m_nStandingOn == vehicleId;
-}
+// The vehicle stood on, and hits
 
 int32_t CPlayer::GetStandingVehicle() const {
     return m_nStandingOn >= 1 && m_nStandingOn <= kMaxVehicles ? m_nStandingOn : -1;

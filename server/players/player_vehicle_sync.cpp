@@ -77,7 +77,7 @@ void CPlayer::ProcessDriverSync(const DriverSyncRecord* driver, VehicleSyncRecor
     m_nHealth = driver->nHealth;
     m_nArmour = driver->nArmour;
     StorePosition(position.x, position.y, position.z);
-    TakeReportedWeapon(driver->nWeapon, driver->nAmmo);
+    CheckWeapons(driver->nWeapon, driver->nAmmo);
     m_nPendingSync = PENDING_SYNC_DRIVER;
     vehicle->ApplySync(m_nId, record);
     vehicle->MarkUsed();

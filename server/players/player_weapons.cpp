@@ -9,6 +9,9 @@ bool IsWeaponSlot(int32_t slot) {
     return static_cast<uint32_t>(slot) < static_cast<uint32_t>(kWeaponSlotCount);
 }
 
+// Weapon 34 is not compared with what the server granted.
+constexpr uint8_t kUntestedWeapon = 34;
+
 uint16_t ClampAmmo(int64_t ammo) {
     if (ammo < 0) {
         return 0;
@@ -82,4 +85,34 @@ bool CPlayerWeapons::Remove(int32_t weapon) {
         }
     }
     return true;
+}
+
+WeaponReport CPlayerWeapons::TakeReport(uint8_t weapon, uint16_t ammo, bool inStep) {
+    for (int32_t slot = 1; slot < kWeaponSlotCount; slot++) {
+        if (m_anAmmo[slot] == 0) {
+            m_anWeapons[slot] = 0;
+        }
+    }
+    int32_t slot = SlotOf(weapon);
+    if (slot < 0) {
+        SelectSlotZero();
+        return WEAPON_REPORT_TAKEN;
+    }
+    m_nSlot = static_cast<uint8_t>(slot);
+    m_nWeapon = weapon;
+    m_nAmmo = ammo;
+    WeaponReport report = WEAPON_REPORT_TAKEN;
+    if (weapon != kUntestedWeapon && !inStep) {
+        m_nWeapon = m_anWeapons[slot];
+        m_nAmmo = m_anAmmo[slot];
+    } else if (weapon != kUntestedWeapon && weapon != m_anWeapons[slot]) {
+        SelectSlotZero();
+        return ammo > 0 ? WEAPON_REPORT_ACQUIRED : WEAPON_REPORT_NOT_HELD;
+    } else if (weapon != kUntestedWeapon && slot != 0 && ammo > m_anAmmo[slot]) {
+        m_nAmmo = m_anAmmo[slot];
+        report = WEAPON_REPORT_AMMO_INCREASED;
+    }
+    m_anWeapons[slot] = m_nWeapon;
+    m_anAmmo[slot] = m_nAmmo;
+    return report;
 }

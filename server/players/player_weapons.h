@@ -11,6 +11,14 @@ constexpr int32_t kMaxWeaponAmmo = 50000;
 // Weapon numbers travel as one byte.
 constexpr int32_t kMaxWeaponNumber = 255;
 
+// What the check of a client's weapon report found.
+enum WeaponReport : uint8_t {
+    WEAPON_REPORT_TAKEN,           // stored as reported, or overruled by the slot
+    WEAPON_REPORT_NOT_HELD,        // a weapon its slot does not hold, empty: back to slot 0
+    WEAPON_REPORT_ACQUIRED,        // a weapon its slot does not hold, with rounds
+    WEAPON_REPORT_AMMO_INCREASED,  // more rounds than the slot holds: the slot's stand
+};
+
 class CPlayerWeapons {
 public:
     uint8_t GetWeapon() const { return m_nWeapon; }
@@ -40,6 +48,15 @@ public:
     // falls back to slot 0 when it was that one. False when the weapon has
     // no slot.
     bool Remove(int32_t weapon);
+
+    // A sync report of the current weapon and its rounds, judged against the
+    // slots: a slot that ran out of rounds first loses its weapon (slot 0
+    // keeps its own); a weapon without a slot goes to slot 0; weapon 34 is
+    // not compared. In step, a weapon its slot does not hold, or more rounds
+    // than the slot holds, are refused; out of step (the client may not yet
+    // have seen the server's last weapon change) the slot's weapon and
+    // rounds stand. What remains current is stored in its slot.
+    WeaponReport TakeReport(uint8_t weapon, uint16_t ammo, bool inStep);
 
 private:
     uint8_t m_nWeapon = 0;

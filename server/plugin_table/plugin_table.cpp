@@ -17,6 +17,7 @@ void FillPluginFunctionTable(PluginFunctionTable* pTable) {
     FillPlayerWeaponPluginSlots(pTable);
     FillVehiclePluginSlots(pTable);
     FillPlayerVehiclePluginSlots(pTable);
+    FillVehicleRulePluginSlots(pTable);
     FillObjectPluginSlots(pTable);
     FillPlacePluginSlots(pTable);
 }

@@ -49,6 +49,9 @@ void FillVehiclePluginSlots(PluginFunctionTable* pTable);
 // Slots 187, 188 and 227: players and vehicle seats.
 void FillPlayerVehiclePluginSlots(PluginFunctionTable* pTable);
 
+// Slots 296 to 306: vehicle rules, per model and per vehicle.
+void FillVehicleRulePluginSlots(PluginFunctionTable* pTable);
+
 // Slots 323 to 344: objects.
 void FillObjectPluginSlots(PluginFunctionTable* pTable);
 

@@ -467,6 +467,23 @@ void CStreamer::ForEachViewerOfPlayer(CPlayer* pPlayer, PlayerViewerCallback pfn
     }
 }
 
+void CStreamer::ForEachViewerOfPlayerInSlotOrder(CPlayer* pPlayer, PlayerViewerCallback pfnCallback,
+                                                 void* pContext) {
+    uint32_t nPlayerId = GetPlayerId(pPlayer);
+    if (nPlayerId >= STREAM_MAX_PLAYERS) {
+        return;
+    }
+    int32_t nBit = static_cast<int32_t>(nPlayerId);
+    for (int32_t nViewerId = 0; nViewerId < STREAM_MAX_PLAYERS; nViewerId++) {
+        if (!m_aStreamedPlayers[nViewerId].Test(nBit)) {
+            continue;
+        }
+        if (CPlayer* pViewer = GetPlayer(static_cast<uint32_t>(nViewerId))) {
+            pfnCallback(pViewer, pPlayer, pContext);
+        }
+    }
+}
+
 void CStreamer::ForEachViewerOfVehicle(CVehicle* pVehicle, VehicleViewerCallback pfnCallback,
                                        void* pContext) {
     m_Vehicles.ForEachViewer(pVehicle, pfnCallback, pContext);

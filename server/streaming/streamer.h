@@ -153,6 +153,12 @@ public:
     bool IsSphereStreamed(uint32_t nPlayerId, uint32_t nSphereId) const;
 
     void ForEachViewerOfPlayer(CPlayer* pPlayer, PlayerViewerCallback pfnCallback, void* pContext);
+    // The same viewers in slot order, read from the streamed-in bits without
+    // walking or sweeping the viewer list: for the sync relay, which visits
+    // every viewer of every moving player each frame and whose messages do
+    // not depend on the order. The callback must only send.
+    void ForEachViewerOfPlayerInSlotOrder(CPlayer* pPlayer, PlayerViewerCallback pfnCallback,
+                                          void* pContext);
     void ForEachViewerOfVehicle(CVehicle* pVehicle, VehicleViewerCallback pfnCallback,
                                 void* pContext);
     void ForEachViewerOfObject(CObject* pObject, ObjectViewerCallback pfnCallback, void* pContext);

@@ -80,36 +80,36 @@ const std::vector<SettingsCase>& Cases() {
          "",
          {},
          [](const CServer& s, int, int) {
-             EXPECT_EQ(s.m_nMaxPlayers, 50);
-             EXPECT_EQ(s.m_nMaxPlayersLimit, 100);
-             EXPECT_STREQ(s.m_szServerName, "ZORV Server");
-             EXPECT_STREQ(s.m_szMapName, "Palmara");
-             EXPECT_STREQ(s.m_szGameMode, "Default");
-             EXPECT_STREQ(s.m_szPassword, "");
-             EXPECT_STREQ(s.m_szAdminPassword, "");
-             EXPECT_STREQ(s.m_szPlugins, "");
-             EXPECT_STREQ(s.m_szBindHost, "");
-             EXPECT_STREQ(s.m_szVersion, "04rel002");
-             EXPECT_EQ(s.m_bAnticheatOff, 0);
-             EXPECT_EQ(s.m_bRunAsRootAllowed, 0);
+             EXPECT_EQ(s.GetSettings().m_nMaxPlayers, 50);
+             EXPECT_EQ(s.GetSettings().m_nMaxPlayersLimit, 100);
+             EXPECT_STREQ(s.GetSettings().m_szServerName, "ZORV Server");
+             EXPECT_STREQ(s.GetSettings().m_szMapName, "Palmara");
+             EXPECT_STREQ(s.GetSettings().m_szGameMode, "Default");
+             EXPECT_STREQ(s.GetSettings().m_szPassword, "");
+             EXPECT_STREQ(s.GetSettings().m_szAdminPassword, "");
+             EXPECT_STREQ(s.GetSettings().m_szPlugins, "");
+             EXPECT_STREQ(s.GetSettings().m_szBindHost, "");
+             EXPECT_STREQ(s.GetSettings().m_szVersion, "04rel002");
+             EXPECT_EQ(s.GetSettings().m_bAnticheatOff, 0);
+             EXPECT_EQ(s.GetSettings().m_bRunAsRootAllowed, 0);
              EXPECT_FALSE(s.HasPassword());
              // World, clock, class and announcement fields.
-             EXPECT_EQ(s.m_WorldSettings.m_nWorldFlags, 0x2620u);
-             EXPECT_FLOAT_EQ(s.m_WorldSettings.m_fWorldFloat0, 0.008f);
-             EXPECT_FLOAT_EQ(s.m_WorldSettings.m_fWorldFloat3, 10000.0f);
-             EXPECT_EQ(s.m_Clock.m_nHour, 12);
-             EXPECT_EQ(s.m_Clock.m_nMinute, 0);
-             EXPECT_EQ(s.m_nTimeRate, 0u);
-             EXPECT_EQ(s.m_aExtraSettings.value0, 4096u);
-             EXPECT_EQ(s.m_aExtraSettings.colour, 0xC8C8C8u);
-             EXPECT_EQ(s.m_aExtraSettings.value6, 2000u);
-             EXPECT_FLOAT_EQ(s.m_fBounds[0], 1550.0f);
-             EXPECT_FLOAT_EQ(s.m_fBounds[3], -1950.0f);
-             EXPECT_FLOAT_EQ(s.m_fVehicleRespawnHeight, 200.0f);
+             EXPECT_EQ(s.GetWorldState().m_WorldSettings.m_nWorldFlags, 0x2620u);
+             EXPECT_FLOAT_EQ(s.GetWorldState().m_WorldSettings.m_fWorldFloat0, 0.008f);
+             EXPECT_FLOAT_EQ(s.GetWorldState().m_WorldSettings.m_fWorldFloat3, 10000.0f);
+             EXPECT_EQ(s.GetWorldState().m_Clock.m_nHour, 12);
+             EXPECT_EQ(s.GetWorldState().m_Clock.m_nMinute, 0);
+             EXPECT_EQ(s.GetWorldState().m_nTimeRate, 0u);
+             EXPECT_EQ(s.GetWorldState().m_aExtraSettings.value0, 4096u);
+             EXPECT_EQ(s.GetWorldState().m_aExtraSettings.colour, 0xC8C8C8u);
+             EXPECT_EQ(s.GetWorldState().m_aExtraSettings.value6, 2000u);
+             EXPECT_FLOAT_EQ(s.GetWorldState().m_fBounds[0], 1550.0f);
+             EXPECT_FLOAT_EQ(s.GetWorldState().m_fBounds[3], -1950.0f);
+             EXPECT_FLOAT_EQ(s.GetWorldState().m_fVehicleRespawnHeight, 200.0f);
              EXPECT_EQ(s.m_Classes.GetClassesEnabled(), 1);
              EXPECT_EQ(s.m_Classes.GetClassCount(), 0);
-             EXPECT_EQ(s.m_bDeathMessages, 1);
-             EXPECT_EQ(s.m_bConnectMessages, 1);
+             EXPECT_EQ(s.GetSettings().m_bDeathMessages, 1);
+             EXPECT_EQ(s.GetSettings().m_bConnectMessages, 1);
              EXPECT_EQ(s.GetDefaultPlayerFlag0100(), 0);
              EXPECT_FLOAT_EQ(s.m_Classes.GetSpawnCameraPosition().x, 477.508f);
              EXPECT_FLOAT_EQ(s.m_Classes.GetSpawnCameraLookAt().y, -1717.149f);
@@ -124,21 +124,21 @@ const std::vector<SettingsCase>& Cases() {
          "PORT {PORT2}\n",
          {},
          [](const CServer& s, int, int port2) {
-             EXPECT_EQ(s.m_nPort, port2);
-             EXPECT_EQ(s.m_nPortOverride, 0);
+             EXPECT_EQ(s.GetSettings().m_nPort, port2);
+             EXPECT_EQ(s.GetSettings().m_nPortOverride, 0);
          }},
         {"PortOptionIsCaseSensitive",
          {"-PORT", "{PORT}"},
          "port {PORT2}\n",
          {},
-         [](const CServer& s, int, int port2) { EXPECT_EQ(s.m_nPort, port2); }},
+         [](const CServer& s, int, int port2) { EXPECT_EQ(s.GetSettings().m_nPort, port2); }},
         {"PortOptionWinsOverPortLine",
          {"-port", "{PORT}"},
          "port {PORT2}\n",
          {},
          [](const CServer& s, int port, int) {
-             EXPECT_EQ(s.m_nPort, port);
-             EXPECT_EQ(s.m_nPortOverride, port);
+             EXPECT_EQ(s.GetSettings().m_nPort, port);
+             EXPECT_EQ(s.GetSettings().m_nPortOverride, port);
          }},
         // -port 0 sets no override, so the line applies; 0 is no port, hence the warning.
         {"PortOptionZeroLeavesPortLine",
@@ -146,8 +146,8 @@ const std::vector<SettingsCase>& Cases() {
          "port {PORT2}\n",
          {"-port"},
          [](const CServer& s, int, int port2) {
-             EXPECT_EQ(s.m_nPort, port2);
-             EXPECT_EQ(s.m_nPortOverride, 0);
+             EXPECT_EQ(s.GetSettings().m_nPort, port2);
+             EXPECT_EQ(s.GetSettings().m_nPortOverride, 0);
          }},
         // A bad -port printed the config file's warning ("... in config ..."),
         // which sent an admin to look in server.cfg.
@@ -156,155 +156,159 @@ const std::vector<SettingsCase>& Cases() {
          "port {PORT2}\n",
          {"-port"},
          [](const CServer& s, int, int port2) {
-             EXPECT_EQ(s.m_nPort, port2);
-             EXPECT_EQ(s.m_nPortOverride, 0);
+             EXPECT_EQ(s.GetSettings().m_nPort, port2);
+             EXPECT_EQ(s.GetSettings().m_nPortOverride, 0);
          }},
         {"PortLineOutOfRangeKeepsPrevious",
          {},
          "port {PORT2}\nport 0\nport 65536\nport -5\nport\nport abc\n",
          {"port", "port", "port", "port", "port"},
-         [](const CServer& s, int, int port2) { EXPECT_EQ(s.m_nPort, port2); }},
+         [](const CServer& s, int, int port2) { EXPECT_EQ(s.GetSettings().m_nPort, port2); }},
         {"MaxPlayersOptionCapsLine",
          {"-maxplayers", "10"},
          "maxplayers 40\n",
          {},
          [](const CServer& s, int, int) {
-             EXPECT_EQ(s.m_nMaxPlayers, 10);
-             EXPECT_EQ(s.m_nMaxPlayersLimit, 10);
+             EXPECT_EQ(s.GetSettings().m_nMaxPlayers, 10);
+             EXPECT_EQ(s.GetSettings().m_nMaxPlayersLimit, 10);
          }},
         {"MaxPlayersOptionAboveDefault",
          {"-maxplayers", "80"},
          "",
          {},
          [](const CServer& s, int, int) {
-             EXPECT_EQ(s.m_nMaxPlayers, 50);
-             EXPECT_EQ(s.m_nMaxPlayersLimit, 80);
+             EXPECT_EQ(s.GetSettings().m_nMaxPlayers, 50);
+             EXPECT_EQ(s.GetSettings().m_nMaxPlayersLimit, 80);
          }},
         {"MaxPlayersOptionCapsDefault",
          {"-maxplayers", "20"},
          "",
          {},
-         [](const CServer& s, int, int) { EXPECT_EQ(s.m_nMaxPlayers, 20); }},
+         [](const CServer& s, int, int) { EXPECT_EQ(s.GetSettings().m_nMaxPlayers, 20); }},
         {"MaxPlayersLineZeroBecomesOne",
          {},
          "maxplayers 0\n",
          {},
-         [](const CServer& s, int, int) { EXPECT_EQ(s.m_nMaxPlayers, 1); }},
+         [](const CServer& s, int, int) { EXPECT_EQ(s.GetSettings().m_nMaxPlayers, 1); }},
         {"MaxPlayersLineAboveLimit",
          {},
          "maxplayers 500\n",
          {},
-         [](const CServer& s, int, int) { EXPECT_EQ(s.m_nMaxPlayers, 100); }},
+         [](const CServer& s, int, int) { EXPECT_EQ(s.GetSettings().m_nMaxPlayers, 100); }},
         {"MaxPlayersOptionAbove100",
          {"-maxplayers", "500"},
          "maxplayers 90\n",
          {},
          [](const CServer& s, int, int) {
-             EXPECT_EQ(s.m_nMaxPlayersLimit, 100);
-             EXPECT_EQ(s.m_nMaxPlayers, 90);
+             EXPECT_EQ(s.GetSettings().m_nMaxPlayersLimit, 100);
+             EXPECT_EQ(s.GetSettings().m_nMaxPlayers, 90);
          }},
         {"MaxPlayersOptionNotANumber",
          {"-maxplayers", "abc"},
          "maxplayers 100\n",
          {},
          [](const CServer& s, int, int) {
-             EXPECT_EQ(s.m_nMaxPlayersLimit, 100);
-             EXPECT_EQ(s.m_nMaxPlayers, 100);
+             EXPECT_EQ(s.GetSettings().m_nMaxPlayersLimit, 100);
+             EXPECT_EQ(s.GetSettings().m_nMaxPlayers, 100);
          }},
         {"MaxPlayersLineNotANumberStillClamped",
          {"-maxplayers", "30"},
          "maxplayers many\n",
          {"maxplayers"},
-         [](const CServer& s, int, int) { EXPECT_EQ(s.m_nMaxPlayers, 30); }},
+         [](const CServer& s, int, int) { EXPECT_EQ(s.GetSettings().m_nMaxPlayers, 30); }},
         {"AnticheatLineWithoutValueTurnsChecksOff",
          {},
          "anticheat\n",
          {"anticheat"},
-         [](const CServer& s, int, int) { EXPECT_EQ(s.m_bAnticheatOff, 1); }},
+         [](const CServer& s, int, int) { EXPECT_EQ(s.GetSettings().m_bAnticheatOff, 1); }},
         {"AnticheatLineNotANumberTurnsChecksOff",
          {},
          "anticheat yes\n",
          {"anticheat"},
-         [](const CServer& s, int, int) { EXPECT_EQ(s.m_bAnticheatOff, 1); }},
+         [](const CServer& s, int, int) { EXPECT_EQ(s.GetSettings().m_bAnticheatOff, 1); }},
         {"AnticheatLineZeroAndOne",
          {},
          "anticheat 0\nanticheat 1\n",
          {},
-         [](const CServer& s, int, int) { EXPECT_EQ(s.m_bAnticheatOff, 0); }},
+         [](const CServer& s, int, int) { EXPECT_EQ(s.GetSettings().m_bAnticheatOff, 0); }},
         {"NoAnticheatOptionWinsOverLine",
          {"-noanticheat"},
          "anticheat 1\nanticheat x\n",
          {},
          [](const CServer& s, int, int) {
-             EXPECT_EQ(s.m_bAnticheatOff, 1);
-             EXPECT_EQ(s.m_bNoAnticheatGiven, 1);
+             EXPECT_EQ(s.GetSettings().m_bAnticheatOff, 1);
+             EXPECT_EQ(s.GetSettings().m_bNoAnticheatGiven, 1);
          }},
         {"PasswordLineWithoutValueKeepsPassword",
          {},
          "password secret\npassword   \n",
          {"password"},
          [](const CServer& s, int, int) {
-             EXPECT_STREQ(s.m_szPassword, "secret");
+             EXPECT_STREQ(s.GetSettings().m_szPassword, "secret");
              EXPECT_TRUE(s.HasPassword());
          }},
         {"ServerNameKeepsInnerAndTrailingSpaces",
          {},
          "servername   My  Server  \n",
          {},
-         [](const CServer& s, int, int) { EXPECT_STREQ(s.m_szServerName, "My  Server  "); }},
+         [](const CServer& s, int, int) {
+             EXPECT_STREQ(s.GetSettings().m_szServerName, "My  Server  ");
+         }},
         {"AppendNameCutsLongName",
          {"-appendname", "XY"},
          "servername " + Repeat('n', 127) + "\n",
          {},
          [](const CServer& s, int, int) {
-             EXPECT_EQ(strlen(s.m_szServerName), 127u);
-             EXPECT_EQ(std::string(s.m_szServerName), Repeat('n', 125) + "XY");
+             EXPECT_EQ(strlen(s.GetSettings().m_szServerName), 127u);
+             EXPECT_EQ(std::string(s.GetSettings().m_szServerName), Repeat('n', 125) + "XY");
          }},
         {"AppendNameOnceAfterConfiguredName",
          {"-appendname", " [EU]"},
          "servername Cfg\n",
          {},
-         [](const CServer& s, int, int) { EXPECT_STREQ(s.m_szServerName, "Cfg [EU]"); }},
+         [](const CServer& s, int, int) {
+             EXPECT_STREQ(s.GetSettings().m_szServerName, "Cfg [EU]");
+         }},
         {"AppendNameValueIsAlsoAnOption",
          {"-appendname", "-noanticheat"},
          "",
          {},
          [](const CServer& s, int, int) {
-             EXPECT_STREQ(s.m_szServerName, "ZORV Server-noanticheat");
-             EXPECT_EQ(s.m_bAppendNameGiven, 1);
-             EXPECT_EQ(s.m_bAnticheatOff, 1);
+             EXPECT_STREQ(s.GetSettings().m_szServerName, "ZORV Server-noanticheat");
+             EXPECT_EQ(s.GetSettings().m_bAppendNameGiven, 1);
+             EXPECT_EQ(s.GetSettings().m_bAnticheatOff, 1);
          }},
         {"BindIpLastIsIgnored",
          {"-bindip"},
          "bindhost 127.0.0.1\n",
          {},
          [](const CServer& s, int, int) {
-             EXPECT_STREQ(s.m_szBindHost, "127.0.0.1");
-             EXPECT_EQ(s.m_bBindIpGiven, 0);
+             EXPECT_STREQ(s.GetSettings().m_szBindHost, "127.0.0.1");
+             EXPECT_EQ(s.GetSettings().m_bBindIpGiven, 0);
          }},
         {"BindIpWinsOverBindHost",
          {"-bindip", "127.0.0.1"},
          "bindhost 0.0.0.0\n",
          {},
          [](const CServer& s, int, int) {
-             EXPECT_STREQ(s.m_szBindHost, "127.0.0.1");
-             EXPECT_STREQ(s.m_szBindIp, "127.0.0.1");
-             EXPECT_EQ(s.m_bBindIpGiven, 1);
+             EXPECT_STREQ(s.GetSettings().m_szBindHost, "127.0.0.1");
+             EXPECT_STREQ(s.GetSettings().m_szBindIp, "127.0.0.1");
+             EXPECT_EQ(s.GetSettings().m_bBindIpGiven, 1);
          }},
         {"RunAsRootRecorded",
          {"-allow-server-runas-root"},
          "",
          {},
-         [](const CServer& s, int, int) { EXPECT_EQ(s.m_bRunAsRootAllowed, 1); }},
+         [](const CServer& s, int, int) { EXPECT_EQ(s.GetSettings().m_bRunAsRootAllowed, 1); }},
         {"TextValuesCutToTheirWidth",
          {},
          "version 04rel002-extended\nmapname " + Repeat('m', 100) + "\nplugins " +
              Repeat('p', 300) + "\n",
          {},
          [](const CServer& s, int, int) {
-             EXPECT_STREQ(s.m_szVersion, "04rel002-ex");
-             EXPECT_EQ(std::string(s.m_szMapName), Repeat('m', 63));
-             EXPECT_EQ(std::string(s.m_szPlugins), Repeat('p', 255));
+             EXPECT_STREQ(s.GetSettings().m_szVersion, "04rel002-ex");
+             EXPECT_EQ(std::string(s.GetSettings().m_szMapName), Repeat('m', 63));
+             EXPECT_EQ(std::string(s.GetSettings().m_szPlugins), Repeat('p', 255));
          }},
         {"EveryTextKeyWithoutValueWarns",
          {},
@@ -313,32 +317,32 @@ const std::vector<SettingsCase>& Cases() {
          {"servername", "mapname", "gamemode", "password", "plugins", "bindhost", "adminpass",
           "version", "maxplayers"},
          [](const CServer& s, int, int) {
-             EXPECT_STREQ(s.m_szServerName, "ZORV Server");
-             EXPECT_STREQ(s.m_szVersion, "04rel002");
-             EXPECT_EQ(s.m_nMaxPlayers, 50);
+             EXPECT_STREQ(s.GetSettings().m_szServerName, "ZORV Server");
+             EXPECT_STREQ(s.GetSettings().m_szVersion, "04rel002");
+             EXPECT_EQ(s.GetSettings().m_nMaxPlayers, 50);
          }},
         {"OtherLinesAreIgnored",
          {},
          "\n   \n# port 1\n// mapname X\nhostname foo\nmap Other\n",
          {},
-         [](const CServer& s, int, int) { EXPECT_STREQ(s.m_szMapName, "Palmara"); }},
+         [](const CServer& s, int, int) { EXPECT_STREQ(s.GetSettings().m_szMapName, "Palmara"); }},
         {"EveryLineIsReadToTheEnd",
          {},
          "gamemode Race\nadminpass  s3cret\nplugins a b c\nmapname Town",
          {},
          [](const CServer& s, int, int) {
-             EXPECT_STREQ(s.m_szGameMode, "Race");
-             EXPECT_STREQ(s.m_szAdminPassword, "s3cret");
-             EXPECT_STREQ(s.m_szPlugins, "a b c");
-             EXPECT_STREQ(s.m_szMapName, "Town");
+             EXPECT_STREQ(s.GetSettings().m_szGameMode, "Race");
+             EXPECT_STREQ(s.GetSettings().m_szAdminPassword, "s3cret");
+             EXPECT_STREQ(s.GetSettings().m_szPlugins, "a b c");
+             EXPECT_STREQ(s.GetSettings().m_szMapName, "Town");
          }},
         {"WindowsLineBreaks",
          {},
          "servername Win\r\nmaxplayers 12\r\n",
          {},
          [](const CServer& s, int, int) {
-             EXPECT_STREQ(s.m_szServerName, "Win");
-             EXPECT_EQ(s.m_nMaxPlayers, 12);
+             EXPECT_STREQ(s.GetSettings().m_szServerName, "Win");
+             EXPECT_EQ(s.GetSettings().m_nMaxPlayers, 12);
          }},
         // A line of 511 characters is whole; the reader must not take its line
         // break for an empty line or warn about it.
@@ -347,8 +351,8 @@ const std::vector<SettingsCase>& Cases() {
          "gamemode " + Repeat('g', 502) + "\nmapname Town\n",
          {},
          [](const CServer& s, int, int) {
-             EXPECT_EQ(std::string(s.m_szGameMode), Repeat('g', 63));
-             EXPECT_STREQ(s.m_szMapName, "Town");
+             EXPECT_EQ(std::string(s.GetSettings().m_szGameMode), Repeat('g', 63));
+             EXPECT_STREQ(s.GetSettings().m_szMapName, "Town");
          }},
         // The tail past 511 characters of an over-long line used to be read as
         // a line of its own, so text inside a value could set another key.
@@ -357,9 +361,9 @@ const std::vector<SettingsCase>& Cases() {
          "gamemode " + Repeat('g', 502) + "mapname Evil\nversion 1.0\n",
          {"gamemode"},
          [](const CServer& s, int, int) {
-             EXPECT_EQ(std::string(s.m_szGameMode), Repeat('g', 63));
-             EXPECT_STREQ(s.m_szMapName, "Palmara");
-             EXPECT_STREQ(s.m_szVersion, "1.0");
+             EXPECT_EQ(std::string(s.GetSettings().m_szGameMode), Repeat('g', 63));
+             EXPECT_STREQ(s.GetSettings().m_szMapName, "Palmara");
+             EXPECT_STREQ(s.GetSettings().m_szVersion, "1.0");
          }},
         // A zero byte ends a line's text, not the line: the reader once took
         // it for the end of what it had read, and the tail of an over-long
@@ -369,9 +373,9 @@ const std::vector<SettingsCase>& Cases() {
          std::string("gamemode abc") + '\0' + Repeat('y', 499) + "mapname Evil\nversion 1.0\n",
          {"gamemode"},
          [](const CServer& s, int, int) {
-             EXPECT_STREQ(s.m_szGameMode, "abc");
-             EXPECT_STREQ(s.m_szMapName, "Palmara");
-             EXPECT_STREQ(s.m_szVersion, "1.0");
+             EXPECT_STREQ(s.GetSettings().m_szGameMode, "abc");
+             EXPECT_STREQ(s.GetSettings().m_szMapName, "Palmara");
+             EXPECT_STREQ(s.GetSettings().m_szVersion, "1.0");
          }},
     };
     return cases;
@@ -403,7 +407,7 @@ TEST(Settings, MissingConfigFileKeepsDefaultsSilently) {
     CServer* server = fixture.Construct({"-maxplayers", "7"});
     fixture.ClearLog();
     server->LoadConfig("no-such-file.cfg");
-    EXPECT_EQ(server->m_nMaxPlayers, 7);
+    EXPECT_EQ(server->GetSettings().m_nMaxPlayers, 7);
     EXPECT_EQ(fixture.LogText(), "");
 }
 
@@ -432,13 +436,13 @@ TEST(Settings, SettersBoundTheirValues) {
     server->SetMaxPlayers(41);
     EXPECT_EQ(server->GetMaxPlayers(), 40);
     server->SetServerName(std::string(200, 'a').c_str());
-    EXPECT_EQ(std::string(server->m_szServerName), std::string(126, 'a') + "!");
+    EXPECT_EQ(std::string(server->GetSettings().m_szServerName), std::string(126, 'a') + "!");
     server->SetPassword(std::string(100, 'p').c_str());
-    EXPECT_EQ(strlen(server->m_szPassword), 63u);
+    EXPECT_EQ(strlen(server->GetSettings().m_szPassword), 63u);
     server->SetVersion("0123456789abcdef");
     EXPECT_STREQ(server->GetVersion(), "0123456789a");
     server->SetAdminPassword("");
-    EXPECT_STREQ(server->m_szAdminPassword, "");
+    EXPECT_STREQ(server->GetSettings().m_szAdminPassword, "");
 }
 
 TEST(Settings, BindIpValueCutTo63Characters) {
@@ -452,7 +456,7 @@ TEST(Settings, BindIpValueCutTo63Characters) {
         argv.push_back(&arg[0]);
     }
     server->ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-    EXPECT_EQ(std::string(server->m_szBindIp), std::string(63, '1'));
-    EXPECT_EQ(std::string(server->m_szBindHost), std::string(63, '1'));
-    EXPECT_EQ(server->m_bBindIpGiven, 1);
+    EXPECT_EQ(std::string(server->GetSettings().m_szBindIp), std::string(63, '1'));
+    EXPECT_EQ(std::string(server->GetSettings().m_szBindHost), std::string(63, '1'));
+    EXPECT_EQ(server->GetSettings().m_bBindIpGiven, 1);
 }

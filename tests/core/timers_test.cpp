@@ -166,7 +166,7 @@ TEST_F(TimersTest, KickOfSlotWithoutPlayerClearsJoinState) {
 
 TEST_F(TimersTest, ConstructorStartsClocksAtTheTick) {
     CServer* server = StartAt(0xFFFFFF00u);
-    EXPECT_EQ(server->m_nClockBase, 0xFFFFFF00u);
+    EXPECT_EQ(server->GetWorldState().m_nClockBase, 0xFFFFFF00u);
     EXPECT_EQ(server->m_nReportWindowStart, 0xFFFFFF00u);
     EXPECT_EQ(server->IsStarted(), 1);
 }

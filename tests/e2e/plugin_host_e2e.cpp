@@ -6,21 +6,17 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/bot/bot.h"
+#include "tests/e2e/plugin_server.h"
 #include "tests/e2e/server_process.h"
 
 namespace {
 
-constexpr int kTimeoutMs = 15000;
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+constexpr int kTimeoutMs = PluginServer::kTimeoutMs;
 
 int CountOf(const std::string& text, const std::string& part) {
     int n = 0;
@@ -28,13 +24,6 @@ int CountOf(const std::string& text, const std::string& part) {
         n++;
     }
     return n;
-}
-
-std::string ReadBinary(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -45,47 +34,6 @@ std::vector<std::string> Lines(const std::string& text) {
     }
     return lines;
 }
-
-class PluginServer {
-public:
-    // Installs each plugin library under its name and lists the names.
-    PluginServer(const std::vector<std::pair<std::string, std::string>>& plugins,
-                 const std::string& extraConfig = "") {
-        m_port = ServerProcess::FindFreeUdpPort();
-        m_server.MakeFolder("plugins");
-        std::string list;
-        for (const auto& plugin : plugins) {
-            if (!plugin.second.empty()) {  // an empty path lists a plugin that is not there
-                m_server.WriteFile("plugins/" + plugin.first + ".dll", ReadBinary(plugin.second));
-            }
-            list += plugin.first + " ";
-        }
-        m_server.WriteFile("server.cfg", "plugins " + list + "\n" + extraConfig);
-    }
-    bool Start() { return m_server.Start({"-port", std::to_string(m_port)}); }
-    bool WaitStarted() {
-        return m_server.WaitForOutput("** Started ZORV 0.4 Server **", kTimeoutMs);
-    }
-    // Stops the server as the console would; answers its exit code.
-    int Stop() {
-        m_server.SendSignal(SIGINT);
-        return m_server.WaitForExit(kTimeoutMs);
-    }
-    std::string Events() const { return m_server.ReadFile("events.txt"); }
-    // Waits until the recorded events hold text.
-    bool WaitForEvents(const std::string& text) {
-        for (int waited = 0; waited < kTimeoutMs; waited += 10) {
-            if (Contains(Events(), text)) {
-                return true;
-            }
-            usleep(10000);
-        }
-        return false;
-    }
-
-    ServerProcess m_server;
-    int m_port = 0;
-};
 
 const std::pair<std::string, std::string> Recorder(const std::string& name) {
     return {name, ZORV_RECORDER_PLUGIN};
@@ -241,6 +189,59 @@ TEST(PluginHostE2E, ShutdownEventComesBeforeThePlayersAreRemoved) {
     EXPECT_LT(shutdown, disconnect) << server.Events();
     // The name reached the plugin as text, never as a format.
     EXPECT_NE(events[incoming].find("_s_n_x"), std::string::npos) << events[incoming];
+}
+
+// The 220 entries (model, field, field + 0.5) for fields first to last, as
+// a client receives them: fields 12, 15 and 16 hold whole numbers, the
+// others f32 bits.
+Bytes ModelRuleBatch(uint16_t model, uint8_t first, uint8_t last) {
+    Bytes out = {static_cast<uint8_t>(last - first + 1)};
+    for (uint8_t field = first; field <= last; field++) {
+        PutU16(&out, model);
+        out.push_back(field);
+        if (field == 12 || field == 15 || field == 16) {
+            PutU32(&out, field);
+        } else {
+            PutF32(&out, field + 0.5f);
+        }
+    }
+    return out;
+}
+
+// A game mode sets a weapon rule and 25 model rules as the server starts: a
+// player who joins later receives the weapon rule, then the model rules as
+// two batches, 20 and 5 entries in key order, before the connect line; the
+// player already there is not sent them again.
+TEST(PluginHostE2E, ModelRulesReachALaterJoinerAsTwoBatchesInItsWelcome) {
+    PluginServer server({{"rules", ZORV_VEHICLE_RULES_PLUGIN}}, "");
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.WaitStarted()) << server.m_server.Output();
+    Bot first;
+    ASSERT_TRUE(first.Connect(server.m_port));
+    first.Join("First");
+    ASSERT_TRUE(first.WaitFor(202, kTimeoutMs).has_value());
+    first.Collect(200);
+    first.ClearMessages();
+
+    Bot second;
+    ASSERT_TRUE(second.Connect(server.m_port));
+    second.Join("Second");
+    ASSERT_TRUE(second.WaitFor(202, kTimeoutMs).has_value());
+    second.Collect(200);
+    std::vector<int> ids;
+    for (const BotMessage& message : second.Messages()) {
+        ids.push_back(message.id);
+    }
+    ASSERT_EQ(ids, (std::vector<int>{174, 193, 170, 171, 172, 152, 222, 220, 220, 202}));
+    EXPECT_EQ(second.Messages()[6].payload, (Bytes{1, 22, 25, 0, 0, 0, 7}));
+    EXPECT_EQ(second.Messages()[7].payload, ModelRuleBatch(130, 1, 20));
+    EXPECT_EQ(second.Messages()[8].payload, ModelRuleBatch(236, 1, 5));
+
+    first.Collect(200);
+    EXPECT_EQ(first.Count(220), 0);
+    EXPECT_EQ(first.Count(222), 0);
+    EXPECT_EQ(server.Stop(), 0);
+    EXPECT_EQ(server.m_server.ReadFile("rules.txt"), "rules set\n");
 }
 
 }  // namespace

@@ -6,17 +6,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/e2e/plugin_server.h"
+
 namespace {
 
 constexpr int kTimeoutMs = 10000;
 constexpr int kPollMs = 5;
-
-std::string ReadBinary(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 }  // namespace
 

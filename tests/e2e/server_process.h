@@ -40,6 +40,7 @@ public:
     // within the timeout (it is then killed).
     int WaitForExit(int timeoutMs);
     bool IsRunning() const { return m_pid > 0; }
+    pid_t GetPid() const { return m_pid; }
 
     std::string ReadFile(const std::string& relativePath) const;
     std::string ReadLog() const { return ReadFile("server_log.txt"); }

@@ -268,6 +268,11 @@ std::vector<SlotCase> SlotCases() {
          0},
         {"SetVehicleFlag08", [](T t, int32_t v) { return t->SetVehicleFlag08(v, 1); }, 0},
         {"GetVehicleFlag08", [](T t, int32_t v) { return t->GetVehicleFlag08(v); }, 0},
+        {"IsVehicleRuleSet", [](T t, int32_t v) { return t->IsVehicleRuleSet(v, 1); }, 0},
+        {"SetVehicleRule", [](T t, int32_t v) { return t->SetVehicleRule(v, 1, 2.0); }, 0},
+        {"GetVehicleRule", [](T t, int32_t v) { return t->GetVehicleRule(v, 1); }, 0},
+        {"ResetVehicleRule", [](T t, int32_t v) { return t->ResetVehicleRule(v, 1); }, 0},
+        {"ResetVehicleRules", [](T t, int32_t v) { return t->ResetVehicleRules(v); }, 0},
     };
 }
 

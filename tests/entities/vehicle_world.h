@@ -23,6 +23,7 @@ public:
     VehicleWorld();
     ~VehicleWorld();
 
+    CServer* Server() { return m_Server.Server(); }
     CVehiclePool* Pool() { return m_Server.Server()->GetVehiclePool(); }
     CStreamer* Streamer() { return m_Server.Server()->GetStreamer(); }
     PluginFunctionTable* Slots() { return g_pPluginFuncs; }

@@ -277,6 +277,32 @@ TEST(PeerLoopback, BroadcastReachesEveryoneButTheTarget) {
         0u);
 }
 
+// One message for a list of slots reaches each listed connection once; a
+// target whose slot now holds another address is skipped.
+TEST(PeerLoopback, SendToSlotsReachesTheListedConnectionsOfTheirAddresses) {
+    Network net(3);
+    const char m[2] = {static_cast<char>(ID_USER_PACKET_ENUM), 7};
+    auto countAt = [&](int i, int ms) {
+        auto got = ReceiveUntil(net.Client(i), ms, [](const std::vector<Received>& g) {
+            return !AppMessages(g).empty();
+        });
+        return AppMessages(got).size();
+    };
+    SlotTarget targets[3];
+    for (int i = 0; i < 3; ++i) {
+        targets[i].slot =
+            static_cast<uint16_t>(net.server->GetIndexFromSystemAddress(net.ClientAddress(i)));
+        targets[i].address = net.ClientAddress(i);
+    }
+    targets[1].address = SystemAddress("127.0.0.1", 9);
+    EXPECT_NE(net.server->SendToSlots(m, 2, HIGH_PRIORITY, RELIABLE, 0, targets, 3), 0u);
+    EXPECT_EQ(countAt(0, 1000), 1u);
+    EXPECT_EQ(countAt(2, 1000), 1u);
+    EXPECT_EQ(countAt(1, 200), 0u);
+    EXPECT_EQ(net.server->SendToSlots(m, 2, HIGH_PRIORITY, RELIABLE, 0, targets, 0), 0u);
+    EXPECT_EQ(net.server->SendToSlots(m, 0, HIGH_PRIORITY, RELIABLE, 0, targets, 3), 0u);
+}
+
 TEST(PeerLoopback, NoticeFromServerArrivesAfterEarlierMessages) {
     Network net(1);
     const char m[2] = {static_cast<char>(ID_USER_PACKET_ENUM), 5};

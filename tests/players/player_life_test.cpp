@@ -58,19 +58,7 @@ protected:
     }
 
     // A class request and spawn, answered as the game answers them.
-    bool Spawn(Bot* bot) {
-        bot->Send(kClassRequest, {1});
-        bot->Send(kSpawnRequest);
-        if (!Until(bot, kForceSpawn)) {
-            return false;
-        }
-        g_HookCalls.clear();
-        bot->Send(kSpawnDone);
-        for (int i = 0; i < 400 && CallsOf(kEventSpawn).empty(); i++) {
-            m_Server.RunFrames({bot}, 5);
-        }
-        return !CallsOf(kEventSpawn).empty();
-    }
+    bool Spawn(Bot* bot) { return m_Server.Spawn(bot); }
 
     static void AddClass(uint8_t byte0, float x) {
         g_pPluginFuncs->AddPlayerClass(byte0, 0xFF00FF00, byte0 + 100, x, 10.0f, 5.0f, 90.0f, 31,

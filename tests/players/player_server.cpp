@@ -11,6 +11,10 @@ namespace {
 
 constexpr int kFrames = 400;
 constexpr int kWelcomeId = 174;
+constexpr int kClassRequestId = 164;
+constexpr int kSpawnRequestId = 165;
+constexpr int kSpawnDoneId = 166;
+constexpr int kForceSpawnId = 181;
 
 StoreFiles OneStoreFile(const std::string& text) {
     return text.empty() ? StoreFiles() : StoreFiles{{"a.txt", text}};
@@ -20,7 +24,7 @@ StoreFiles OneStoreFile(const std::string& text) {
 
 PlayerServer::PlayerServer(const std::string& storeFile) : PlayerServer(OneStoreFile(storeFile)) {}
 
-PlayerServer::PlayerServer(const StoreFiles& store) {
+PlayerServer::PlayerServer(const StoreFiles& store, const std::string& extraConfig) {
     if (!store.empty() && mkdir("store", 0755) == 0) {
         for (const auto& file : store) {
             std::string path = "store/" + file.first;
@@ -32,7 +36,7 @@ PlayerServer::PlayerServer(const StoreFiles& store) {
         }
     }
     m_Folder.Install(ZORV_HOOK_PLUGIN, "hook");
-    m_Folder.WriteFile("server.cfg", "plugins hook\n");
+    m_Folder.WriteFile("server.cfg", "plugins hook\n" + extraConfig);
     std::string port = std::to_string(FindFreeUdpPort());
     std::vector<std::string> args = {"zorv-server", "-port", port};
     std::vector<char*> argv;
@@ -99,6 +103,20 @@ CPlayer* PlayerServer::Join(Bot* bot, const char* name) {
     uint32_t key = PayloadReader(bot->All(kWelcomeId)[0].payload).U32();
     CPlayer* player = Pool()->Get(static_cast<int32_t>(key & 0xFF));
     return player != nullptr && player->GetKey() == key ? player : nullptr;
+}
+
+bool PlayerServer::Spawn(Bot* bot, uint8_t classStep) {
+    bot->Send(kClassRequestId, {classStep});
+    bot->Send(kSpawnRequestId);
+    if (!FramesUntil(bot, kForceSpawnId)) {
+        return false;
+    }
+    g_HookCalls.clear();
+    bot->Send(kSpawnDoneId);
+    for (int i = 0; i < kFrames && CallsOf(kEventSpawn).empty(); i++) {
+        RunFrames({bot}, 5);
+    }
+    return !CallsOf(kEventSpawn).empty();
 }
 
 void PlayerServer::RunFrames(const std::vector<Bot*>& bots, int ms) {

@@ -31,7 +31,8 @@ class PlayerServer {
 public:
     // storeFile: the text of one file "store/a.txt" when not empty.
     explicit PlayerServer(const std::string& storeFile = "");
-    explicit PlayerServer(const StoreFiles& store);
+    // extraConfig: more lines of server.cfg.
+    explicit PlayerServer(const StoreFiles& store, const std::string& extraConfig = "");
     ~PlayerServer();
 
     CServer* Server() { return g_pServer; }
@@ -45,6 +46,11 @@ public:
     bool FramesUntil(int id, const std::vector<Bot*>& bots);
     // Connects and joins the bot as name; answers its player, or null.
     CPlayer* Join(Bot* bot, const char* name);
+    // Spawns the joined bot as the game does: a class request with the step
+    // byte (1 the next class, 255 the previous, any other the same), the
+    // spawn request, and once it is granted the spawn, until the plugins hear
+    // of it. Clears the hook calls on the way.
+    bool Spawn(Bot* bot, uint8_t classStep = 1);
     // Runs server frames, pumping the bots, for about ms milliseconds.
     void RunFrames(const std::vector<Bot*>& bots, int ms);
 

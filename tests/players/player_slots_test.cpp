@@ -66,8 +66,14 @@ protected:
         return out;
     }
     Bytes IdAnd(std::initializer_list<uint8_t> bytes) {
-        Bytes out = {static_cast<uint8_t>(m_nId)};
-        out.insert(out.end(), bytes);
+        // Byte by byte: g++ 12 warns falsely about a vector insert of a short
+        // initializer list at -O3.
+        Bytes out;
+        out.reserve(1 + bytes.size());
+        out.push_back(static_cast<uint8_t>(m_nId));
+        for (uint8_t b : bytes) {
+            out.push_back(b);
+        }
         return out;
     }
     Bytes Flags(uint16_t word, uint8_t extra) {

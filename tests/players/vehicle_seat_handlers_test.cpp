@@ -26,6 +26,7 @@ constexpr int kVehicleCreate = 238;
 constexpr int kVehicleDestroy = 239;
 constexpr int kSyncGiven = 253;
 constexpr int kVehicleKilled = 254;
+constexpr int32_t kEventAwayChange = 38;
 
 // Driver and passenger bots beside a car at the origin, one bot far away.
 class SeatHandlersTest : public ::testing::Test {
@@ -173,6 +174,21 @@ TEST_F(SeatHandlersTest, WreckRespawnsAndOldRecordsAreIgnored) {
     m_DriverBot.Send(kUnoccupiedSync, UnoccupiedSyncPayload(1, 1, SeatWorld::VehicleAt(7.0f, 0.0f)));
     Run(100);
     EXPECT_EQ(7.0f, m_pCar->GetPosition()->x);
+}
+
+// Any sync message ends the away state, the unoccupied vehicle's too.
+TEST_F(SeatHandlersTest, UnoccupiedRecordEndsTheAwayState) {
+    SeatWorld::s_nTick = 10000;
+    Run(50);
+    ASSERT_TRUE(m_pNear->IsAway());
+    g_HookCalls.clear();
+    m_NearBot.Send(kUnoccupiedSync,
+                   UnoccupiedSyncPayload(1, 5, SeatWorld::VehicleAt(7.0f, 0.0f)));
+    Run(100);
+    EXPECT_FALSE(m_pNear->IsAway());
+    std::vector<HookCall> changes = CallsOf(kEventAwayChange);
+    ASSERT_EQ(1u, changes.size());
+    EXPECT_EQ(0, changes[0].b);
 }
 
 }  // namespace

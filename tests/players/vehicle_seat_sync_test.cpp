@@ -295,6 +295,13 @@ TEST_F(SeatSyncTest, HitOnAVehicleExplodesOnlyWhenTheReporterHasIt) {
 
 TEST_F(SeatSyncTest, StandingVehicleAndRemovalSlots) {
     EXPECT_EQ(-1, m_World.Slots()->GetPlayerStandingVehicle(0));
+    OnFootSyncRecord onFoot = MakeEmptyOnFootRecord();
+    onFoot.nStandingOn = 1;
+    m_pPlayer->ProcessOnFootSync(&onFoot, true);
+    EXPECT_EQ(1, m_World.Slots()->GetPlayerStandingVehicle(0));
+    onFoot.nStandingOn = 1006;
+    m_pPlayer->ProcessOnFootSync(&onFoot, true);
+    EXPECT_EQ(-1, m_World.Slots()->GetPlayerStandingVehicle(0));
     EXPECT_EQ(-1, m_World.Slots()->GetPlayerStandingVehicle(50));
     EXPECT_EQ(0, m_World.Slots()->RemovePlayerFromVehicle(0));
     ASSERT_EQ(0, m_pPlayer->RequestEnterVehicle(1, 15, 1, 18, false));

@@ -68,19 +68,19 @@ TEST_F(ClockTest, ZeroRateStopsTheClock) {
 TEST_F(ClockTest, ClockGoesToAllAtMostEveryTenSeconds) {
     Server()->SetTimeRate(1000);
     uint32_t start = Server()->GetTickTime();
-    EXPECT_EQ(Server()->m_nLastClockBroadcast, start);
+    EXPECT_EQ(Server()->GetWorldState().m_nLastClockBroadcast, start);
     AdvanceTo(start + 10000);  // not more than 10000 ms
-    EXPECT_EQ(Server()->m_nLastClockBroadcast, start);
+    EXPECT_EQ(Server()->GetWorldState().m_nLastClockBroadcast, start);
     AdvanceTo(start + 11000);
-    EXPECT_EQ(Server()->m_nLastClockBroadcast, start + 11000);
+    EXPECT_EQ(Server()->GetWorldState().m_nLastClockBroadcast, start + 11000);
     AdvanceTo(start + 11500);  // no minute passed: nothing sent
-    EXPECT_EQ(Server()->m_nLastClockBroadcast, start + 11000);
+    EXPECT_EQ(Server()->GetWorldState().m_nLastClockBroadcast, start + 11000);
 }
 
 TEST_F(ClockTest, TimeRateKeepsItsLow16BitsForTheMessage) {
     Server()->SetTimeRate(0x12345);
     EXPECT_EQ(Server()->GetTimeRate(), 0x12345u);
-    EXPECT_EQ(Server()->m_Clock.m_nTimeRate16, 0x2345);
+    EXPECT_EQ(Server()->GetWorldState().m_Clock.m_nTimeRate16, 0x2345);
 }
 
 TEST_F(ClockTest, WorldFlagsChangeOnlyTheirBit) {
@@ -88,9 +88,9 @@ TEST_F(ClockTest, WorldFlagsChangeOnlyTheirBit) {
     EXPECT_FALSE(Server()->GetWorldFlag0040());
     Server()->SetWorldFlag0040(1);
     Server()->SetWorldFlag0020(0);
-    EXPECT_EQ(Server()->m_WorldSettings.m_nWorldFlags, 0x2640u);
+    EXPECT_EQ(Server()->GetWorldState().m_WorldSettings.m_nWorldFlags, 0x2640u);
     Server()->SetWorldFlag0040(1);
-    EXPECT_EQ(Server()->m_WorldSettings.m_nWorldFlags, 0x2640u);
+    EXPECT_EQ(Server()->GetWorldState().m_WorldSettings.m_nWorldFlags, 0x2640u);
 }
 
 }  // namespace

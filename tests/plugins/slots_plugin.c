@@ -10,27 +10,12 @@
 
 #include "tests/plugins/test_plugin.h"
 
+#define ZORV_CHECK_FILE "slots.txt"
+#include "tests/plugins/plugin_checks.h"
+
 static PluginFunctionTable* g_pFuncs;
 static PluginInfo* g_pInfo;
-static FILE* g_pOut;
 static char g_szCommand[64];
-
-static void Write(const char* text) {
-    if (g_pOut == NULL) {
-        g_pOut = fopen("slots.txt", "a");
-    }
-    if (g_pOut != NULL) {
-        fprintf(g_pOut, "%s\n", text);
-        fflush(g_pOut);
-    }
-}
-
-#define CHECK(condition)               \
-    do {                               \
-        if (!(condition)) {            \
-            Write("FAIL " #condition); \
-        }                              \
-    } while (0)
 
 static void CheckBeforeTheServerExists(void) {
     PluginFunctionTable* f = g_pFuncs;

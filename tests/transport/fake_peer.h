@@ -92,6 +92,10 @@ public:
                   const RakNet::AddressOrGUID, bool, uint32_t = 0) override {
         return 0;
     }
+    uint32_t SendToSlots(const char*, int, RakNet::PacketPriority, RakNet::PacketReliability, char,
+                         const RakNet::SlotTarget*, unsigned int) override {
+        return 0;
+    }
     RakNet::Packet* Receive() override {
         for (RakNet::PluginInterface2* plugin : m_Plugins) {
             plugin->Update();
