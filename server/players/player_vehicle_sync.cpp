@@ -13,6 +13,7 @@
 #include "server/net/outgoing_message.h"
 #include "server/net/wire.h"
 #include "server/players/player.h"
+#include "server/players/player_pool.h"
 #include "server/players/player_server_hooks.h"
 #include "server/players/sync_records.h"
 #include "server/plugins/plugin_manager.h"
@@ -135,17 +136,21 @@ void CPlayer::ProcessPassengerSync(const PassengerSyncRecord* record) {
 
 namespace {
 
+// The viewers that have the seated vehicle, in slot order: the relay goes
+// to them as one send.
 struct SeatedRelay {
     CStreamer* pStreamer;
     uint16_t nVehicleId;
-    const COutgoingMessage* pMessage;
+    int anViewers[kMaxPlayers];
+    int nCount;
 };
 
-bool SendSeatedRelay(CPlayer* viewer, CPlayer* /*player*/, void* context) {
+bool CollectSeatedViewer(CPlayer* viewer, CPlayer* /*player*/, void* context) {
     SeatedRelay* relay = static_cast<SeatedRelay*>(context);
-    uint32_t viewerId = relay->pStreamer->GetPlayerId(viewer);
-    if (relay->pStreamer->IsVehicleStreamed(viewerId, relay->nVehicleId)) {
-        g_pNetwork->SendToPlayer(static_cast<int>(viewerId), *relay->pMessage);
+    uint32_t viewerId = viewer->GetId();
+    if (relay->pStreamer->IsVehicleStreamed(viewerId, relay->nVehicleId) &&
+        relay->nCount < kMaxPlayers) {
+        relay->anViewers[relay->nCount++] = static_cast<int>(viewerId);
     }
     return true;
 }
@@ -180,6 +185,12 @@ void CPlayer::RelayVehicleSync() {
         PassengerSyncRecord own = {m_nSeatedVehicleId, m_nHealth, m_nArmour, seat};
         WriteBlock(message.Stream(), own);
     }
-    SeatedRelay relay = {streamer, m_nSeatedVehicleId, &message};
-    streamer->ForEachViewerOfPlayer(this, &SendSeatedRelay, &relay);
+    SeatedRelay relay;
+    relay.pStreamer = streamer;
+    relay.nVehicleId = m_nSeatedVehicleId;
+    relay.nCount = 0;
+    streamer->ForEachViewerOfPlayerInSlotOrder(this, &CollectSeatedViewer, &relay);
+    if (relay.nCount > 0) {
+        g_pNetwork->SendToPlayers(message, relay.anViewers, relay.nCount);
+    }
 }
