@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int32_t kEventFrame = 3;
+constexpr int32_t kEventVehicleRespawn = 27;
 constexpr auto kSlowEvent = std::chrono::milliseconds(4);
 constexpr uint64_t kSlowEventUs = 4000;
 constexpr int kFrames = 400;
@@ -117,6 +118,14 @@ TEST(FrameProfiling, EachStepsTimeGoesToItsSection) {
              CPlayer* player = server.Add(3, "Kicked");
              ASSERT_NE(player, nullptr);
              player->SetPendingAction(PENDING_ACTION_KICK);
+         }},
+        // A vehicle that a plugin respawned: the pool's walk tells the
+        // plugins in the next frame.
+        {"vehicle pool", PROFILE_VEHICLES, SlowPoint::PluginEvent, kEventVehicleRespawn,
+         [](PlayerServer& server, Bot&) {
+             CVehiclePool* vehicles = server.Server()->GetVehiclePool();
+             ASSERT_EQ(vehicles->New(150, 1, 5.0f, 0.0f, 3.0f, 0.0f, 1, 1), 1);
+             vehicles->Get(1)->Respawn();
          }},
         // A collected pickup whose respawn time has passed: the pool's walk
         // shows it again to its viewers.
