@@ -105,6 +105,16 @@ void RunFramesUntilSlow(PlayerServer& server, Bot& bot) {
     }
 }
 
+// A player in the slot, spawned on foot at (x, y) and examined by the
+// streamer; null when the slot is taken.
+CPlayer* AddSpawned(PlayerServer& server, int32_t slot, const char* name, float x, float y) {
+    CPlayer* player = server.Add(slot, name);
+    if (player != nullptr) {
+        server.PlaceSpawned(player, CVector(x, y, 3.0f));
+    }
+    return player;
+}
+
 TEST(FrameProfiling, EachStepsTimeGoesToItsSection) {
     const SectionCase cases[] = {
         {"network receive loop", PROFILE_PACKETS, SlowPoint::PluginEvent,
@@ -132,9 +142,8 @@ TEST(FrameProfiling, EachStepsTimeGoesToItsSection) {
         {"pickup pool", PROFILE_PICKUPS, SlowPoint::ServerMessage,
          static_cast<int32_t>(ServerMessage::PickupAlpha),
          [](PlayerServer& server, Bot&) {
-             CPlayer* player = server.Add(0, "Collector");
+             CPlayer* player = AddSpawned(server, 0, "Collector", 0.0f, 0.0f);
              ASSERT_NE(player, nullptr);
-             server.PlaceSpawned(player, CVector(0.0f, 0.0f, 3.0f));
              CPickupPool* pickups = server.Server()->GetPickupPool();
              ASSERT_EQ(pickups->New(1240, 1, 1, 0.0f, 0.0f, 3.0f, 255, false), 0);
              pickups->Get(0)->SetRespawnTime(1);
@@ -151,12 +160,9 @@ TEST(FrameProfiling, EachStepsTimeGoesToItsSection) {
         {"streamer's player pass", PROFILE_STREAMING, SlowPoint::ServerMessage,
          static_cast<int32_t>(ServerMessage::PlayerStreamIn),
          [](PlayerServer& server, Bot&) {
-             CPlayer* here = server.Add(0, "Here");
-             CPlayer* coming = server.Add(1, "Coming");
-             ASSERT_NE(here, nullptr);
+             ASSERT_NE(AddSpawned(server, 0, "Here", 0.0f, 0.0f), nullptr);
+             CPlayer* coming = AddSpawned(server, 1, "Coming", 1000.0f, 1000.0f);
              ASSERT_NE(coming, nullptr);
-             server.PlaceSpawned(here, CVector(0.0f, 0.0f, 3.0f));
-             server.PlaceSpawned(coming, CVector(1000.0f, 1000.0f, 3.0f));
              coming->StorePosition(5.0f, 0.0f, 3.0f);
          }},
         // A vehicle without a syncer next to a player who streams it: the
@@ -164,9 +170,7 @@ TEST(FrameProfiling, EachStepsTimeGoesToItsSection) {
         {"streamer's vehicle step", PROFILE_VEHICLE_PROXIMITY, SlowPoint::ServerMessage,
          static_cast<int32_t>(ServerMessage::VehicleSyncGiven),
          [](PlayerServer& server, Bot&) {
-             CPlayer* player = server.Add(0, "Near");
-             ASSERT_NE(player, nullptr);
-             server.PlaceSpawned(player, CVector(0.0f, 0.0f, 3.0f));
+             ASSERT_NE(AddSpawned(server, 0, "Near", 0.0f, 0.0f), nullptr);
              ASSERT_EQ(server.Server()->GetVehiclePool()->New(150, 1, 5.0f, 0.0f, 3.0f, 0.0f, 1, 1),
                        1);
          }},
