@@ -4,12 +4,18 @@
 // server's frame times per profiling section, the messages and bytes in and
 // out, the server's CPU share and its resident memory.
 //
+// With --vehicles V the script plugin creates V cars among the bots (the
+// first D of them, with --drivers D, beside the first D bots), and those
+// bots enter their car and report as its driver instead, at the same rate.
+//
 //   bench_sync_load [--bots 10,50,100] [--seconds 30] [--layout both|clustered|spread]
+//                   [--vehicles 0] [--drivers 0]
 //
 // Bytes are counted as whole messages (id and payload) at the bots; the
 // transport's own headers and acknowledgements are not in them.
 #include <sys/types.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -28,7 +34,9 @@
 #include "server/core/frame_log.h"
 #include "server/core/server.h"
 #include "tests/bot/bot.h"
+#include "tests/bot/seat_payloads.h"
 #include "tests/bot/sync_bot.h"
+#include "tests/e2e/script_server.h"
 #include "tests/e2e/server_process.h"
 
 namespace {
@@ -46,6 +54,8 @@ struct Options {
     std::vector<int> botCounts = {10, 50, 100};
     int seconds = 30;
     std::vector<bool> clusteredRuns = {true, false};
+    int vehicles = 0;
+    int drivers = 0;
 };
 
 // What the bots sent (the server's intake) and received (its output).
@@ -63,6 +73,8 @@ struct LoadBot {
     Bot bot;
     CVector position;
     uint32_t nAcked = 0;
+    // The car the bot drives; 0 on foot.
+    uint16_t nVehicleId = 0;
 };
 
 Bytes OnFootPayload(const LoadBot& load, uint32_t frame) {
@@ -72,13 +84,24 @@ Bytes OnFootPayload(const LoadBot& load, uint32_t frame) {
     return OnFootSyncPayload(load.nAcked, record);
 }
 
+Bytes DriverPayload(const LoadBot& load) {
+    DriverSyncRecord driver = {0, load.nVehicleId, 0, 100, 0, 0};
+    VehicleSyncRecord vehicle = EmptyVehicleSyncRecord();
+    vehicle.afPosition[0] = load.position.x;
+    vehicle.afPosition[1] = load.position.y;
+    vehicle.afPosition[2] = load.position.z;
+    vehicle.afSpeed[0] = 0.1f;
+    vehicle.fHealth = 1000.0f;
+    return DriverSyncPayload(driver, vehicle);
+}
+
 // Takes in what arrived, counts it and forgets it, so that memory stays flat.
 void Drain(LoadBot* load, Tally* tally) {
     load->bot.Pump(0);
     for (const BotMessage& m : load->bot.Messages()) {
         tally->nReceived++;
         tally->nReceivedBytes += 1 + m.payload.size();
-        tally->nRelays += m.id == 147;
+        tally->nRelays += m.id == 147 || m.id == 149;
         tally->nFarPositions += m.id == 197;
     }
     load->nAcked = HighestSequence(load->bot.Messages(), load->nAcked);
@@ -146,8 +169,9 @@ private:
         for (uint32_t frame = 0; !m_bStop; frame++) {
             for (size_t i = static_cast<size_t>(thread); i < m_pBots->size(); i += kWorkerThreads) {
                 LoadBot* load = (*m_pBots)[i].get();
-                Bytes payload = OnFootPayload(*load, frame);
-                load->bot.Send(147, payload);
+                bool driving = load->nVehicleId != 0;
+                Bytes payload = driving ? DriverPayload(*load) : OnFootPayload(*load, frame);
+                load->bot.Send(driving ? 149 : 147, payload);
                 m_Tally.nSent++;
                 m_Tally.nSentBytes += 1 + payload.size();
                 Drain(load, &m_Tally);
@@ -183,18 +207,82 @@ void PrintTraffic(const Tally& t, double seconds, int bots) {
     std::printf("  in:  %10.0f msg/s %12.0f B/s\n", t.nSent / seconds, t.nSentBytes / seconds);
     std::printf("  out: %10.0f msg/s %12.0f B/s  (%.0f B/s per player)\n", t.nReceived / seconds,
                 t.nReceivedBytes / seconds, t.nReceivedBytes / seconds / bots);
-    std::printf("  on-foot relays received: %.0f/s (%.0f per bot per s); far positions: %.1f/s\n",
+    std::printf("  on-foot and driver relays received: %.0f/s (%.0f per bot per s); far positions: %.1f/s\n",
                 t.nRelays / seconds, t.nRelays / seconds / bots, t.nFarPositions / seconds);
 }
 
-bool RunOnce(int botCount, bool clustered, int seconds) {
-    std::printf("sync load: %d bots, %s, %d Hz, %d s\n", botCount,
+// The cars: the first `drivers` beside the first bots, the others placed
+// as the bots are. Answers the ids in order; a refused one is 0.
+std::vector<int> CreateVehicles(ScriptServer* script,
+                                const std::vector<std::unique_ptr<LoadBot>>& bots, int count,
+                                int drivers, std::mt19937* random, bool clustered) {
+    std::vector<std::string> commands;
+    for (int i = 0; i < count; i++) {
+        CVector at = i < drivers && i < static_cast<int>(bots.size()) ? bots[i]->position
+                                                                       : PlaceBot(random, clustered);
+        char command[128];
+        std::snprintf(command, sizeof(command), "CreateVehicle 130 1 %g %g %g 0 1 2",
+                      static_cast<double>(at.x + 2.0f), static_cast<double>(at.y),
+                      static_cast<double>(at.z));
+        commands.push_back(command);
+    }
+    std::vector<int> ids;
+    for (size_t first = 0; first < commands.size(); first += 100) {
+        size_t end = std::min(commands.size(), first + 100);
+        std::vector<std::string> batch(commands.begin() + first, commands.begin() + end);
+        for (const std::string& result : script->RunInOneFrame(batch)) {
+            ids.push_back(std::atoi(result.c_str()));
+        }
+    }
+    return ids;
+}
+
+// Every bot reports where it stands, so that the cars made beside the
+// drivers stream in for them; then each driver asks for its car's driver
+// seat. Answers how many were granted; their first record seats them.
+int SeatDrivers(ScriptServer* script, std::vector<std::unique_ptr<LoadBot>>* bots, int vehicles,
+                int drivers, std::mt19937* random, bool clustered) {
+    Tally ignored;
+    for (auto& load : *bots) {
+        load->bot.Send(147, OnFootPayload(*load, 0));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (auto& load : *bots) {
+        Drain(load.get(), &ignored);
+    }
+    std::vector<int> ids = CreateVehicles(script, *bots, vehicles, drivers, random, clustered);
+    int seated = 0;
+    for (int i = 0; i < drivers && i < static_cast<int>(bots->size()); i++) {
+        LoadBot* load = (*bots)[i].get();
+        uint16_t id = static_cast<uint16_t>(ids[i]);
+        load->bot.Send(170, EnterRequestPayload(id, 15, 1, 18));
+        if (load->bot.WaitFor(162, kTimeoutMs)) {
+            load->nVehicleId = id;
+            seated++;
+        }
+        Drain(load, &ignored);
+    }
+    return seated;
+}
+
+bool RunOnce(int botCount, bool clustered, int seconds, int vehicles, int drivers) {
+    std::printf("sync load: %d bots, %s, %d Hz, %d s", botCount,
                 clustered ? "within 50 units" : "spread over the map", kSyncHz, seconds);
-    ServerProcess server;
-    int port = ServerProcess::FindFreeUdpPort();
+    std::printf(vehicles > 0 ? ", %d vehicles, %d driving\n" : "\n", vehicles, drivers);
+    // The script plugin only where cars are made: it reads its command file
+    // every frame, which the plain runs should not pay for.
+    std::unique_ptr<ServerProcess> plain;
+    std::unique_ptr<ScriptServer> script;
+    if (vehicles > 0) {
+        script = std::make_unique<ScriptServer>("maxplayers 100\n");
+    } else {
+        plain = std::make_unique<ServerProcess>();
+        plain->WriteFile("server.cfg", "maxplayers 100\n");
+    }
+    ServerProcess& server = script != nullptr ? script->Process() : *plain;
+    int port = script != nullptr ? script->Port() : ServerProcess::FindFreeUdpPort();
     std::string frameLog = server.Folder() + "/frames.log";
     setenv(kFrameLogVariable, frameLog.c_str(), 1);
-    server.WriteFile("server.cfg", "maxplayers 100\n");
     if (!server.Start({"-port", std::to_string(port)}) ||
         !server.WaitForOutput(" Port: " + std::to_string(port) + "\n", kTimeoutMs)) {
         std::printf("  the server did not start\n");
@@ -210,6 +298,10 @@ bool RunOnce(int botCount, bool clustered, int seconds) {
     }
     int spawned = SpawnAll(&bots);
     std::printf("  %d of %d bots joined, %d spawned\n", joined, botCount, spawned);
+    if (script != nullptr) {
+        int seated = SeatDrivers(script.get(), &bots, vehicles, drivers, &random, clustered);
+        std::printf("  %d of %d drivers granted their car\n", seated, drivers);
+    }
 
     SyncLoad load(&server, &bots);
     load.Start();
@@ -257,13 +349,19 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             options->botCounts = ParseCounts(value);
         } else if (name == "--seconds") {
             options->seconds = std::atoi(value.c_str());
+        } else if (name == "--vehicles") {
+            options->vehicles = std::atoi(value.c_str());
+        } else if (name == "--drivers") {
+            options->drivers = std::atoi(value.c_str());
         } else if (name == "--layout" && value != "both") {
             options->clusteredRuns = {value == "clustered"};
         } else {
             return false;
         }
     }
-    return !options->botCounts.empty() && options->seconds > 0 && argc % 2 == 1;
+    bool vehiclesFit = options->vehicles >= 0 && options->vehicles <= 1000 &&
+                       options->drivers >= 0 && options->drivers <= options->vehicles;
+    return !options->botCounts.empty() && options->seconds > 0 && vehiclesFit && argc % 2 == 1;
 }
 
 }  // namespace
@@ -273,14 +371,14 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, &options)) {
         std::fprintf(stderr,
                      "usage: %s [--bots 10,50,100] [--seconds 30] "
-                     "[--layout both|clustered|spread]\n",
+                     "[--layout both|clustered|spread] [--vehicles 0] [--drivers 0]\n",
                      argv[0]);
         return 2;
     }
     bool ok = true;
     for (bool clustered : options.clusteredRuns) {
         for (int bots : options.botCounts) {
-            ok = RunOnce(bots, clustered, options.seconds) && ok;
+            ok = RunOnce(bots, clustered, options.seconds, options.vehicles, options.drivers) && ok;
         }
     }
     return ok ? 0 : 1;

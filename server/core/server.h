@@ -19,6 +19,7 @@
 
 class CStreamer;
 class CPlayerPool;
+class CVehicle;
 class CVehiclePool;
 class CObjectPool;
 class CPickupPool;
@@ -250,6 +251,11 @@ public:
     // Everything a joining player is sent, in the welcome order of the
     // subsystem list; the player's constructor runs it.
     void WelcomePlayer(CPlayer* player);
+    // An explosion at an offset from the vehicle, turned by its rotation:
+    // the players near it that stream the vehicle get the offset and its
+    // id, the others the world position.
+    void CreateVehicleExplosion(CVehicle* vehicle, uint32_t type, float dx, float dy, float dz,
+                                CPlayer* responsible);
     // Message 174 to a new player; marks it downloading when the store lists files.
     void SendWelcome(CPlayer* player);
     // Message 173 to every connection.
@@ -321,6 +327,7 @@ private:
     void ProcessPlayers(float elapsed);
     void ProcessPickups(float elapsed);
     void ProcessObjects(float elapsed);
+    void ProcessVehicles(float elapsed);
     void ProcessStreamer(float elapsed);
     void ProcessClock(float elapsed);
     void ProcessKeyBindChanges(float elapsed);

@@ -12,6 +12,7 @@
 #include "server/core/pickup_handlers.h"
 #include "server/core/server.h"
 #include "server/core/sync_handlers.h"
+#include "server/core/vehicle_seat_handlers.h"
 #include "server/entities/channel_table.h"
 #include "server/entities/checkpoint.h"
 #include "server/entities/custom_weapons.h"
@@ -136,6 +137,17 @@ TPool* NewEntityPool() {
     return pool;
 }
 
+void ServerCreateVehicleExplosion(CVehicle* vehicle, uint32_t type, float dx, float dy, float dz,
+                                  CPlayer* responsible) {
+    if (g_pServer != nullptr) {
+        g_pServer->CreateVehicleExplosion(vehicle, type, dx, dy, dz, responsible);
+    }
+}
+
+float ServerVehicleRespawnHeight() {
+    return g_pServer != nullptr ? g_pServer->GetVehicleRespawnHeight() : 200.0f;
+}
+
 bool ServerIsAnticheatOff() {
     return g_pServer != nullptr && g_pServer->IsAnticheatOff() != 0;
 }
@@ -162,10 +174,19 @@ void ServerCreateExplosion(uint32_t world, uint32_t type, float x, float y, floa
 }
 
 const PlayerServerHooks g_PlayerServerHooks = {
-    &ServerTickTime,           &ServerKickPlayer,      &ServerWelcome,
-    &ServerAnnounceDisconnect, &ServerAnnounceDeath,   &ServerClassTable,
-    &ServerIsAnticheatOff,     &ServerGetVehicle,      &ServerGetObject,
-    &ServerSendClientMessage,  &ServerCreateExplosion,
+    &ServerTickTime,
+    &ServerKickPlayer,
+    &ServerWelcome,
+    &ServerAnnounceDisconnect,
+    &ServerAnnounceDeath,
+    &ServerClassTable,
+    &ServerIsAnticheatOff,
+    &ServerGetVehicle,
+    &ServerGetObject,
+    &ServerSendClientMessage,
+    &ServerCreateExplosion,
+    &ServerWorldFlag,
+    &ServerCreateVehicleExplosion,
 };
 
 // The query responder's snapshot: the server's texts and limits, then the
@@ -235,7 +256,7 @@ ServerPhase<ServerFrameStep> GetFrameSteps() {
         {"core", &CServer::ProcessPerformanceReport, kNoProfileSection, false},
         {"core", &CServer::ProcessJoinSweep, kNoProfileSection, false},
         {"players", &CServer::ProcessPlayers, PROFILE_PLAYERS, true},
-        // Row here: the vehicle pool (PROFILE_VEHICLES).
+        {"entities", &CServer::ProcessVehicles, PROFILE_VEHICLES, true},
         {"entities", &CServer::ProcessPickups, PROFILE_PICKUPS, true},
         {"entities", &CServer::ProcessObjects, PROFILE_OBJECTS, true},
         // The streamer adds its own two sections.
@@ -321,6 +342,7 @@ void CServer::RegisterHandlers() {
     RegisterPickupHandlers(g_pNetwork);
     RegisterDownloadHandlers(g_pNetwork);
     RegisterSyncHandlers(g_pNetwork);
+    RegisterVehicleSeatHandlers(g_pNetwork);
     RegisterKeyBindHandlers(g_pNetwork);
     g_pNetwork->SetQuerySnapshotSource(&FillQuerySnapshot);
 }
@@ -359,6 +381,8 @@ void CServer::CreateVehiclePool() {
     m_pVehiclePool = new CVehiclePool();
     m_pVehiclePool->SetTickSource(&ServerTickTime);
     m_pVehiclePool->SetWorldFlagSource(&ServerWorldFlag);
+    m_pVehiclePool->SetRespawnHeightSource(&ServerVehicleRespawnHeight);
+    m_pVehiclePool->SetPlayerHooks(GetVehiclePlayerHooks());
     RegisterVehicleHandlers(g_pNetwork, m_pVehiclePool);
 }
 
@@ -404,6 +428,10 @@ void CServer::ProcessNetwork(float /*elapsed*/) {
 
 void CServer::ProcessPlayers(float /*elapsed*/) {
     m_pPlayerPool->Process();
+}
+
+void CServer::ProcessVehicles(float /*elapsed*/) {
+    m_pVehiclePool->Process();
 }
 
 void CServer::ProcessPickups(float /*elapsed*/) {

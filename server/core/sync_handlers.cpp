@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kOnFootSyncId = 147;
 constexpr int kAimSyncId = 148;
+constexpr int kDriverSyncId = 149;
+constexpr int kPassengerSyncId = 150;
 constexpr int kPlayerRelayAId = 168;
 constexpr int kPlayerRelayBId = 169;
 constexpr int kPlayerRelayCId = 172;
@@ -88,6 +90,38 @@ void HandleAimSync(int playerIndex, int /*messageId*/, const unsigned char* payl
                 });
 }
 
+void HandleDriverSync(int playerIndex, int /*messageId*/, const unsigned char* payload,
+                      unsigned int length) {
+    WithPayload(SyncSender(playerIndex), payload, length,
+                [](CPlayer* player, RakNet::BitStream* bs) {
+                    uint32_t acknowledged = 0;
+                    DriverSyncRecord driver = {};
+                    VehicleSyncRecord vehicle = EmptyVehicleSyncRecord();
+                    ReadField(bs, &acknowledged);
+                    ReadBlock(bs, &driver);
+                    ReadBlock(bs, &vehicle);
+                    WithLocked(player, [&](CPlayer* p) {
+                        p->AcknowledgeSequence(acknowledged);
+                        p->ProcessDriverSync(&driver, &vehicle);
+                    });
+                });
+}
+
+void HandlePassengerSync(int playerIndex, int /*messageId*/, const unsigned char* payload,
+                         unsigned int length) {
+    WithPayload(SyncSender(playerIndex), payload, length,
+                [](CPlayer* player, RakNet::BitStream* bs) {
+                    uint32_t acknowledged = 0;
+                    PassengerSyncRecord record = {};
+                    ReadField(bs, &acknowledged);
+                    ReadBlock(bs, &record);
+                    WithLocked(player, [&](CPlayer* p) {
+                        p->AcknowledgeSequence(acknowledged);
+                        p->ProcessPassengerSync(&record);
+                    });
+                });
+}
+
 void HandlePlayerRelayA(int playerIndex, int /*messageId*/, const unsigned char* payload,
                         unsigned int length) {
     WithPayload(Sender(playerIndex), payload, length, [](CPlayer* player, RakNet::BitStream* bs) {
@@ -141,6 +175,8 @@ void HandleShotReport(int playerIndex, int /*messageId*/, const unsigned char* p
 void RegisterSyncHandlers(CNetwork* pNetwork) {
     pNetwork->RegisterHandler(kOnFootSyncId, HandleOnFootSync);
     pNetwork->RegisterHandler(kAimSyncId, HandleAimSync);
+    pNetwork->RegisterHandler(kDriverSyncId, HandleDriverSync);
+    pNetwork->RegisterHandler(kPassengerSyncId, HandlePassengerSync);
     pNetwork->RegisterHandler(kPlayerRelayAId, HandlePlayerRelayA);
     pNetwork->RegisterHandler(kPlayerRelayBId, HandlePlayerRelayB);
     pNetwork->RegisterHandler(kPlayerRelayCId, HandlePlayerRelayC);

@@ -54,6 +54,7 @@ CVehicle::~CVehicle() {
     // The syncer is cleared (and told), the occupants leave and every viewer
     // gets the removal, before the plugins hear of the deletion.
     if (CStreamer* streamer = GetStreamer()) {
+        m_bTakingOccupantsOut = 1;
         streamer->StreamOutVehicle(this);
     }
     m_PoolEntry.Leave();
@@ -146,6 +147,55 @@ void CVehicle::RaiseUpdate(int32_t updateType) {
 }
 
 // ---------------------------------------------------------------------------
+// Seats
+
+uint8_t CVehicle::GetEntryClaimState(int32_t point) const {
+    return point >= 0 && point < kVehicleEntryPoints ? m_anEntryClaimStates[point] : 0;
+}
+
+uint8_t CVehicle::GetEntryClaimant(int32_t point) const {
+    return point >= 0 && point < kVehicleEntryPoints ? m_anEntryClaimants[point]
+                                                     : kNoVehiclePlayer;
+}
+
+void CVehicle::SetEntryClaim(int32_t point, uint8_t state, uint8_t playerId) {
+    if (point >= 0 && point < kVehicleEntryPoints) {
+        m_anEntryClaimStates[point] = state;
+        m_anEntryClaimants[point] = playerId;
+    }
+}
+
+void CVehicle::SetDriverSeat(uint8_t playerId, uint8_t state) {
+    m_nDriver = playerId;
+    m_nDriverSeatState = state;
+}
+
+void CVehicle::SetPassengerSeat(int32_t seat, uint8_t playerId, uint8_t state) {
+    if (seat >= 0 && seat < kVehiclePassengerSeats) {
+        m_anPassengers[seat] = playerId;
+        m_anPassengerSeatStates[seat] = state;
+    }
+}
+
+bool CVehicle::EjectOccupants() {
+    const VehiclePlayerHooks* players = Pool()->GetPlayerHooks();
+    if (players == nullptr) {
+        return true;
+    }
+    for (int32_t index = 0; index < 1 + kVehiclePassengerSeats; index++) {
+        CPlayer* occupant = GetOccupant(index);
+        if (occupant == nullptr) {
+            continue;
+        }
+        players->pfnEject(occupant);
+        if (IsMarkedForDeletion()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // Place and motion
 
 void CVehicle::SetPosition(float x, float y, float z, bool removeOccupants, bool send) {
@@ -164,9 +214,9 @@ void CVehicle::SetPosition(float x, float y, float z, bool removeOccupants, bool
     // The exits raise plugin events that may delete the vehicle: held, a
     // deletion only marks it, and the release at the end destroys it.
     Lock();
-    // With removeOccupants each occupant is sent its own position and
-    // leaves here, once vehicle entry seats players.
-    (void)removeOccupants;
+    if (removeOccupants) {
+        EjectOccupants();
+    }
     if (CStreamer* streamer = GetStreamer(); streamer != nullptr && !IsMarkedForDeletion()) {
         streamer->UpdateVehicle(this);
     }

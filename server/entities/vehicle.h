@@ -27,6 +27,7 @@ class CVehicle;
 class CVehiclePool;
 class COutgoingMessage;
 struct VehiclePoolState;
+struct VehicleSyncRecord;
 
 constexpr int32_t kMaxVehicles = 1000;
 constexpr int32_t kVehiclePassengerSeats = 8;
@@ -44,7 +45,10 @@ constexpr uint8_t VEHICLE_SEAT_EMPTY = 0;
 constexpr uint8_t VEHICLE_SEAT_ENTERING = 1;
 constexpr uint8_t VEHICLE_SEAT_SEATED = 3;
 
-// The plugins' vehicle-update types raised by the setters.
+// The plugins' vehicle-update types: a driver's record, another syncer's
+// record, then those the setters raise.
+constexpr int32_t VEHICLE_UPDATE_DRIVER_SYNC = 0;
+constexpr int32_t VEHICLE_UPDATE_OTHER_SYNC = 1;
 constexpr int32_t VEHICLE_UPDATE_POSITION = 2;
 constexpr int32_t VEHICLE_UPDATE_HEALTH = 4;
 constexpr int32_t VEHICLE_UPDATE_COLOUR = 5;
@@ -158,6 +162,41 @@ public:
     void SetSpawnRotation(CQuaternion value);
     void MarkUsed();
 
+    // The per-frame rules, the respawn and the wreck (vehicle_process.cpp).
+    void Process();
+    // Back at the spawn place, whole, with the next spawn sequence.
+    void Respawn();
+    // Unless forced, only the syncer's report wrecks the vehicle; a wreck is
+    // not wrecked again, so its respawn time is not pushed back.
+    void Kill(int32_t reporterId, bool forced);
+    bool IsStoodOn() const;
+    bool IsInUse() const;
+    bool IsRespawnWatchOn() const { return m_bRespawnWatch != 0; }
+    uint32_t GetWreckRespawnTick() const { return m_nWreckRespawnTick; }
+    // False while the vehicle is wrecked, marked, or taking its occupants
+    // out for a respawn or its destruction: a plugin that puts a player
+    // back in from the exit event would leave the viewers with a seat in a
+    // vehicle they are about to lose.
+    bool IsEnterable() const;
+
+    // Seat and entry-point bookkeeping, written only by vehicle entry.
+    uint8_t GetEntryClaimState(int32_t point) const;
+    uint8_t GetEntryClaimant(int32_t point) const;
+    void SetEntryClaim(int32_t point, uint8_t state, uint8_t playerId);
+    void SetDriverSeat(uint8_t playerId, uint8_t state);
+    void SetPassengerSeat(int32_t seat, uint8_t playerId, uint8_t state);
+
+    // Sync records (vehicle_sync_record.cpp). Only the syncer's record is
+    // taken; a driver's is relayed with the driver's, any other once per
+    // frame by Process.
+    void ApplySync(uint8_t playerId, const VehicleSyncRecord* record);
+    void FillSyncRecord(VehicleSyncRecord* out) const;
+    // A NaN or infinite field of a client's record takes the vehicle's
+    // current value: it would otherwise be stored and sent to every viewer.
+    void KeepFiniteFields(VehicleSyncRecord* record) const;
+    void RelaySync();
+    void SendSyncTo(CPlayer* player, const VehicleSyncRecord& record);
+
     // The syncer role (vehicle_sync.cpp).
     void SetSyncKind(uint32_t kind);
     void SetSyncer(uint8_t playerId);
@@ -219,6 +258,15 @@ private:
     // 243 to 248: the id and a vector, to the syncer.
     void SendSpeedToSyncer(ServerMessage id, const CVector& value) const;
     void SendChannelToOccupantsExcept(CPlayer* except) const;
+    void WriteSyncRelay(COutgoingMessage* message, const VehicleSyncRecord& record) const;
+    // Every occupant sent its position and out, each seat read again after
+    // each exit; false when a plugin deleted the vehicle meanwhile.
+    bool EjectOccupants();
+    void PushSpeedToOccupants();
+    void TakeRespawnWatch(uint8_t flag);
+    // Steps of Process; each answers false once the vehicle was deleted.
+    bool ProcessTimers();
+    bool ProcessUpdates();
 
     CPoolEntry<CVehicle, CVehiclePool> m_PoolEntry;
     uint16_t m_nId;
@@ -253,6 +301,7 @@ private:
     uint16_t m_nRecordTail = 0;
     uint32_t m_nCheckTick = 0;
     uint8_t m_bRespawned = 0;
+    uint8_t m_bTakingOccupantsOut = 0;
     uint32_t m_nLastUseTick = 0;
     uint32_t m_nIdleRespawnTimeout = 0;
     uint8_t m_bRespawnWatch = 0;

@@ -5,25 +5,17 @@
 #include "server/entities/vehicle.h"
 #include "server/entities/vehicle_pool.h"
 #include "server/net/network.h"
+#include "server/net/wire.h"
 #include "server/streaming/streamer.h"
 #include "transport/bit_stream.h"
 
 namespace {
 
+constexpr int kVehicleExplodedId = 178;
 constexpr int kVehicleFlag8ReportId = 179;
 constexpr int kVehicleChannelChangeId = 180;
 
 CVehiclePool* g_pHandlerPool = nullptr;
-
-// A field the payload does not hold whole reads as zero.
-template <class T>
-T ReadField(RakNet::BitStream* bs) {
-    T value = 0;
-    if (!bs->Read(value)) {
-        value = 0;
-    }
-    return value;
-}
 
 // The message's vehicle and its sender, both existing; else false.
 struct VehicleReport {
@@ -40,11 +32,24 @@ bool ReadReport(int playerIndex, const unsigned char* payload, unsigned int leng
         return false;
     }
     RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
-    uint16_t vehicleId = ReadField<uint16_t>(&bs);
-    report->nValue = ReadField<uint8_t>(&bs);
+    uint16_t vehicleId = 0;
+    ReadField(&bs, &vehicleId);
+    ReadField(&bs, &report->nValue);
     report->pSender = streamer->GetPlayer(static_cast<uint32_t>(playerIndex));
     report->pVehicle = pool->Get(vehicleId);
     return report->pSender != nullptr && report->pVehicle != nullptr;
+}
+
+// The vehicle takes the report only from its syncer. Held across the kill,
+// whose event may delete it.
+void HandleVehicleExploded(int playerIndex, int /*messageId*/, const unsigned char* payload,
+                           unsigned int length) {
+    VehicleReport report;
+    if (ReadReport(playerIndex, payload, length, &report)) {
+        report.pVehicle->Lock();
+        report.pVehicle->Kill(playerIndex, false);
+        report.pVehicle->Release();
+    }
 }
 
 // Only the vehicle's syncer may report the bit.
@@ -70,6 +75,7 @@ void HandleVehicleChannelChange(int playerIndex, int /*messageId*/, const unsign
 
 void RegisterVehicleHandlers(CNetwork* pNetwork, CVehiclePool* pPool) {
     g_pHandlerPool = pPool;
+    pNetwork->RegisterHandler(kVehicleExplodedId, HandleVehicleExploded);
     pNetwork->RegisterHandler(kVehicleFlag8ReportId, HandleVehicleFlag8Report);
     pNetwork->RegisterHandler(kVehicleChannelChangeId, HandleVehicleChannelChange);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "server/entities/vehicle.h"
+#include "server/entities/vehicle_player_hooks.h"
 #include "server/entities/vehicle_rules.h"
 
 class CStreamer;
@@ -46,6 +47,18 @@ public:
     CStreamer* GetStreamer() const { return m_pStreamer; }
     void SetTickSource(uint32_t (*pfnGetTickTime)()) { m_pfnGetTickTime = pfnGetTickTime; }
     uint32_t GetTickTime() const { return m_pfnGetTickTime != nullptr ? m_pfnGetTickTime() : 0; }
+    // Without player hooks no occupant is told or ejected and nobody
+    // stands on a vehicle.
+    void SetPlayerHooks(const VehiclePlayerHooks* pHooks) { m_pPlayerHooks = pHooks; }
+    const VehiclePlayerHooks* GetPlayerHooks() const { return m_pPlayerHooks; }
+    // The server's upper height limit of an idle vehicle; 200.0 without one.
+    void SetRespawnHeightSource(float (*pfnGetHeight)()) { m_pfnGetRespawnHeight = pfnGetHeight; }
+    float GetRespawnHeight() const;
+
+    // Every live vehicle's per-frame rules, newest first; a vehicle is held
+    // across its step, so that a plugin deleting it or another vehicle from
+    // a callback leaves the walk whole.
+    void Process();
     // The world-option word's flags (a mask of one bit), which give rules 31
     // to 33 their defaults; without a source every flag reads clear.
     void SetWorldFlagSource(bool (*pfnWorldFlag)(uint32_t mask)) { m_pfnWorldFlag = pfnWorldFlag; }
@@ -100,5 +113,7 @@ private:
 
     CStreamer* m_pStreamer = nullptr;
     uint32_t (*m_pfnGetTickTime)() = nullptr;
+    const VehiclePlayerHooks* m_pPlayerHooks = nullptr;
+    float (*m_pfnGetRespawnHeight)() = nullptr;
     bool (*m_pfnWorldFlag)(uint32_t mask) = nullptr;
 };

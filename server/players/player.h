@@ -23,6 +23,10 @@
 class COutgoingMessage;
 class CPlayerPool;
 class CStreamer;
+class CVehicle;
+struct DriverSyncRecord;
+struct PassengerSyncRecord;
+struct VehicleSyncRecord;
 struct AimSyncRecord;
 struct OnFootSyncRecord;
 struct PlayerClass;
@@ -55,11 +59,19 @@ constexpr uint8_t NO_SPECTATE_TARGET = 255;
 constexpr uint8_t NO_KILLER = 255;
 constexpr uint8_t NO_PASSENGER_SEAT = 255;
 constexpr uint8_t NO_ENTRY_CLAIM = 255;
+// The claim of an entry that needs no entry point.
+constexpr uint8_t ENTRY_CLAIM_NO_POINT = 100;
 
 // VehicleEntryState values.
 constexpr uint8_t VEHICLE_ENTRY_NONE = 0;
 constexpr uint8_t VEHICLE_ENTRY_ENTERING = 1;
 constexpr uint8_t VEHICLE_ENTRY_SEATED = 3;
+
+// The results of an entry request: 0 granted, 1 to 70 refusals that the
+// client is told of, 80 for a player marked for deletion (nothing sent).
+constexpr uint8_t ENTRY_GRANTED = 0;
+constexpr uint8_t ENTRY_REFUSED_BY_PLUGIN = 70;
+constexpr uint8_t ENTRY_PLAYER_MARKED = 80;
 
 constexpr uint16_t INITIAL_PLAYER_FLAGS = 0x1063;
 // The high bits of the flag word that viewers see.
@@ -243,12 +255,6 @@ public:
     void SetSpawned() { m_bSpawned = 1; }
     void ClearSpawned() { m_bSpawned = 0; }
 
-    // Vehicle seats: the player's side. LeaveVehicle gives up whatever the
-    // player holds; ResetToOnFoot also puts it on foot (state 1, update
-    // event) zOffset above where it is.
-    void LeaveVehicle(bool raiseExit);
-    void ResetToOnFoot(float zOffset);
-
     void SendInfoTo(CPlayer* recipient);
     void SendInfoToOthers();
     void SendStreamInTo(CPlayer* viewer);
@@ -268,8 +274,7 @@ public:
     bool IsInStep(uint32_t kind) const;
     void ProcessOnFootSync(const OnFootSyncRecord* record, bool raiseUpdate);
     void ProcessAimSync(const OnFootSyncRecord* onFoot, const AimSyncRecord* aim);
-    // The driver and passenger intake come with vehicle entry; they call
-    // MarkActive first, as every kind of sync message does.
+    // Every kind of sync message marks the player active first.
     void MarkActive();
     void PushSpeedSample(CVector speed);
     // The weapon and ammunition of an on-foot or driver record, checked
@@ -315,12 +320,72 @@ public:
     // money, or health or armour raised towards 100, each sent to the player.
     void ApplyPickupEffect(const PickupEffect& effect, int32_t quantity);
 
+    // Vehicle entry, seats and leaving (player_vehicle.cpp).
+    uint8_t RequestEnterVehicle(uint16_t vehicleId, uint8_t entryCodeA, uint8_t entryCodeB,
+                                uint8_t seatRole, bool serverInitiated);
+    // Seat 0 driver, 1 to 3 passenger seats 0 to 2; the negated result of
+    // the request it makes, 0 when it makes none.
+    int32_t PutInVehicle(CVehicle* vehicle, int32_t seat, int32_t makeRoom, int32_t warp);
+    // Gives up whatever seat or entry the player holds; raiseExit raises
+    // the exit event of a seated player.
+    void LeaveVehicle(bool raiseExit);
+    // LeaveVehicle, then on foot (state 1, update event) zOffset above.
+    void ResetToOnFoot(float zOffset);
+    static uint32_t GetVehicleEntryTimeout(uint32_t model, uint32_t claim, bool driver,
+                                           bool direct);
+    bool ConfirmDriverSeat(CVehicle* vehicle);
+    bool ConfirmPassengerSeat(CVehicle* vehicle, uint32_t seat);
+    void SendEnterVehicle(CPlayer* recipient, uint16_t vehicleId, uint8_t entryCodeA,
+                          uint8_t entryCodeB, uint8_t seatRole);
+    uint32_t GetEntryDeadline() const { return m_nEntryDeadline; }
+    // The vehicle of m_nVehicleId, or null.
+    CVehicle* GetVehicle() const;
+    // The vehicle the last on-foot record stood on; -1 for none.
+    int32_t GetStandingVehicle() const;
+    // The model of the vehicle the player sits in; 0 on foot.
+    uint8_t GetSeatedModel() const;
+    // A resolved hit on a vehicle: explodes at the vehicle only when it is
+    // streamed in for this player.
+    void ExplodeAtVehicle(uint16_t vehicleId, uint32_t type, float dx, float dy, float dz);
+
+    // Driver and passenger intake and relay (player_vehicle_sync.cpp).
+    void ProcessDriverSync(const DriverSyncRecord* driver, VehicleSyncRecord* vehicle);
+    void ProcessPassengerSync(const PassengerSyncRecord* record);
+    // The relay of a driver's or passenger's state to its viewers that have
+    // the vehicle streamed in.
+    void RelayVehicleSync();
+
     // The player's own steps of the welcome sequence: its first flag word
     // (message 193, twice when the server's default sets flag 0x0100).
     void SendInitialFlags(bool defaultFlag0100);
 
 private:
     CPlayerPool* Pool() const { return m_PoolEntry.GetPool(); }
+    CVehicle* FindVehicle(uint16_t vehicleId) const;
+    // The steps of an entry request (player_vehicle.cpp).
+    struct EntryClaim;
+    uint8_t ClaimSeat(CVehicle* vehicle, uint8_t entryCodeA, uint8_t entryCodeB, uint8_t seatRole,
+                      bool serverInitiated, EntryClaim* claim) const;
+    void TakeClaim(CVehicle* vehicle, const EntryClaim& claim);
+    // False when the seat stays taken (makeRoom not 1) or the vehicle was
+    // deleted while its driver left.
+    bool MakeRoomInDriverSeat(CVehicle* vehicle, int32_t makeRoom);
+    uint8_t GrantEntry(CVehicle* vehicle, uint8_t entryCodeA, uint8_t entryCodeB,
+                       uint8_t seatRole);
+    void WriteEntryRequest(COutgoingMessage* message, uint16_t vehicleId, uint8_t entryCodeA,
+                           uint8_t entryCodeB, uint8_t seatRole) const;
+    void SendEnterVehicleReply(uint16_t vehicleId, uint8_t entryCodeA, uint8_t entryCodeB,
+                               uint8_t seatRole, uint8_t code);
+    bool HoldsEntryPoint(const CVehicle* vehicle) const;
+    void ReleaseEntryPoint(CVehicle* vehicle);
+    bool TakeSeatedState(CVehicle* vehicle);
+    bool IsSeatedIn(const CVehicle* vehicle) const;
+    void ReportBrokenSeat(const char* code) const;
+    void ReleaseClaimAt(CVehicle* vehicle);
+    void ReleaseSeatAt(CVehicle* vehicle);
+    void FailSeat(float zOffset);
+    void ProcessEntryDeadlines();
+    bool TakeDriverKeys(uint16_t keys);
     CStreamer* Streamer() const { return GetStreamer(); }
     const PlayerServerHooks* Server() const { return Pool()->GetServerHooks(); }
     uint32_t Now() const;
@@ -424,10 +489,6 @@ private:
     char m_szUniqueId2[kUniqueIdSize] = {};
     double m_dClientStat = 0.0;
     uint8_t m_bSpawnGranted = 0;
-
-public:
-    // The seat fields stay open until vehicle entry brings the operations
-    // that write them.
     uint16_t m_nSeatedVehicleId = 0;
     uint8_t m_nVehicleState = VEHICLE_ENTRY_NONE;
     uint16_t m_nVehicleId = 0;

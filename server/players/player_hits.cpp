@@ -40,10 +40,10 @@ void CPlayer::OpenHitRecord(uint8_t weapon, const CVector& origin, const CVector
     if (GetDistanceSquared(&from, &m_vPosition) > kMaxLaunchDistanceSquared) {
         return;
     }
-    // Launches from a seated vehicle are the vehicle issue's branch: here
-    // only a player on foot launches.
+    // On foot the player must hold the weapon; from a seat only the model
+    // that carries its own launcher may fire.
     bool onFootHolding = m_nSeatedVehicleId == 0 && m_Weapons.GetWeapon() == weapon;
-    uint32_t lifetime = GetHitLifetime(GetBaseWeapon(weapon), onFootHolding, 0);
+    uint32_t lifetime = GetHitLifetime(GetBaseWeapon(weapon), onFootHolding, GetSeatedModel());
     if (lifetime == 0) {
         return;
     }
@@ -65,10 +65,13 @@ void CPlayer::ResolveHit(uint16_t serial, const CVector& position, int32_t vehic
     }
     uint8_t type = GetHitExplosionType(GetBaseWeapon(m_HitRecords.GetWeapon(index)));
     m_HitRecords.Free(index);
-    // A hit on a vehicle explodes at the vehicle through the vehicle
-    // explosion, which comes with the vehicle issue; until then it only
-    // frees the record.
+    // A hit on a vehicle explodes at the vehicle, the position being an
+    // offset from it, and only when the reporter streams that vehicle.
     if (vehicleId != 0) {
+        if (vehicleId > 0 && vehicleId <= 0xFFFF) {
+            ExplodeAtVehicle(static_cast<uint16_t>(vehicleId), type, position.x, position.y,
+                             position.z);
+        }
         return;
     }
     CVector at = position;

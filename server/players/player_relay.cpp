@@ -67,8 +67,7 @@ bool IsFiniteVector(const CVector& v) {
 
 void CPlayer::Process() {
     uint32_t now = Now();
-    // The vehicle-entry deadline and the grant expiry run here first, once
-    // vehicle entry exists.
+    ProcessEntryDeadlines();
     if (IsSpawned() && m_nPendingSync != PENDING_SYNC_NONE) {
         RelaySync();
         m_nPendingSync = PENDING_SYNC_NONE;
@@ -101,8 +100,11 @@ void CPlayer::RelaySync() {
         case PENDING_SYNC_AIM:
             RelayOnFoot(true);
             break;
+        case PENDING_SYNC_DRIVER:
+        case PENDING_SYNC_PASSENGER:
+            RelayVehicleSync();
+            break;
         default:
-            // The driver and passenger relays come with vehicle entry.
             break;
     }
 }

@@ -7,6 +7,7 @@
 
 class CObject;
 class CPlayer;
+class CVehicle;
 class CPlayerClassTable;
 class CVehicle;
 
@@ -37,4 +38,10 @@ struct PlayerServerHooks {
     // can see that world is told.
     void (*pfnCreateExplosion)(uint32_t nWorld, uint32_t nType, float fX, float fY, float fZ,
                                CPlayer* pResponsible, uint8_t nFlag);
+    // Whether a bit of the server's world flags is set.
+    bool (*pfnTestWorldFlag)(uint32_t nMask);
+    // The server's explosion at an offset from a vehicle, for the players
+    // around it.
+    void (*pfnCreateVehicleExplosion)(CVehicle* pVehicle, uint32_t nType, float fDx, float fDy,
+                                      float fDz, CPlayer* pResponsible);
 };

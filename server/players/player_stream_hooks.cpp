@@ -1,5 +1,6 @@
 #include "server/players/player_stream_hooks.h"
 
+#include "server/entities/vehicle_player_hooks.h"
 #include "server/net/network.h"
 #include "server/net/outgoing_message.h"
 #include "server/players/player.h"
@@ -61,6 +62,25 @@ void LeaveVehicle(CPlayer* player) {
     player->LeaveVehicle(true);
 }
 
+void PushSpeedSample(CPlayer* player, CVector speed) {
+    player->PushSpeedSample(speed);
+}
+
+bool IsStandingOn(CPlayer* player, uint16_t vehicleId) {
+    return player->IsStandingOn(vehicleId);
+}
+
+void Eject(CPlayer* player) {
+    player->SetPositionVector(player->GetPosition(), true);
+    player->LeaveVehicle(true);
+}
+
+const VehiclePlayerHooks g_VehiclePlayerHooks = {
+    &PushSpeedSample,
+    &IsStandingOn,
+    &Eject,
+};
+
 const StreamPlayerHooks g_PlayerStreamHooks = {
     &GetPlayer,    &GetId,          &IsSpawned,       &GetWorld,
     &CanSeeWorld,  &GetPosition,    &GetAverageSpeed, &GetSpectateTarget,
@@ -72,6 +92,10 @@ const StreamPlayerHooks g_PlayerStreamHooks = {
 const StreamPlayerHooks* GetPlayerStreamHooks(CPlayerPool* pPool) {
     g_pHookedPool = pPool;
     return &g_PlayerStreamHooks;
+}
+
+const VehiclePlayerHooks* GetVehiclePlayerHooks() {
+    return &g_VehiclePlayerHooks;
 }
 
 void SendStreamKeySetUpdate(int32_t nPlayerId, const uint8_t* pPayload, uint32_t nLength) {

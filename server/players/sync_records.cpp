@@ -18,12 +18,6 @@ AimSyncRecord MakeEmptyAimRecord() {
     return AimSyncRecord{};
 }
 
-VehicleSyncRecord MakeEmptyVehicleRecord() {
-    VehicleSyncRecord record{};
-    record.afRotation[3] = 1.0f;
-    return record;
-}
-
 CVector WithoutNonFinite(CVector v) {
     return CVector(WithoutNonFinite(v.x), WithoutNonFinite(v.y), WithoutNonFinite(v.z));
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/vector.h"
+#include "server/entities/vehicle_sync_record.h"
 
 // On foot (147), and the on-foot half of aiming (148).
 struct OnFootSyncRecord {
@@ -54,22 +55,6 @@ struct PassengerSyncRecord {
     uint8_t nSeat;  // passenger seat + 1, 1 to 8
 };
 
-// The vehicle's state, after the driver's record and in the unoccupied
-// vehicle sync. Rotation x, y, z, w; a record the server fills starts with
-// the identity rotation. Plain float arrays, as a packed record may sit off
-// a vector's alignment.
-struct VehicleSyncRecord {
-    float afPosition[3];
-    float afSpeed[3];
-    float afRotation[4];
-    uint32_t nDamage;
-    float fHealth;
-    uint8_t bRespawnWatch;
-    uint32_t nSyncValue1;
-    uint32_t nSyncValue2;
-    uint16_t nTail;
-};
-
 #pragma pack(pop)
 
 static_assert(sizeof(CVector) == 12, "a vector is three floats");
@@ -77,19 +62,13 @@ static_assert(sizeof(OnFootSyncRecord) == 40, "on-foot record layout");
 static_assert(sizeof(AimSyncRecord) == 24, "aim record layout");
 static_assert(sizeof(DriverSyncRecord) == 9, "driver record layout");
 static_assert(sizeof(PassengerSyncRecord) == 5, "passenger record layout");
-static_assert(sizeof(VehicleSyncRecord) == 59, "vehicle record layout");
 static_assert(offsetof(OnFootSyncRecord, nKeys) == 28 &&
                   offsetof(OnFootSyncRecord, nHealth) == 34 &&
                   offsetof(OnFootSyncRecord, nStatusBits) == 39,
               "on-foot record offsets");
-static_assert(offsetof(VehicleSyncRecord, bRespawnWatch) == 48 &&
-                  offsetof(VehicleSyncRecord, nTail) == 57,
-              "vehicle record offsets");
-
-// Zero-filled records; the vehicle record with the identity rotation.
+// Zero-filled records (the vehicle's: EmptyVehicleSyncRecord).
 OnFootSyncRecord MakeEmptyOnFootRecord();
 AimSyncRecord MakeEmptyAimRecord();
-VehicleSyncRecord MakeEmptyVehicleRecord();
 
 // A float the client sent that is NaN or infinite would be stored, relayed
 // to every viewer and averaged into the streamer's look-ahead; it becomes 0

@@ -16,6 +16,7 @@ void FillPluginFunctionTable(PluginFunctionTable* pTable) {
     FillPlayerStatePluginSlots(pTable);
     FillPlayerWeaponPluginSlots(pTable);
     FillVehiclePluginSlots(pTable);
+    FillPlayerVehiclePluginSlots(pTable);
     FillVehicleRulePluginSlots(pTable);
     FillObjectPluginSlots(pTable);
     FillPlacePluginSlots(pTable);

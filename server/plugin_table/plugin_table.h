@@ -46,6 +46,9 @@ void FillPlayerWeaponPluginSlots(PluginFunctionTable* pTable);
 // Slots 233 to 241, 243, 244, 246 to 295, 347 and 348: vehicles.
 void FillVehiclePluginSlots(PluginFunctionTable* pTable);
 
+// Slots 187, 188 and 227: players and vehicle seats.
+void FillPlayerVehiclePluginSlots(PluginFunctionTable* pTable);
+
 // Slots 296 to 306: vehicle rules, per model and per vehicle.
 void FillVehicleRulePluginSlots(PluginFunctionTable* pTable);
 

@@ -1,4 +1,4 @@
-// Slots 233 to 241, 243, 244, 246 to 295, 347 and 348 of the plugin function
+// Slots 233 to 295, 347 and 348 of the plugin function
 // table: creating, deleting, reading and changing vehicles. Each finds its
 // vehicle by id and answers its missing value when there is none; a vehicle
 // marked for deletion is still found, and its own setters then do nothing.
@@ -54,12 +54,21 @@ int32_t OnVehicle(int32_t vehicleId, F&& act) {
 }
 
 // ---------------------------------------------------------------------------
-// Pool, syncer, world, model, seats
+// Pool, respawn and wreck, syncer, world, model, seats
 
 int32_t ZORV_CDECL CreateVehicle(int32_t model, int32_t world, float x, float y, float z,
                                  float angle, int32_t colour1, int32_t colour2) {
     CVehiclePool* pool = PoolOf(&CServer::GetVehiclePool);
     return pool != nullptr ? pool->New(model, world, x, y, z, angle, colour1, colour2) : 0;
+}
+
+int32_t ZORV_CDECL RespawnVehicle(int32_t vehicleId) {
+    return OnVehicle(vehicleId, [](CVehicle* vehicle) { vehicle->Respawn(); });
+}
+
+// No reporting player: a wreck only unless wrecked already.
+int32_t ZORV_CDECL ExplodeVehicle(int32_t vehicleId) {
+    return OnVehicle(vehicleId, [](CVehicle* vehicle) { vehicle->Kill(-1, true); });
 }
 
 int32_t ZORV_CDECL DeleteVehicle(int32_t vehicleId) {
@@ -333,6 +342,8 @@ int32_t ZORV_CDECL GetVehicleSyncValues(int32_t vehicleId, uint32_t* value1, uin
 void FillVehiclePluginSlots(PluginFunctionTable* pTable) {
     pTable->CreateVehicle = CreateVehicle;
     pTable->DeleteVehicle = DeleteVehicle;
+    pTable->RespawnVehicle = RespawnVehicle;
+    pTable->ExplodeVehicle = ExplodeVehicle;
     pTable->GetVehicleSyncer = GetVehicleSyncer;
     pTable->GetVehicleSyncKind = GetVehicleSyncKind;
     pTable->IsVehicleStreamedForPlayer = IsVehicleStreamedForPlayer;

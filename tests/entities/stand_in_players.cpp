@@ -46,7 +46,21 @@ const StreamPlayerHooks kStandInHooks = {
     &GetStill,  &GetNoTarget, &GetVehicleId, &SendNothing, &SendNothing, &LeaveNothing,
 };
 
+void CountSpeedSample(CPlayer* player, CVector) {
+    AsStandIn(player)->nSpeedSamples++;
+}
+bool IsStandingOn(CPlayer* player, uint16_t vehicleId) {
+    return AsStandIn(player)->nStandingOn == vehicleId;
+}
+void EjectNobody(CPlayer*) {}
+
+const VehiclePlayerHooks kStandInVehicleHooks = {&CountSpeedSample, &IsStandingOn, &EjectNobody};
+
 }  // namespace
+
+const VehiclePlayerHooks* StandInPlayers::VehicleHooks() {
+    return &kStandInVehicleHooks;
+}
 
 StandInPlayers::StandInPlayers(CStreamer* pStreamer) : m_pStreamer(pStreamer) {
     g_pPlayers = this;

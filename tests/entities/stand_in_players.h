@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "server/entities/vehicle_player_hooks.h"
 #include "server/streaming/streamer.h"
 
 struct StandInPlayer {
@@ -14,6 +15,10 @@ struct StandInPlayer {
     uint16_t nWorld = 1;
     // The vehicle the player counts as sitting in; 0 for none.
     uint16_t nVehicleId = 0;
+    // The vehicle its last on-foot record stood on; 0 for none.
+    uint16_t nStandingOn = 0;
+    // Speed samples the vehicles handed it.
+    int nSpeedSamples = 0;
     CVector vPosition;
     SectorLink link;
 };
@@ -31,6 +36,8 @@ public:
     void Move(uint8_t id, float x, float y);
     CPlayer* Player(uint8_t id) const;
     StandInPlayer* Get(uint8_t id) const { return m_apPlayers[id].get(); }
+    // What the vehicles have these players do, for the vehicle pool.
+    static const VehiclePlayerHooks* VehicleHooks();
 
 private:
     CStreamer* m_pStreamer;

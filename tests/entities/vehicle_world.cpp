@@ -14,6 +14,7 @@ VehicleWorld::VehicleWorld() {
     s_nTick = 0;
     m_pPlayers = std::make_unique<StandInPlayers>(Streamer());
     Pool()->SetTickSource(&TestTick);
+    Pool()->SetPlayerHooks(StandInPlayers::VehicleHooks());
     m_pRecorder = std::make_unique<SendRecorder>(g_pNetwork);
 }
 

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "base/quaternion.h"
+#include "server/core/server.h"
+#include "server/entities/vehicle_pool.h"
 #include "server/net/wire.h"
+#include "server/streaming/streamer.h"
 #include "tests/bot/bot.h"
 #include "tests/players/chat_fixture.h"
 #include "transport/bit_stream.h"
@@ -157,6 +160,30 @@ TEST_F(PlayerHitsTest, NonFiniteHitsAreIgnoredAndVehicleHitsFreeTheRecord) {
     EXPECT_TRUE(Hit(0, serial, CVector(100, kNaN, 10)).empty());
     EXPECT_TRUE(Hit(0, serial, CVector(100, 100, 10), 7).empty());
     EXPECT_TRUE(Hit(0, serial, CVector(100, 100, 10)).empty());
+}
+
+// A hit naming a vehicle the reporter streams explodes at that vehicle, its
+// position taken as an offset from it; the record is freed either way.
+TEST_F(PlayerHitsTest, AHitOnAStreamedVehicleExplodesAtTheVehicle) {
+    CPlayer* thrower = Spawned(0, 100, 100);
+    CVehiclePool* vehicles = m_Server.Server()->GetVehiclePool();
+    int32_t id = vehicles->New(130, 1, 105.0f, 100.0f, 10.0f, 0.0f, 1, 1);
+    ASSERT_GT(id, 0);
+    m_Server.Server()->GetStreamer()->StreamInVehicleFor(thrower, vehicles->Get(id));
+    int serial = Launch(0, CVector(100, 100, 10));
+    std::vector<RecordedSend> explosions =
+        Hit(0, serial, CVector(1, 2, 3), static_cast<uint16_t>(id));
+    ASSERT_FALSE(explosions.empty());
+    Bytes payload(explosions[0].bytes.begin() + 1, explosions[0].bytes.end());
+    PayloadReader reader(payload);
+    EXPECT_EQ(reader.U8(), 2);  // the rocket's explosion type
+    EXPECT_EQ(reader.F32(), 1.0f);
+    EXPECT_EQ(reader.F32(), 2.0f);
+    EXPECT_EQ(reader.F32(), 3.0f);
+    EXPECT_EQ(reader.U32(), thrower->GetKey());
+    reader.U8();
+    EXPECT_EQ(reader.U16(), id);
+    EXPECT_TRUE(Hit(0, serial, CVector(1, 2, 3), static_cast<uint16_t>(id)).empty()) << "freed";
 }
 
 class PlayerHitsAtTick : public PlayerHitsTest, public testing::WithParamInterface<uint32_t> {};

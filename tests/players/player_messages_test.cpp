@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "server/entities/vehicle_pool.h"
 #include "tests/bot/bot.h"
 #include "tests/players/player_server.h"
 
@@ -46,13 +47,18 @@ TEST_F(PlayerMessagesTest, StreamInAndOutCarryTheFieldsInTheirOrder) {
     ASSERT_NE(viewer, nullptr);
     CPlayer* shown = Join(&shownBot, "Shown");
     ASSERT_NE(shown, nullptr);
+    // Seated as the passenger of seat 2 in vehicle 1.
+    m_Server.PlaceSpawned(shown, CVector(0.0f, 0.0f, 0.0f));
+    CVehiclePool* vehicles = m_Server.Server()->GetVehiclePool();
+    CVehicle* vehicle = vehicles->Get(vehicles->New(130, 1, 0.0f, 0.0f, 0.0f, 0.0f, 1, 2));
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_EQ(0, shown->RequestEnterVehicle(1, 12, 8, 17, true));
+    ASSERT_TRUE(shown->ConfirmPassengerSeat(vehicle, 2));
     shown->SetClassByte0(0x11, false);
     shown->SetClassByte1(0x22, false);
     shown->SetAlpha(0x33, 0);
     shown->SetPosition(1.5f, -2.25f, 30.0f, false);
     shown->SetHeading(90.0f, false);
-    shown->m_nSeatedVehicleId = 0x0102;
-    shown->m_nPassengerSeat = 2;
     // Only the six high bits reach viewers: 0xA463.
     shown->SetFlag(0x1000, false);
     shown->SetFlag(0xA400, true);
@@ -69,14 +75,14 @@ TEST_F(PlayerMessagesTest, StreamInAndOutCarryTheFieldsInTheirOrder) {
     PutF32(&in, -2.25f);
     PutF32(&in, 1.5f);
     PutF32(&in, 90.0f);
-    PutU16(&in, 0x0102);
+    PutU16(&in, 1);
     in.push_back(3);  // passenger seat + 1
     PutU16(&in, 0xA400);
     ASSERT_TRUE(FramesUntil(&viewerBot, kStreamIn));
     EXPECT_EQ(viewerBot.All(kStreamIn)[0].payload, in);
 
     // Neither driver nor passenger: the seat byte is 0.
-    shown->m_nPassengerSeat = 255;
+    shown->LeaveVehicle(false);
     viewerBot.ClearMessages();
     shown->SendStreamInTo(viewer);
     ASSERT_TRUE(FramesUntil(&viewerBot, kStreamIn));

@@ -59,7 +59,7 @@ TEST(SyncRecordsTest, ARecordThePayloadDoesNotHoldWholeStaysZero) {
 }
 
 TEST(SyncRecordsTest, AnEmptyVehicleRecordHasTheIdentityRotation) {
-    VehicleSyncRecord record = MakeEmptyVehicleRecord();
+    VehicleSyncRecord record = EmptyVehicleSyncRecord();
     // Fields of a packed record are read into values first: a reference to
     // one may be misaligned.
     float x = record.afRotation[0];

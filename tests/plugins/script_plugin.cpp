@@ -6,7 +6,14 @@
 // through out-pointers after it), and the events a test watches for:
 // "event 4 <player>" (connect), "event 5 <player> <reason>" (disconnect),
 // "event 35 <kind> <id> <deleted>", "event 36 <player> <slot>" and
-// "event 37 <player> <slot>".
+// "event 37 <player> <slot>", and the vehicle events "event 13 <player>
+// <vehicle> <seat>", "event 14 <player> <vehicle> <seat>", "event 15
+// <player> <vehicle>", "event 26 <vehicle>" and "event 27 <vehicle>".
+//
+// The command "react <event> <answer> [<slot name> <argument>...]" makes the
+// next event of that number run the slot call inside the event (its result
+// written as "react <event> <result>") and answer <answer> where the event
+// has an answer, so that a test can refuse or act as a game mode would.
 //
 // Argument words: a number (decimal, or hex with 0x; floats with a point);
 // for texts "null", "rep:<count>:<character>" or the word itself; for
@@ -57,7 +64,8 @@ constexpr bool kArgument =
 
 template <class T>
 constexpr bool kResult = std::is_void_v<T> || std::is_same_v<T, int32_t> ||
-                         std::is_same_v<T, uint32_t> || std::is_same_v<T, double>;
+                         std::is_same_v<T, uint32_t> || std::is_same_v<T, float> ||
+                         std::is_same_v<T, double>;
 
 template <class T>
 T As(Value& v) {
@@ -103,8 +111,8 @@ void AppendOut(std::string* line, const Value& v) {
 template <class R>
 std::string ResultText(R result) {
     char text[64];
-    if constexpr (std::is_same_v<R, double>) {
-        std::snprintf(text, sizeof(text), "%g", result);
+    if constexpr (std::is_same_v<R, double> || std::is_same_v<R, float>) {
+        std::snprintf(text, sizeof(text), "%g", static_cast<double>(result));
     } else if constexpr (std::is_same_v<R, uint32_t>) {
         std::snprintf(text, sizeof(text), "%" PRIu32, result);
     } else {
@@ -154,7 +162,47 @@ const std::map<std::string, Invoker>& Slots() {
     return slots;
 }
 
+struct Reaction {
+    int32_t nAnswer = 1;
+    std::string command;
+};
+std::map<int32_t, Reaction> g_Reactions;
+
+std::string Execute(const std::string& command);
+
+// "react <event> <answer> [<command>]".
+std::string Arm(const std::vector<Value>& values) {
+    if (values.size() < 2) {
+        return "wrong argument count";
+    }
+    Reaction reaction;
+    reaction.nAnswer = static_cast<int32_t>(std::strtol(values[1].word.c_str(), nullptr, 0));
+    for (size_t i = 2; i < values.size(); i++) {
+        reaction.command += (i > 2 ? " " : "") + values[i].word;
+    }
+    g_Reactions[static_cast<int32_t>(std::strtol(values[0].word.c_str(), nullptr, 0))] = reaction;
+    return "ok";
+}
+
+// The armed reaction of the event, once: runs its call and answers.
+int32_t React(int32_t event) {
+    std::map<int32_t, Reaction>::iterator found = g_Reactions.find(event);
+    if (found == g_Reactions.end()) {
+        return 1;
+    }
+    Reaction reaction = found->second;
+    g_Reactions.erase(found);
+    if (!reaction.command.empty()) {
+        Write("react " + std::to_string(event) + " " + Execute(reaction.command));
+    }
+    return reaction.nAnswer;
+}
+
 void RunCommand(const std::string& command) {
+    Write("= " + std::to_string(++g_nLine) + " " + Execute(command));
+}
+
+std::string Execute(const std::string& command) {
     std::vector<Value> values;
     std::string name;
     size_t at = 0;
@@ -172,9 +220,11 @@ void RunCommand(const std::string& command) {
             values.back().word = word;
         }
     }
+    if (name == "react") {
+        return Arm(values);
+    }
     std::map<std::string, Invoker>::const_iterator slot = Slots().find(name);
-    std::string result = slot != Slots().end() ? slot->second(values) : "no such slot";
-    Write("= " + std::to_string(++g_nLine) + " " + result);
+    return slot != Slots().end() ? slot->second(values) : "no such slot";
 }
 
 void RunNewCommands() {
@@ -232,6 +282,29 @@ void ZORV_CDECL OnKeyBindUp(int32_t playerId, int32_t slot) {
     Write("event 37" + Numbers({playerId, slot}));
 }
 
+int32_t ZORV_CDECL OnPlayerRequestEnterVehicle(int32_t playerId, int32_t vehicleId, int32_t seat) {
+    Write("event 13" + Numbers({playerId, vehicleId, seat}));
+    return React(13);
+}
+
+void ZORV_CDECL OnPlayerEnterVehicle(int32_t playerId, int32_t vehicleId, int32_t seat) {
+    Write("event 14" + Numbers({playerId, vehicleId, seat}));
+    React(14);
+}
+
+void ZORV_CDECL OnPlayerExitVehicle(int32_t playerId, int32_t vehicleId) {
+    Write("event 15" + Numbers({playerId, vehicleId}));
+    React(15);
+}
+
+void ZORV_CDECL OnVehicleExplode(int32_t vehicleId) {
+    Write("event 26" + Numbers({vehicleId}));
+}
+
+void ZORV_CDECL OnVehicleRespawn(int32_t vehicleId) {
+    Write("event 27" + Numbers({vehicleId}));
+}
+
 }  // namespace
 
 extern "C" ZORV_TEST_PLUGIN_ENTRY {
@@ -244,5 +317,10 @@ extern "C" ZORV_TEST_PLUGIN_ENTRY {
     callbacks->OnEntityPoolChange = OnEntityPoolChange;
     callbacks->OnKeyBindDown = OnKeyBindDown;
     callbacks->OnKeyBindUp = OnKeyBindUp;
+    callbacks->OnPlayerRequestEnterVehicle = OnPlayerRequestEnterVehicle;
+    callbacks->OnPlayerEnterVehicle = OnPlayerEnterVehicle;
+    callbacks->OnPlayerExitVehicle = OnPlayerExitVehicle;
+    callbacks->OnVehicleExplode = OnVehicleExplode;
+    callbacks->OnVehicleRespawn = OnVehicleRespawn;
     return 1;
 }

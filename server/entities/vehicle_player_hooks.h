@@ -1,0 +1,20 @@
+// What a vehicle has its occupants and the players around it do. The players
+// sit above the entities, so the server installs these functions in the
+// vehicle pool, as the streamer is reached through its own tables.
+#pragma once
+
+#include <cstdint>
+
+#include "base/vector.h"
+
+class CPlayer;
+
+struct VehiclePlayerHooks {
+    // One sample of the player's speed history (the vehicle's new speed).
+    void (*pfnPushSpeedSample)(CPlayer* pPlayer, CVector vSpeed);
+    // Whether the player's last on-foot record stands on the vehicle.
+    bool (*pfnIsStandingOn)(CPlayer* pPlayer, uint16_t nVehicleId);
+    // Sent its own position, then out of the vehicle with the exit event:
+    // plugin code runs, and any player or entity may be gone afterwards.
+    void (*pfnEject)(CPlayer* pPlayer);
+};
