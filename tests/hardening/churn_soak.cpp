@@ -26,6 +26,8 @@ constexpr int kJoinRejectedId = 175;
 constexpr int kQuitId = 153;
 constexpr int kOnFootSyncId = 147;
 constexpr int kChatId = 161;
+constexpr int kEnterVehicleId = 170;
+constexpr int kEnterVehicleAbortId = 171;
 constexpr int kWelcomeWaitMs = 8000;
 constexpr int kCloseWaitMs = 5000;
 constexpr int kFrameMs = 5;
@@ -150,13 +152,18 @@ private:
         return false;
     }
 
-    // Spawns, says something, then moves for a while.
+    // Spawns, says something, asks for a car, then moves for a while.
     void Play(Bot* bot) {
         for (const ClientMessage& message : SpawnMessages()) {
             bot->Send(message.id, message.payload);
         }
         static const ClientMessage s_Chat = SeedMessage(kChatId);
         bot->Send(s_Chat.id, s_Chat.payload);
+        // Asks to enter vehicle 1 and thinks better of it.
+        for (int id : {kEnterVehicleId, kEnterVehicleAbortId}) {
+            ClientMessage message = SeedMessage(id);
+            bot->Send(message.id, message.payload);
+        }
         static const ClientMessage s_Move = SeedMessage(kOnFootSyncId);
         int steps = std::uniform_int_distribution<int>(3, 15)(m_Random);
         for (int i = 0; i < steps && !bot->IsClosed(); i++) {
@@ -306,6 +313,10 @@ ChurnReport RunChurn(const ChurnConfig& config) {
     shared.start = Clock::now();
     shared.report = &report;
 
+    // Cars for the bots to ask for, where they spawn.
+    for (int i = 0; i < 5; i++) {
+        g_pPluginFuncs->CreateVehicle(130 + i, 0, 2.0f * i, 0.0f, 10.0f, 0.0f, 1, 2);
+    }
     std::atomic<bool> stopFrames{false};
     std::thread frames(RunServerFrames, &server, &shared, &stopFrames);
     std::vector<std::unique_ptr<ChurnBot>> bots;

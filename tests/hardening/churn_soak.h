@@ -1,7 +1,7 @@
 // Churn under loss: bot clients, each on a path of its own through a lossy
-// relay, join, spawn, chat, move and leave in every way a client leaves (quit,
-// close, vanish, kicked, banned), then join again into whatever slot is
-// free, for a while, against a server object built as main builds it that
+// relay, join, spawn, chat, ask for a car, move and leave in every way a
+// client leaves (quit, close, vanish, kicked, banned), then join again into
+// whatever slot is free, for a while, against a server object built as main builds it that
 // runs its frames on a thread of its own at the main loop's pace. The test
 // (short) and the benchmark (long) run it and judge what it reports.
 #pragma once
