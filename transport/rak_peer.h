@@ -276,7 +276,12 @@ private:
     int FindActiveSlot(const SystemAddress& address) const;
     int FindActiveSlotByGuid(const RakNetGUID& guid) const;
     int ResolveTarget(const AddressOrGUID& target) const;
-    int FindFreeSlot() const;
+    // A free slot for a connection: one we start may take any slot; one that
+    // comes in takes only a slot below the maximum of incoming connections,
+    // so that the application, which keeps its players by slot below that
+    // maximum, has a place for it. While a closing connection holds such a
+    // slot, the server is full.
+    int FindFreeSlot(bool incoming) const;
     int ActivateSlot(const SystemAddress& address, const RakNetGUID& guid, int mtu,
                      bool weInitiated, ConnectMode mode, TimeMS timeoutMs, TimeUS nowUS);
     bool SetMode(int slot, ConnectMode mode);

@@ -5,6 +5,7 @@
 // slot (under m_SlotLock, so the application's calls read a consistent
 // table). LockedSlotFor and IndexOfAddressLocked serve those calls on the
 // application's thread, under m_SlotLock.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -218,8 +219,12 @@ int RakPeer::ResolveTarget(const AddressOrGUID& target) const {
     return -1;
 }
 
-int RakPeer::FindFreeSlot() const {
-    for (unsigned int i = 0; i < m_nMaxConnections; ++i) {
+int RakPeer::FindFreeSlot(bool incoming) const {
+    unsigned int limit = m_nMaxConnections;
+    if (incoming) {
+        limit = std::min<unsigned int>(limit, m_nMaxIncoming.load());
+    }
+    for (unsigned int i = 0; i < limit; ++i) {
         if (!m_aSlots[i].m_bActive.load()) {
             return static_cast<int>(i);
         }
@@ -229,7 +234,7 @@ int RakPeer::FindFreeSlot() const {
 
 int RakPeer::ActivateSlot(const SystemAddress& address, const RakNetGUID& guid, int mtu,
                           bool weInitiated, ConnectMode mode, TimeMS timeoutMs, TimeUS nowUS) {
-    int slot = FindFreeSlot();
+    int slot = FindFreeSlot(!weInitiated);
     if (slot < 0) {
         return -1;
     }

@@ -136,7 +136,7 @@ bool RakPeer::MakeRoomForHandshake(const SystemAddress& from) {
     int evict;
     if (pending.m_nSameAddress >= kMaxPendingPerAddress) {
         evict = pending.m_nOldestUnverifiedSameAddress;
-    } else if (pending.m_nTotal >= kMaxPendingTotal || FindFreeSlot() < 0) {
+    } else if (pending.m_nTotal >= kMaxPendingTotal || FindFreeSlot(true) < 0) {
         evict = pending.m_nOldestUnverified;
     } else {
         return true;
@@ -176,7 +176,7 @@ void RakPeer::HandleRequest2(const unsigned char* data, int length, const System
         // With a slot left, every handshake in the way has already sent its
         // connection request: stay silent, so that a genuine client simply
         // tries again with its next request.
-        if (full || FindFreeSlot() < 0) {
+        if (full || FindFreeSlot(true) < 0) {
             int n =
                 OfflineMessages::WriteRejection(reply, ID_NO_FREE_INCOMING_CONNECTIONS, m_MyGuid);
             SendRaw(reply, n, from);

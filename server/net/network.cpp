@@ -34,6 +34,10 @@ bool IsConnectionEvent(int id) {
            id == RakNet::ID_DISCONNECTION_NOTIFICATION || id == RakNet::ID_CONNECTION_LOST;
 }
 
+bool IsConnectionEnd(int id) {
+    return id == RakNet::ID_DISCONNECTION_NOTIFICATION || id == RakNet::ID_CONNECTION_LOST;
+}
+
 // A client message that may reach its guard and handler: it has a row and
 // is not one the server raises itself. Every other id is dropped by this
 // one test, without a word, as the packets that are no message are.
@@ -151,9 +155,22 @@ bool CNetwork::StartServer(int maxConnections, unsigned short port, const char* 
     return true;
 }
 
-int CNetwork::GetSenderSlot(const RakNet::Packet* packet) const {
-    int nIndex = m_pPeer->GetIndexFromSystemAddress(packet->systemAddress);
-    return IsSlot(nIndex) ? nIndex : -1;
+// The slot a packet came in by, as the transport numbered it on receipt,
+// while that slot still holds the packet's connection for the server. The
+// transport may close a connection and give its slot to a new one before
+// this frame takes up the old one's last packets; they still belong to the
+// old connection, and its end event (which comes before the new one's
+// opening, in packet order) still ends it.
+int CNetwork::TakeSenderSlot(const RakNet::Packet* packet, int id) {
+    int nIndex = packet->systemAddress.systemIndex;
+    if (!IsSlot(nIndex)) {
+        return -1;
+    }
+    if (id == RakNet::ID_NEW_INCOMING_CONNECTION) {
+        m_aSlotAddresses[nIndex] = packet->systemAddress;
+        return nIndex;
+    }
+    return m_aSlotAddresses[nIndex] == packet->systemAddress ? nIndex : -1;
 }
 
 void CNetwork::Process() {
@@ -170,8 +187,12 @@ void CNetwork::Process() {
             int nId = -1;
             unsigned int nOffset = 0;
             if (ReadPacketId(pPacket, &nId, &nOffset)) {
-                Dispatch(GetSenderSlot(pPacket), nId, pPacket->data + nOffset,
-                         pPacket->length - nOffset);
+                int nSlot = TakeSenderSlot(pPacket, nId);
+                Dispatch(nSlot, nId, pPacket->data + nOffset, pPacket->length - nOffset);
+                if (nSlot >= 0 && IsConnectionEnd(nId)) {
+                    m_aSlotAddresses[nSlot] = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+                    ForgetSendAddress(nSlot);
+                }
             }
             m_pPeer->DeallocatePacket(pPacket);
         }
@@ -184,9 +205,8 @@ void CNetwork::Process() {
 void CNetwork::DeliverPushNotices() {
     for (const PushNotice& notice : m_PushCompletions.TakeAll()) {
         int nSlot = -1;
-        if (m_pPeer) {
-            int nIndex = m_pPeer->GetIndexFromSystemAddress(notice.address);
-            nSlot = IsSlot(nIndex) ? nIndex : -1;
+        for (int i = 0; i < m_nSlotCapacity && m_pPeer; i++) {
+            nSlot = m_aSlotAddresses[i] == notice.address ? i : nSlot;
         }
         unsigned char payload[PUSH_NOTICE_PAYLOAD_LENGTH];
         WritePushNoticePayload(notice, payload);
@@ -290,11 +310,14 @@ bool CNetwork::PassesGuard(int playerIndex, MessageGuard guard) {
     return m_pfnGuardCheck != nullptr && !m_pfnGuardCheck(playerIndex, guard);
 }
 
+// The connection the server was told of in that slot, not whichever the
+// transport put there since: a send, kick or lookup for a slot whose
+// connection has just closed must not reach its successor.
 RakNet::SystemAddress CNetwork::GetSlotAddress(int playerIndex) {
     if (!m_pPeer || !IsSlot(playerIndex)) {
         return RakNet::UNASSIGNED_SYSTEM_ADDRESS;
     }
-    return m_pPeer->GetSystemAddressFromIndex(static_cast<unsigned int>(playerIndex));
+    return m_aSlotAddresses[playerIndex];
 }
 
 RakNet::SystemAddress CNetwork::GetSendAddress(int playerIndex) {

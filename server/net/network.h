@@ -164,7 +164,7 @@ private:
     void Observe(SendScope scope, int playerIndex, const COutgoingMessage& message);
     static void SendToViewer(int playerIndex, void* pContext);
     bool PassesGuard(int playerIndex, MessageGuard guard);
-    int GetSenderSlot(const RakNet::Packet* packet) const;
+    int TakeSenderSlot(const RakNet::Packet* packet, int id);
     void RefreshQuerySnapshot();
     void DeliverPushNotices();
 
@@ -179,6 +179,9 @@ private:
     SendObserver m_pfnSendObserver;
     void* m_pSendObserverContext;
     int m_nSlotCapacity;
+    // Per slot, the connection that its last connection event opened, until
+    // its end event has been handled.
+    RakNet::SystemAddress m_aSlotAddresses[MAX_SLOTS];
     RakNet::SystemAddress m_aSendAddresses[MAX_SLOTS];
     bool m_abSendAddressKnown[MAX_SLOTS] = {};
     QuerySnapshotSource m_pfnQuerySource = nullptr;

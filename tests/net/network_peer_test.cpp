@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -157,6 +158,43 @@ TEST_F(NetworkPeerTest, ConnectionRaisesMessage146WithTheSlot) {
     EXPECT_EQ(g_aCalls.back().nMessageId, 19);
     EXPECT_EQ(m_pNetwork->GetPlayerIP(slot), 0x0100007Fu);  // 127.0.0.1, first octet lowest
     EXPECT_GE(m_pNetwork->GetPlayerPing(slot), 0);
+}
+
+// Between two frames a client sends a message and closes, and a new client
+// takes its slot. The server hears of it all in that order, and each in the
+// slot it came from: the old client's message and end in the slot (so its
+// player leaves), then the new connection there. Looking the slot up by
+// address at handling time would put the old client's message and end in
+// no slot and leave its player in the pool for good.
+TEST_F(NetworkPeerTest, MessagesAndEndOfAClosedConnectionKeepTheirSlotAfterItIsTakenAgain) {
+    Start(1, 1, "secret");
+    auto first = std::make_unique<TestClient>();
+    int slot = ConnectClient(first.get());
+    ASSERT_EQ(slot, 0);
+    g_aCalls.clear();
+    first->SendBytes({161, 'b', 'y', 'e'});
+    first->m_pPeer->CloseConnection(first->m_ServerAddress, true, 0, RakNet::LOW_PRIORITY);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (m_pNetwork->GetPeer()->NumberOfConnections() > 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        first->Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    TestClient second;
+    second.m_ServerAddress = RakNet::SystemAddress("127.0.0.1", m_nPort);
+    ASSERT_TRUE(second.Connect(m_nPort, "secret", 7));
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!second.Got(RakNet::ID_CONNECTION_REQUEST_ACCEPTED) &&
+           std::chrono::steady_clock::now() < deadline) {
+        second.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(PumpUntil({&second}, [&] { return CountCalls(146) == 1; }));
+    std::vector<std::pair<int, int>> seen;
+    for (const Call& call : g_aCalls) {
+        seen.emplace_back(call.nHandlerId, call.nPlayerIndex);
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{161, 0}, {145, 0}, {146, 0}}));
 }
 
 TEST_F(NetworkPeerTest, WrongPasswordIsRefusedByTheTransport) {

@@ -391,3 +391,37 @@ TEST(Handshake, ServerDropsAnUnansweredHandshakeAfterTenSeconds) {
     ASSERT_FALSE(pair.clientPackets.empty());
     EXPECT_EQ(pair.clientPackets.back()[0], ID_CONNECTION_ATTEMPT_FAILED);
 }
+
+// A link that doubles datagrams hands the server every datagram of the
+// handshake twice, late copies included: the server still tells its
+// application of the connection once, and a message sent once arrives once.
+TEST(HandshakeDuplicates, EveryDatagramTwiceStillOneConnectionAndOneMessage) {
+    TestPair pair;
+    std::vector<std::vector<unsigned char>> toServer;
+    pair.filter = [&toServer](bool server, std::vector<unsigned char>& d) {
+        if (server) {
+            toServer.push_back(d);
+        }
+        return true;
+    };
+    ASSERT_TRUE(pair.Connect(nullptr, 0));
+    const unsigned char message[] = {ID_USER_PACKET_ENUM + 10, 1, 2, 3};
+    pair.client.Send(reinterpret_cast<const char*>(message), sizeof(message), HIGH_PRIORITY,
+                     RELIABLE_ORDERED, 0, pair.serverAddress, false);
+    pair.Run(5);
+    pair.filter = nullptr;
+    for (const std::vector<unsigned char>& d : toServer) {
+        pair.server.ProcessDatagramForTest(d.data(), static_cast<int>(d.size()), pair.clientAddress,
+                                           pair.now);
+        pair.Run(1);
+    }
+    pair.Run(20);
+    int connections = 0;
+    int messages = 0;
+    for (const auto& p : pair.serverPackets) {
+        connections += !p.empty() && p[0] == ID_NEW_INCOMING_CONNECTION ? 1 : 0;
+        messages += !p.empty() && p[0] == ID_USER_PACKET_ENUM + 10 ? 1 : 0;
+    }
+    EXPECT_EQ(connections, 1);
+    EXPECT_EQ(messages, 1);
+}

@@ -490,6 +490,34 @@ TEST(PeerLoopback, FullServerAnswersNoFreeIncomingConnections) {
     EXPECT_TRUE(HasId(got, ID_NO_FREE_INCOMING_CONNECTIONS));
 }
 
+// A connection that is closing (its notice never answered, the client gone)
+// still holds its slot. A new client must not get a slot at or above the
+// maximum of incoming connections, where the application keeps no player:
+// the server is full until the closing slot is free.
+TEST(PeerLoopback, NoIncomingConnectionAtOrAboveTheMaximumWhileASlotCloses) {
+    Network net(1, 4);
+    net.server->SetMaximumIncomingConnections(1);
+    SystemAddress gone = net.ClientAddress(0);
+    net.clients_[0].reset();
+    net.server->CloseConnection(gone, true, 0, LOW_PRIORITY);
+    PeerPtr next = StartPeer(1, 0);
+    next->Connect("127.0.0.1", PortOf(net.server), kPassword, 4);
+    auto atClient = ReceiveUntil(next.get(), 1500, [](const std::vector<Received>& g) {
+        return HasId(g, ID_NO_FREE_INCOMING_CONNECTIONS) ||
+               HasId(g, ID_CONNECTION_REQUEST_ACCEPTED);
+    });
+    auto atServer = ReceiveUntil(net.server.get(), 300, [](const std::vector<Received>& g) {
+        return HasId(g, ID_NEW_INCOMING_CONNECTION);
+    });
+    for (const Received& r : atServer) {
+        if (!r.data.empty() && r.data[0] == ID_NEW_INCOMING_CONNECTION) {
+            EXPECT_LT(r.index, 1);
+        }
+    }
+    EXPECT_TRUE(HasId(atClient, ID_NO_FREE_INCOMING_CONNECTIONS) ||
+                HasId(atServer, ID_NEW_INCOMING_CONNECTION));
+}
+
 TEST(PeerLoopback, ShutdownWithAWaitSendsNotices) {
     Network net(2);
     net.server->Shutdown(500, 0, LOW_PRIORITY);

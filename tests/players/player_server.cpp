@@ -24,7 +24,8 @@ StoreFiles OneStoreFile(const std::string& text) {
 
 PlayerServer::PlayerServer(const std::string& storeFile) : PlayerServer(OneStoreFile(storeFile)) {}
 
-PlayerServer::PlayerServer(const StoreFiles& store, const std::string& extraConfig) {
+PlayerServer::PlayerServer(const StoreFiles& store, const std::string& extraConfig,
+                           const StoreFiles& plugins) {
     if (!store.empty() && mkdir("store", 0755) == 0) {
         for (const auto& file : store) {
             std::string path = "store/" + file.first;
@@ -36,7 +37,12 @@ PlayerServer::PlayerServer(const StoreFiles& store, const std::string& extraConf
         }
     }
     m_Folder.Install(ZORV_HOOK_PLUGIN, "hook");
-    m_Folder.WriteFile("server.cfg", "plugins hook\n" + extraConfig);
+    std::string list = "plugins hook";
+    for (const auto& plugin : plugins) {
+        m_Folder.Install(plugin.first, plugin.second);
+        list += " " + plugin.second;
+    }
+    m_Folder.WriteFile("server.cfg", list + "\n" + extraConfig);
     std::string port = std::to_string(FindFreeUdpPort());
     std::vector<std::string> args = {"zorv-server", "-port", port};
     std::vector<char*> argv;

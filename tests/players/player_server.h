@@ -31,8 +31,10 @@ class PlayerServer {
 public:
     // storeFile: the text of one file "store/a.txt" when not empty.
     explicit PlayerServer(const std::string& storeFile = "");
-    // extraConfig: more lines of server.cfg.
-    explicit PlayerServer(const StoreFiles& store, const std::string& extraConfig = "");
+    // extraConfig: more lines of server.cfg; plugins: more plugins to load
+    // after the hook plugin, as (built library, name).
+    explicit PlayerServer(const StoreFiles& store, const std::string& extraConfig = "",
+                          const StoreFiles& plugins = StoreFiles());
     ~PlayerServer();
 
     CServer* Server() { return g_pServer; }

@@ -1,0 +1,169 @@
+// The hostile plugin (tests/plugins/hostile_plugin.cpp) on a server that
+// bots keep busy with every client message: whatever the plugin deletes or
+// kicks inside whichever event, the server keeps running, nothing is used
+// after it was freed (the sanitizer build runs this), and every slot that
+// names something deleted answers its missing value.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/hardening/client_messages.h"
+#include "tests/hardening/retired_bots.h"
+#include "tests/players/player_server.h"
+
+namespace {
+
+constexpr int kBots = 6;
+constexpr int kRunMs = 8000;
+constexpr int kWelcomeId = 174;
+constexpr int kQuitId = 153;
+constexpr int kJoinWaitMs = 2000;
+
+// One bot's way through the messages: it joins, sends one message per
+// frame, and is replaced by a new connection once it is closed or kicked;
+// the new one goes on where the last left off, so that kicks early in the
+// list do not keep the later messages from being sent.
+struct BusyBot {
+    std::unique_ptr<Bot> bot;
+    size_t next = 0;
+    bool welcomed = false;
+    size_t sentSinceJoin = 0;
+    std::chrono::steady_clock::time_point joinedAt;
+};
+
+RetiredBots g_Retired;
+
+void Restart(BusyBot* busy, int port, int index) {
+    g_Retired.Retire(std::move(busy->bot));
+    busy->bot = std::make_unique<Bot>();
+    busy->welcomed = false;
+    busy->sentSinceJoin = 0;
+    busy->joinedAt = std::chrono::steady_clock::now();
+    if (busy->bot->Connect(port)) {
+        busy->bot->Join("busy" + std::to_string(index));
+    }
+}
+
+void Step(BusyBot* busy, const std::vector<ClientMessage>& messages, int port, int index) {
+    Bot* bot = busy->bot.get();
+    bot->Pump(0);
+    bool waitedTooLong = std::chrono::steady_clock::now() - busy->joinedAt >
+                         std::chrono::milliseconds(kJoinWaitMs);
+    if (bot->IsClosed() || !bot->IsConnected() || (!busy->welcomed && waitedTooLong)) {
+        Restart(busy, port, index);
+        return;
+    }
+    busy->welcomed = busy->welcomed || bot->Count(kWelcomeId) > 0;
+    if (!busy->welcomed) {
+        return;
+    }
+    // The class request, spawn request and spawn first after every join.
+    static const std::vector<ClientMessage> s_Spawn = SpawnMessages();
+    bool spawning = busy->sentSinceJoin < s_Spawn.size();
+    const ClientMessage& message =
+        spawning ? s_Spawn[busy->sentSinceJoin] : messages[busy->next++ % messages.size()];
+    bot->Send(message.id, message.payload);
+    busy->sentSinceJoin++;
+    // A client that quits closes its connection too.
+    if (message.id == kQuitId) {
+        bot->Disconnect();
+        Restart(busy, port, index);
+        return;
+    }
+    // Most of what arrives is of no interest here; keep the bot small.
+    if (bot->Messages().size() > 2000) {
+        bot->ClearMessages();
+        busy->welcomed = true;
+    }
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(HostilePluginTest, ServerSurvivesAndDeletedEntitiesAnswerTheirMissingValues) {
+    PlayerServer server(StoreFiles(), "", {{ZORV_HOSTILE_PLUGIN, "hostile"}});
+    ASSERT_NE(g_pPluginManager->OnServerInitialise(), 0);
+    int port = server.Server()->GetPort();
+    std::vector<ClientMessage> messages = BusyClientMessages();
+    ASSERT_FALSE(messages.empty());
+
+    std::vector<BusyBot> bots(kBots);
+    for (int i = 0; i < kBots; i++) {
+        Restart(&bots[i], port, i);
+    }
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunMs);
+    while (std::chrono::steady_clock::now() < end) {
+        server.Server()->Process();
+        for (int i = 0; i < kBots; i++) {
+            Step(&bots[i], messages, port, i);
+        }
+        g_Retired.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (BusyBot& busy : bots) {
+        busy.bot->Disconnect();
+        g_Retired.Retire(std::move(busy.bot));
+    }
+    while (g_Retired.Count() > 0) {
+        server.Server()->Process();
+        g_Retired.Pump();
+    }
+    server.RunFrames({}, 300);
+
+    // Still serving: a new client joins (the plugin may kick it at once,
+    // even before its welcome leaves).
+    size_t connects = CallsOf(kEventConnect).size();
+    Bot late;
+    ASSERT_TRUE(late.Connect(port));
+    late.Join("late");
+    for (int i = 0; i < 400 && CallsOf(kEventConnect).size() == connects; i++) {
+        server.RunFrames({&late}, 5);
+    }
+    EXPECT_EQ(CallsOf(kEventConnect).size(), connects + 1);
+    g_pPluginManager->OnServerShutdown();
+
+    std::set<int> acted;
+    // Every other line is a fault: an answer that is not the missing value,
+    // or something deleted that is still there.
+    std::vector<std::string> faults;
+    long checked = -1;
+    std::string calls;
+    for (const std::string& line : Lines("hostile.txt")) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "acted") {
+            int entry = 0;
+            words >> entry;
+            acted.insert(entry);
+        } else if (word == "checked") {
+            words >> checked;
+        } else if (word == "calls") {
+            calls += line + "; ";
+        } else {
+            faults.push_back(line);
+        }
+    }
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    EXPECT_GT(checked, 0);
+    // The events that the bots' messages and the server's own work raise.
+    for (int entry :
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 17, 30, 31, 34, 35, 36, 37, 40, 42, 44}) {
+        EXPECT_EQ(acted.count(entry), 1u) << "event " << entry << " was never acted on; " << calls;
+    }
+}
+
+}  // namespace
