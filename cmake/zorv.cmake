@@ -41,11 +41,13 @@ macro(zorv_setup_gtest)
   include(GoogleTest)
 endmacro()
 
-# zorv_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>])
+# zorv_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [SERIAL])
+# SERIAL: the tests run alone, for soaks whose timing must not depend on
+# what else the machine is running.
 # Labels: "unit" (runs in every build, also under the sanitizers), "e2e"
 # (starts the real server binary), "m32" (also runs in the 32-bit build).
 function(zorv_add_test)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} gtest gmock gtest_main Threads::Threads)
@@ -59,7 +61,7 @@ function(zorv_add_test)
   list(JOIN ARG_LABELS "_" labels)
   gtest_discover_tests(${ARG_NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}" TIMEOUT 120
+    PROPERTIES LABELS "${labels}" TIMEOUT 120 RUN_SERIAL ${ARG_SERIAL}
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES)
 endfunction()
