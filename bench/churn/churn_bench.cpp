@@ -30,6 +30,10 @@ void PrintReport(const ChurnConfig& config, const ChurnReport& report) {
     for (long kb : report.residentKb) {
         std::printf(" %ld", kb);
     }
+    std::printf("\nheap in use (kB):");
+    for (long kb : report.heapKb) {
+        std::printf(" %ld", kb);
+    }
     std::map<std::string, int> ends;
     for (const ChurnSession& session : report.sessions) {
         ends[EndName(session.end)]++;

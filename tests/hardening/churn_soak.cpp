@@ -1,5 +1,7 @@
 #include "tests/hardening/churn_soak.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -266,6 +268,7 @@ void RunServerFrames(PlayerServer* server, Shared* shared, std::atomic<bool>* st
         int sampleMs = shared->config->memorySampleMs;
         if (sampleMs > 0 && Clock::now() >= nextSample) {
             report->residentKb.push_back(ResidentKb());
+            report->heapKb.push_back(HeapInUseKb());
             nextSample += std::chrono::milliseconds(sampleMs);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs));
@@ -285,6 +288,11 @@ void DrainPlayers(PlayerServer* server) {
 
 
 }  // namespace
+
+long HeapInUseKb() {
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
 
 long ResidentKb() {
     long kb = 0;

@@ -59,6 +59,7 @@ struct ChurnReport {
     double maxFrameMs = 0.0;
     // Resident memory in kB, sampled while the bots churn.
     std::vector<long> residentKb;
+    std::vector<long> heapKb;
     uint64_t relayed = 0;
     uint64_t lost = 0;
     uint64_t duplicated = 0;
@@ -74,3 +75,4 @@ std::vector<std::string> ChurnFaults(const ChurnReport& report);
 
 // Resident memory of this process in kB.
 long ResidentKb();
+long HeapInUseKb();
