@@ -25,6 +25,9 @@ struct ChurnConfig {
     uint32_t seed = 1;
     // Resident memory is sampled this often (0: never).
     int memorySampleMs = 0;
+    // The bots run in a child process, so that the memory sampled is the
+    // server's alone.
+    bool botsInOwnProcess = false;
 };
 
 // One joined session as its bot saw it.
@@ -57,15 +60,21 @@ struct ChurnReport {
     long frames = 0;
     double meanFrameMs = 0.0;
     double maxFrameMs = 0.0;
-    // Resident memory in kB, sampled while the bots churn.
+    // Resident memory and the bytes the allocator has handed out and not
+    // yet taken back (not counted under AddressSanitizer), in kB, sampled
+    // while the bots churn.
     std::vector<long> residentKb;
     std::vector<long> heapKb;
     uint64_t relayed = 0;
     uint64_t lost = 0;
     uint64_t duplicated = 0;
+    // Why the bots' process gave no report; empty when it did.
+    std::string botsFault;
 };
 
-// Runs the churn on a fresh server in a working folder of its own.
+// Runs the churn on a fresh server in a working folder of its own. With
+// the bots in a process of their own, call it before this process starts
+// any thread.
 ChurnReport RunChurn(const ChurnConfig& config);
 
 // What the report breaks, one line each (none for a sound run): a
@@ -73,6 +82,6 @@ ChurnReport RunChurn(const ChurnConfig& config);
 // session's end, a key given twice, a slot not free at the end.
 std::vector<std::string> ChurnFaults(const ChurnReport& report);
 
-// Resident memory of this process in kB.
+// Resident memory of this process, and its allocator's bytes in use, in kB.
 long ResidentKb();
 long HeapInUseKb();
