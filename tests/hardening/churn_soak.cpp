@@ -96,16 +96,6 @@ private:
     int m_aFds[2] = {-1, -1};
 };
 
-// What the bots' side saw: the sessions and what the link did.
-struct BotsReport {
-    std::vector<ChurnSession> sessions;
-    int refusedAsBanned = 0;
-    int unwelcomed = 0;
-    uint64_t relayed = 0;
-    uint64_t lost = 0;
-    uint64_t duplicated = 0;
-};
-
 struct Shared {
     const ChurnConfig* config;
     LossyRelay* relay;
@@ -522,12 +512,7 @@ ChurnReport RunChurn(const ChurnConfig& config) {
         report.slotsInUse += server.Server()->GetJoinState(slot) != 0 ? 1 : 0;
     }
     TakeEvents(&report);
-    report.sessions = std::move(bots.sessions);
-    report.refusedAsBanned = bots.refusedAsBanned;
-    report.unwelcomed = bots.unwelcomed;
-    report.relayed = bots.relayed;
-    report.lost = bots.lost;
-    report.duplicated = bots.duplicated;
+    static_cast<BotsReport&>(report) = std::move(bots);
     return report;
 }
 

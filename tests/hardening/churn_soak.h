@@ -45,13 +45,22 @@ struct ChurnEvent {
     int reason = 0;
 };
 
-struct ChurnReport {
+// What the bots' side saw: the sessions and what the link did.
+struct BotsReport {
     std::vector<ChurnSession> sessions;
-    std::vector<ChurnEvent> events;
     // Connection attempts of banned bots that the server refused as banned.
     int refusedAsBanned = 0;
     // Joins that got no welcome in time, or were refused.
     int unwelcomed = 0;
+    // Datagrams through the relay, both ways.
+    uint64_t relayed = 0;
+    uint64_t lost = 0;
+    uint64_t duplicated = 0;
+};
+
+// The bots' side and the server's.
+struct ChurnReport : BotsReport {
+    std::vector<ChurnEvent> events;
     // After every bot left: players still in the pool, slots not in join
     // state 0.
     int playersLeft = 0;
@@ -65,9 +74,6 @@ struct ChurnReport {
     // while the bots churn.
     std::vector<long> residentKb;
     std::vector<long> heapKb;
-    uint64_t relayed = 0;
-    uint64_t lost = 0;
-    uint64_t duplicated = 0;
     // Why the bots' process gave no report; empty when it did.
     std::string botsFault;
 };
