@@ -35,8 +35,8 @@
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
 #include "server/plugins/plugin_manager.h"
-#include "tests/bot/free_udp_port.h"
 #include "tests/bot/temp_folder.h"
+#include "tests/core/new_server.h"
 #include "transport/rak_net_types.h"
 
 namespace {
@@ -80,13 +80,7 @@ CServer* StartServer() {
     g_pLogFile = nullptr;
     g_pPluginManager = new CPluginManager(&FillPluginFunctionTable);
     g_pPluginFuncs = g_pPluginManager->GetFunctionTable();
-    std::string port = std::to_string(FindFreeUdpPort());
-    std::vector<std::string> args = {"zorv-server", "-port", port};
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(&arg[0]);
-    }
-    g_pServer = new CServer(static_cast<int>(argv.size()), argv.data());
+    g_pServer = NewServer(FreePortArgs());
     g_pPluginManager->OnServerInitialise();
     return g_pServer;
 }

@@ -21,6 +21,11 @@ const uint32_t kMaxKeptCapacity = 64u << 10;  // a reused record keeps at most t
 const uint32_t kMaxKeptDeliveryCapacity = 2u << 20;
 const uint32_t kMaxReassemblyLimit = 256u << 20;
 
+template <typename T>
+void ReleaseVector(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
 const unsigned char kHeaderValid = 0x80;
 const unsigned char kHeaderAck = 0x40;
 const unsigned char kHeaderNak = 0x20;
@@ -176,11 +181,15 @@ void ReliabilityLayer::Reset(TimeUS now) {
     // Every taken resend slot belongs to a record on the resend list.
     for (uint32_t index = m_nResendHead; index != kNone; index = m_vPool[index].next)
         m_aResendSlots[m_vPool[index].reliableNumber % kResendWindow] = kNone;
-    m_vPool.clear();
-    m_vFreeList.clear();
+    // What a busy or unlucky connection grew is given back rather than
+    // kept for the next one: kept, each slot would hold the most any of its
+    // connections ever needed, and a server's memory would creep up with
+    // every bad link it has seen.
+    ReleaseVector(m_vPool);
+    ReleaseVector(m_vFreeList);
     for (Ring<Queued>& q : m_aQueues)
-        q.Clear();
-    m_NakQueue.Clear();
+        q.Release();
+    m_NakQueue.Release();
     m_nExpiredQueued = 0;
     for (uint64_t& w : m_aNextWeight)
         w = 0;
@@ -194,7 +203,7 @@ void ReliabilityLayer::Reset(TimeUS now) {
     for (uint32_t k = 1; k <= m_nHistoryUsed; ++k) {
         SentDatagram& d = m_vHistory[(m_nNextDatagramNumber - k) % kHistorySize];
         d.used = false;
-        d.reliableNumbers.clear();
+        ReleaseVector(d.reliableNumbers);
     }
     m_nHistoryUsed = 0;
     m_nNextDatagramNumber = 0;
@@ -215,14 +224,14 @@ void ReliabilityLayer::Reset(TimeUS now) {
     m_nLastCutUS = now;
     m_nLastReceiveUS = now;
     m_nExpectedDatagram = 0;
-    m_aAckRanges.clear();
-    m_aNakRanges.clear();
+    ReleaseVector(m_aAckRanges);
+    ReleaseVector(m_aNakRanges);
     m_nReliableBase = 0;
     if (m_nReceivedBitsSet > 0) {
         std::fill(m_vReceivedBits.begin(), m_vReceivedBits.end(), 0ull);
         m_nReceivedBitsSet = 0;
     }
-    m_vSplits.clear();
+    ReleaseVector(m_vSplits);
     m_nReassemblyBytes = 0;
     for (Channel& c : m_aChannels) {
         c.held.clear();
@@ -232,10 +241,29 @@ void ReliabilityLayer::Reset(TimeUS now) {
     }
     m_nHeldBytes = 0;
     m_bBroken = false;
-    m_vDelivered.clear();
-    m_vDeliveredBytes.clear();
+    ReleaseVector(m_vDelivered);
+    ReleaseVector(m_vDeliveredBytes);
+    ReleaseVector(m_vScratch);
     m_nDeliveredRead = 0;
     m_Stats = ReliabilityStats();
+}
+
+size_t ReliabilityLayer::GetBufferBytes() const {
+    size_t bytes = m_vPool.capacity() * sizeof(OutMessage) +
+                   m_vFreeList.capacity() * sizeof(uint32_t) + m_NakQueue.CapacityBytes() +
+                   m_vDelivered.capacity() * sizeof(Delivered) + m_vDeliveredBytes.capacity() +
+                   m_vScratch.capacity() +
+                   (m_aAckRanges.capacity() + m_aNakRanges.capacity()) * sizeof(Range) +
+                   m_vSplits.capacity() * sizeof(SplitAssembly);
+    for (const SplitAssembly& a : m_vSplits)
+        bytes += a.bytes.capacity() + (a.partOffset.capacity() + a.partBytes.capacity()) * 4;
+    for (const OutMessage& m : m_vPool)
+        bytes += m.payload.capacity();
+    for (const Ring<Queued>& q : m_aQueues)
+        bytes += q.CapacityBytes();
+    for (const SentDatagram& d : m_vHistory)
+        bytes += d.reliableNumbers.capacity() * sizeof(uint32_t);
+    return bytes;
 }
 
 void ReliabilityLayer::StartNumberingAt(uint32_t n) {

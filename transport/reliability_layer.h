@@ -153,6 +153,11 @@ public:
     uint32_t GetHeldBytes() const { return m_nHeldBytes; }
     size_t GetHeldMessageCount() const;
     size_t GetSplitsInProgress() const { return m_vSplits.size(); }
+    // Bytes of the buffers that grow with a connection's traffic (records,
+    // queues, the numbers of sent datagrams, delivered messages). Reset
+    // gives all of them back, so that a connection slot reused for years
+    // holds no more than a new one.
+    size_t GetBufferBytes() const;
 
 private:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -238,7 +243,12 @@ private:
             ++m_nTail;
         }
         const T& At(size_t i) const { return m_v[(m_nHead + i) & (m_v.size() - 1)]; }
-        void Clear() { m_nHead = m_nTail = 0; }
+        // Empties the ring and gives back what it grew to.
+        void Release() {
+            std::vector<T>().swap(m_v);
+            m_nHead = m_nTail = 0;
+        }
+        size_t CapacityBytes() const { return m_v.capacity() * sizeof(T); }
 
     private:
         std::vector<T> m_v;

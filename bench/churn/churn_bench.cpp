@@ -5,9 +5,11 @@
 //
 //   bench_churn [seconds] [bots]
 //
-// Prints resident memory every 10 s, the sessions by how they ended, the
-// disconnect reasons the plugins were given, the server's frame times, what
-// the link did, and every fault the run shows (the exit code is 1 then).
+// The bots run in a child process, so that the memory figures are the
+// server's alone. Prints the server's resident memory and heap in use every
+// 10 s, the sessions by how they ended, the disconnect reasons the plugins
+// were given, the server's frame times, what the link did, and every fault
+// the run shows (the exit code is 1 then).
 // Build it with -DZORV_SANITIZE=ON -DZORV_BENCH=ON to run it under
 // AddressSanitizer with leak detection.
 #include <cstdio>
@@ -26,8 +28,12 @@ const char* EndName(SessionEnd end) {
 
 void PrintReport(const ChurnConfig& config, const ChurnReport& report) {
     std::printf("churn: %d bots for %d s\n", config.bots, config.runMs / 1000);
-    std::printf("resident memory (kB, every %d s):", config.memorySampleMs / 1000);
+    std::printf("server's resident memory (kB, every %d s):", config.memorySampleMs / 1000);
     for (long kb : report.residentKb) {
+        std::printf(" %ld", kb);
+    }
+    std::printf("\nserver's heap in use (kB):");
+    for (long kb : report.heapKb) {
         std::printf(" %ld", kb);
     }
     std::map<std::string, int> ends;
@@ -64,6 +70,7 @@ int main(int argc, char** argv) {
     config.bots = argc > 2 ? std::atoi(argv[2]) : 100;
     config.bannedBots = 5;
     config.memorySampleMs = 10000;
+    config.botsInOwnProcess = true;
     ChurnReport report = RunChurn(config);
     PrintReport(config, report);
     std::vector<std::string> faults = ChurnFaults(report);

@@ -174,9 +174,6 @@ int CNetwork::TakeSenderSlot(const RakNet::Packet* packet, int id) {
 }
 
 void CNetwork::Process() {
-    for (bool& known : m_abSendAddressKnown) {
-        known = false;
-    }
     DeliverPushNotices();
     if (m_pPeer) {
         for (int n = 0; n < MAX_PACKETS_PER_FRAME; n++) {
@@ -191,7 +188,6 @@ void CNetwork::Process() {
                 Dispatch(nSlot, nId, pPacket->data + nOffset, pPacket->length - nOffset);
                 if (nSlot >= 0 && IsConnectionEnd(nId)) {
                     m_aSlotAddresses[nSlot] = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
-                    ForgetSendAddress(nSlot);
                 }
             }
             m_pPeer->DeallocatePacket(pPacket);
@@ -287,12 +283,10 @@ bool CNetwork::ParsePacket(RakNet::Packet* packet, int* id, const unsigned char*
 void CNetwork::Dispatch(int playerIndex, int id, const unsigned char* payload,
                         unsigned int length) {
     if (id == RakNet::ID_NEW_INCOMING_CONNECTION) {
-        ForgetSendAddress(playerIndex);
         CallHandler(MSG_CONNECTION_OPENED, playerIndex, id, payload, length);
         return;
     }
     if (id == RakNet::ID_DISCONNECTION_NOTIFICATION || id == RakNet::ID_CONNECTION_LOST) {
-        ForgetSendAddress(playerIndex);
         CallHandler(MSG_CONNECTION_ENDED, playerIndex, id, payload, length);
         return;
     }
@@ -318,23 +312,6 @@ RakNet::SystemAddress CNetwork::GetSlotAddress(int playerIndex) {
         return RakNet::UNASSIGNED_SYSTEM_ADDRESS;
     }
     return m_aSlotAddresses[playerIndex];
-}
-
-RakNet::SystemAddress CNetwork::GetSendAddress(int playerIndex) {
-    if (!IsSlot(playerIndex)) {
-        return RakNet::UNASSIGNED_SYSTEM_ADDRESS;
-    }
-    if (!m_abSendAddressKnown[playerIndex]) {
-        m_aSendAddresses[playerIndex] = GetSlotAddress(playerIndex);
-        m_abSendAddressKnown[playerIndex] = true;
-    }
-    return m_aSendAddresses[playerIndex];
-}
-
-void CNetwork::ForgetSendAddress(int playerIndex) {
-    if (IsSlot(playerIndex)) {
-        m_abSendAddressKnown[playerIndex] = false;
-    }
 }
 
 void CNetwork::SendBytes(const COutgoingMessage& message, const RakNet::SystemAddress& target,
@@ -364,7 +341,7 @@ void CNetwork::SendToPlayer(int playerIndex, const COutgoingMessage& message) {
     }
     Observe(SEND_TO_PLAYER, playerIndex, message);
     if (IsSlot(playerIndex)) {
-        SendBytes(message, GetSendAddress(playerIndex), false);
+        SendBytes(message, GetSlotAddress(playerIndex), false);
     }
 }
 
@@ -374,7 +351,7 @@ void CNetwork::SendToPlayers(const COutgoingMessage& message, const int* playerI
     for (int i = 0; i < count; i++) {
         int slot = playerIndexes[i];
         Observe(SEND_TO_PLAYER, slot, message);
-        RakNet::SystemAddress address = GetSendAddress(slot);
+        RakNet::SystemAddress address = GetSlotAddress(slot);
         if (!address.IsUnassigned() && nTargets < MAX_SLOTS) {
             targets[nTargets].slot = static_cast<uint16_t>(slot);
             targets[nTargets].address = address;
@@ -417,7 +394,6 @@ void CNetwork::SetSendObserver(SendObserver pfnObserver, void* pContext) {
 }
 
 void CNetwork::KickPlayer(int playerIndex, bool silent) {
-    ForgetSendAddress(playerIndex);
     RakNet::SystemAddress address = GetSlotAddress(playerIndex);
     if (address.IsUnassigned()) {
         return;

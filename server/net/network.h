@@ -151,12 +151,6 @@ public:
 private:
     bool IsSlot(int playerIndex) const { return playerIndex >= 0 && playerIndex < m_nSlotCapacity; }
     RakNet::SystemAddress GetSlotAddress(int playerIndex);
-    // The address a send to the slot goes to, looked up at most once per
-    // frame: the peer's lookup takes a lock that its network thread contends
-    // for, and one frame of sync relays sends thousands of messages. A slot
-    // that connects, ends or is kicked is looked up again.
-    RakNet::SystemAddress GetSendAddress(int playerIndex);
-    void ForgetSendAddress(int playerIndex);
     // Sends the message to target, or with broadcast to every connection
     // but target (all of them for the unassigned address).
     void SendBytes(const COutgoingMessage& message, const RakNet::SystemAddress& target,
@@ -182,8 +176,6 @@ private:
     // Per slot, the connection that its last connection event opened, until
     // its end event has been handled.
     RakNet::SystemAddress m_aSlotAddresses[MAX_SLOTS];
-    RakNet::SystemAddress m_aSendAddresses[MAX_SLOTS];
-    bool m_abSendAddressKnown[MAX_SLOTS] = {};
     QuerySnapshotSource m_pfnQuerySource = nullptr;
 };
 

@@ -105,9 +105,7 @@ int32_t ZORV_CDECL GetMapMarkerInfo(int32_t index, int32_t* world, float* x, flo
         return 0;
     }
     Put(world, static_cast<int32_t>(pMarker->nWorld));
-    Put(x, pMarker->vPosition.x);
-    Put(y, pMarker->vPosition.y);
-    Put(z, pMarker->vPosition.z);
+    PutVector(pMarker->vPosition, x, y, z);
     Put(scale, static_cast<int32_t>(pMarker->nScale));
     Put(colour, pMarker->nColour);
     Put(icon, static_cast<int32_t>(pMarker->nIcon));

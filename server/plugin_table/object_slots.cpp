@@ -80,10 +80,7 @@ int32_t ZORV_CDECL SetObjectPosition(int32_t objectId, float x, float y, float z
 
 int32_t ZORV_CDECL GetObjectPosition(int32_t objectId, float* x, float* y, float* z) {
     return WithObject(objectId, [&](CObject* o) {
-        const CVector* p = o->GetPosition();
-        Put(x, p->x);
-        Put(y, p->y);
-        Put(z, p->z);
+        PutVector(*o->GetPosition(), x, y, z);
     });
 }
 
@@ -109,11 +106,7 @@ int32_t ZORV_CDECL RotateObjectByEuler(int32_t objectId, float x, float y, float
 
 int32_t ZORV_CDECL GetObjectRotation(int32_t objectId, float* x, float* y, float* z, float* w) {
     return WithObject(objectId, [&](CObject* o) {
-        const CQuaternion* q = o->GetRotation();
-        Put(x, q->x);
-        Put(y, q->y);
-        Put(z, q->z);
-        Put(w, q->w);
+        PutQuaternion(*o->GetRotation(), x, y, z, w);
     });
 }
 
@@ -121,9 +114,7 @@ int32_t ZORV_CDECL GetObjectRotationEuler(int32_t objectId, float* x, float* y, 
     return WithObject(objectId, [&](CObject* o) {
         CVector angles;
         o->GetRotationEuler(&angles);
-        Put(x, angles.x);
-        Put(y, angles.y);
-        Put(z, angles.z);
+        PutVector(angles, x, y, z);
     });
 }
 

@@ -33,12 +33,6 @@ int32_t ReadPickup(int32_t pickupId, int32_t missing, F f) {
     return pPickup != nullptr ? static_cast<int32_t>(f(pPickup)) : missing;
 }
 
-void Put(float* out, float value) {
-    if (out != nullptr) {
-        *out = value;
-    }
-}
-
 int32_t ZORV_CDECL CreatePickup(int32_t model, int32_t world, int32_t quantity, float x, float y,
                                 float z, int32_t alpha, int32_t automatic) {
     CPickupPool* pPool = PoolOf(&CServer::GetPickupPool);
@@ -99,10 +93,7 @@ int32_t ZORV_CDECL RefreshPickup(int32_t pickupId) {
 
 int32_t ZORV_CDECL GetPickupPosition(int32_t pickupId, float* x, float* y, float* z) {
     return WithPickup(pickupId, [&](CPickup* p) {
-        const CVector* position = p->GetPosition();
-        Put(x, position->x);
-        Put(y, position->y);
-        Put(z, position->z);
+        PutVector(*p->GetPosition(), x, y, z);
     });
 }
 

@@ -98,10 +98,7 @@ int32_t SetPosition(TPool* pPool, int32_t id, float x, float y, float z) {
 template <class TPool>
 int32_t GetPosition(TPool* pPool, int32_t id, float* x, float* y, float* z) {
     return With(pPool, id, [&](auto* p) {
-        const CVector* v = p->GetPosition();
-        Put(x, v->x);
-        Put(y, v->y);
-        Put(z, v->z);
+        PutVector(*p->GetPosition(), x, y, z);
     });
 }
 

@@ -22,15 +22,3 @@ void CopyText(char* buf, int32_t size, const char* text) {
         StrCopyN(buf, text, static_cast<uint32_t>(size));
     }
 }
-
-void PutEach(float* x, float* y, float* z, const CVector& value) {
-    if (x != nullptr) {
-        *x = value.x;
-    }
-    if (y != nullptr) {
-        *y = value.y;
-    }
-    if (z != nullptr) {
-        *z = value.z;
-    }
-}

@@ -34,5 +34,3 @@ CPlayerPool* FindPlayerPool();
 void ClearTextBuffer(char* buf, int32_t size);
 // The bounded copy of a text getter: nothing for a size of 0 or less.
 void CopyText(char* buf, int32_t size, const char* text);
-// Each coordinate through its pointer, skipping null pointers.
-void PutEach(float* x, float* y, float* z, const CVector& value);

@@ -37,15 +37,15 @@ int32_t ZORV_CDECL SetPlayerPosition(int32_t playerId, float x, float y, float z
 }
 // A missing player writes zeros, unlike the other getters with out-pointers.
 int32_t ZORV_CDECL GetPlayerPosition(int32_t playerId, float* x, float* y, float* z) {
-    PutEach(x, y, z, CVector());
-    return ActOnPlayer(playerId, [&](CPlayer* p) { PutEach(x, y, z, *p->GetPosition()); });
+    PutVector(CVector(), x, y, z);
+    return ActOnPlayer(playerId, [&](CPlayer* p) { PutVector(*p->GetPosition(), x, y, z); });
 }
 int32_t ZORV_CDECL SetPlayerSpeed(int32_t playerId, float x, float y, float z) {
     return ActOnPlayer(playerId, [&](CPlayer* p) { p->SetSpeed(x, y, z, true); });
 }
 int32_t ZORV_CDECL GetPlayerSpeed(int32_t playerId, float* x, float* y, float* z) {
-    PutEach(x, y, z, CVector());
-    return ActOnPlayer(playerId, [&](CPlayer* p) { PutEach(x, y, z, *p->GetSpeed()); });
+    PutVector(CVector(), x, y, z);
+    return ActOnPlayer(playerId, [&](CPlayer* p) { PutVector(*p->GetSpeed(), x, y, z); });
 }
 int32_t ZORV_CDECL AddPlayerSpeed(int32_t playerId, float x, float y, float z) {
     return ActOnPlayer(playerId, [&](CPlayer* p) { p->AddSpeed(x, y, z, true); });
@@ -75,10 +75,10 @@ int32_t ZORV_CDECL GetPlayerKeys(int32_t playerId) {
     return OnPlayer(playerId, -1, [](CPlayer* p) { return p->GetKeys(); });
 }
 int32_t ZORV_CDECL GetPlayerAimPosition(int32_t playerId, float* x, float* y, float* z) {
-    return ActOnPlayer(playerId, [&](CPlayer* p) { PutEach(x, y, z, p->GetAimPoint()); });
+    return ActOnPlayer(playerId, [&](CPlayer* p) { PutVector(p->GetAimPoint(), x, y, z); });
 }
 int32_t ZORV_CDECL GetPlayerAimDirection(int32_t playerId, float* x, float* y, float* z) {
-    return ActOnPlayer(playerId, [&](CPlayer* p) { PutEach(x, y, z, p->GetAimDirection()); });
+    return ActOnPlayer(playerId, [&](CPlayer* p) { PutVector(p->GetAimDirection(), x, y, z); });
 }
 int32_t ZORV_CDECL GetPlayerInVehicleStatus(int32_t playerId) {
     return OnPlayer(playerId, 0, [](CPlayer* p) { return p->GetVehicleState(); });

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "base/quaternion.h"
+#include "base/vector.h"
 #include "server/core/server.h"
 
 // The entity with the id in the pool, or null when the pool does not exist.
@@ -38,4 +40,19 @@ void Put(T* pOut, T value) {
     if (pOut != nullptr) {
         *pOut = value;
     }
+}
+
+// A vector as three out-parameters, a rotation as four, each written
+// unless the plugin passed null for it.
+inline void PutVector(const CVector& value, float* x, float* y, float* z) {
+    Put(x, value.x);
+    Put(y, value.y);
+    Put(z, value.z);
+}
+
+inline void PutQuaternion(const CQuaternion& value, float* x, float* y, float* z, float* w) {
+    Put(x, value.x);
+    Put(y, value.y);
+    Put(z, value.z);
+    Put(w, value.w);
 }

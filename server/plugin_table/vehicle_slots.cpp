@@ -17,19 +17,6 @@ CVehicle* Find(int32_t vehicleId) {
     return FindInPool(PoolOf(&CServer::GetVehiclePool), vehicleId);
 }
 
-void PutVector(const CVector& value, float* x, float* y, float* z) {
-    Put(x, value.x);
-    Put(y, value.y);
-    Put(z, value.z);
-}
-
-void PutQuaternion(const CQuaternion& value, float* x, float* y, float* z, float* w) {
-    Put(x, value.x);
-    Put(y, value.y);
-    Put(z, value.z);
-    Put(w, value.w);
-}
-
 void PutEuler(const CQuaternion& value, float* x, float* y, float* z) {
     CVector angles;
     value.ToEuler(&angles);

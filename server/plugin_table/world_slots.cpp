@@ -5,20 +5,9 @@
 #include "server/core/server.h"
 #include "server/plugin_table/plugin_table.h"
 #include "server/plugin_table/server_value_slots.h"
+#include "server/plugin_table/slot_lookup.h"
 
 namespace {
-
-void Put(float* out, float value) {
-    if (out != nullptr) {
-        *out = value;
-    }
-}
-
-void Put(uint32_t* out, uint32_t value) {
-    if (out != nullptr) {
-        *out = value;
-    }
-}
 
 int32_t ZORV_CDECL SetWorldBounds(float maxX, float minX, float maxY, float minY) {
     if (g_pServer == nullptr) {

@@ -5,6 +5,7 @@
 
 #include "base/print.h"
 #include "shared/server_file_list.h"
+#include "tests/core/new_server.h"
 
 ServerFixture::ServerFixture() {
     m_pCapturedLog = tmpfile();
@@ -29,18 +30,9 @@ void ServerFixture::WriteFile(const std::string& name, const std::string& text) 
 
 CServer* ServerFixture::Construct(const std::vector<std::string>& args, bool addFreePort) {
     Destroy();
-    std::vector<std::string> all = {"zorv-server"};
-    if (addFreePort) {
-        all.push_back("-port");
-        all.push_back(std::to_string(FindFreeUdpPort()));
-    }
+    std::vector<std::string> all = addFreePort ? FreePortArgs() : std::vector<std::string>();
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) {
-        argv.push_back(&arg[0]);
-    }
-    argv.push_back(nullptr);
-    m_pServer.reset(new CServer(static_cast<int>(all.size()), argv.data()));
+    m_pServer.reset(NewServer(all));
     g_pServer = m_pServer.get();
     return m_pServer.get();
 }

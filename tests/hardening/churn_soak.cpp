@@ -1,5 +1,10 @@
 #include "tests/hardening/churn_soak.h"
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -9,6 +14,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 #include "server/core/server.h"
 #include "server/players/player_pool.h"
@@ -53,31 +59,41 @@ const char* EndName(SessionEnd end) {
 }
 
 // Kicks and bans that the bots ask for, carried out on the server's
-// thread as a game mode would, through the function table.
+// thread as a game mode would, through the function table. They travel
+// through a pipe, so that the bots may run in a process of their own.
 class ServerRequests {
 public:
+    ServerRequests() {
+        if (pipe2(m_aFds, O_NONBLOCK | O_CLOEXEC) != 0) {
+            m_aFds[0] = m_aFds[1] = -1;
+        }
+    }
+    ~ServerRequests() {
+        close(m_aFds[0]);
+        close(m_aFds[1]);
+    }
+    ServerRequests(const ServerRequests&) = delete;
+    ServerRequests& operator=(const ServerRequests&) = delete;
+
+    // From any bot thread: one write of a few bytes is never split.
     void Ask(int slot, bool ban) {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        m_Asked.emplace_back(slot, ban);
+        int32_t request[2] = {slot, ban ? 1 : 0};
+        ssize_t written = write(m_aFds[1], request, sizeof(request));
+        (void)written;
     }
     void Carry() {
-        std::vector<std::pair<int, bool>> asked;
-        {
-            std::lock_guard<std::mutex> guard(m_Lock);
-            asked.swap(m_Asked);
-        }
-        for (const auto& request : asked) {
-            if (request.second) {
-                g_pPluginFuncs->BanPlayer(request.first);
+        int32_t request[2];
+        while (read(m_aFds[0], request, sizeof(request)) == sizeof(request)) {
+            if (request[1] != 0) {
+                g_pPluginFuncs->BanPlayer(request[0]);
             } else {
-                g_pPluginFuncs->KickPlayer(request.first);
+                g_pPluginFuncs->KickPlayer(request[0]);
             }
         }
     }
 
 private:
-    std::mutex m_Lock;
-    std::vector<std::pair<int, bool>> m_Asked;
+    int m_aFds[2] = {-1, -1};
 };
 
 struct Shared {
@@ -87,7 +103,7 @@ struct Shared {
     Clock::time_point start;
     std::atomic<bool> stop{false};
     std::mutex lock;
-    ChurnReport* report;
+    BotsReport* report;
 };
 
 class ChurnBot {
@@ -110,7 +126,7 @@ private:
         auto bot = std::make_unique<Bot>();
         if (path == 0 || !bot->Connect(path)) {
             if (bot->GetConnectResult() == RakNet::ID_CONNECTION_BANNED) {
-                Note([](ChurnReport* r) { r->refusedAsBanned++; });
+                Note([](BotsReport* r) { r->refusedAsBanned++; });
                 m_bBanned = m_bWasBanned;
             }
             Retire(std::move(bot), path);
@@ -118,7 +134,7 @@ private:
         }
         bot->Join(m_Name);
         if (!WaitForWelcome(bot.get())) {
-            Note([](ChurnReport* r) { r->unwelcomed++; });
+            Note([](BotsReport* r) { r->unwelcomed++; });
             bot->Disconnect();
             Retire(std::move(bot), path);
             return;
@@ -130,7 +146,7 @@ private:
         Play(bot.get());
         session.end = ChooseEnd();
         End(bot.get(), session);
-        Note([&session](ChurnReport* r) { r->sessions.push_back(session); });
+        Note([&session](BotsReport* r) { r->sessions.push_back(session); });
         if (session.end == SessionEnd::Vanish) {
             m_pShared->relay->ClosePath(path);
             return;
@@ -250,28 +266,183 @@ void TakeEvents(ChurnReport* report) {
     g_HookCalls.clear();
 }
 
-void RunServerFrames(PlayerServer* server, Shared* shared, std::atomic<bool>* stopFrames) {
-    ChurnReport* report = shared->report;
+struct Frames {
+    PlayerServer* server;
+    const ChurnConfig* config;
+    ServerRequests* requests;
+    ChurnReport* report;
+    std::atomic<bool> stop{false};
+};
+
+void RunServerFrames(Frames* frames) {
+    ChurnReport* report = frames->report;
     double totalMs = 0.0;
     auto nextSample = Clock::now();
-    while (!*stopFrames) {
+    while (!frames->stop) {
         auto begin = Clock::now();
-        server->Server()->Process();
+        frames->server->Server()->Process();
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-        shared->requests->Carry();
+        frames->requests->Carry();
         TakeEvents(report);
         totalMs += ms;
         report->frames++;
         report->maxFrameMs = std::max(report->maxFrameMs, ms);
-        int sampleMs = shared->config->memorySampleMs;
+        int sampleMs = frames->config->memorySampleMs;
         if (sampleMs > 0 && Clock::now() >= nextSample) {
             report->residentKb.push_back(ResidentKb());
+            report->heapKb.push_back(HeapInUseKb());
             nextSample += std::chrono::milliseconds(sampleMs);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs));
     }
     report->meanFrameMs = report->frames > 0 ? totalMs / static_cast<double>(report->frames) : 0.0;
 }
+
+// The bots, each on a thread of its own, for the length of the run.
+BotsReport RunBots(const ChurnConfig& config, int serverPort, ServerRequests* requests) {
+    BotsReport report;
+    LossyRelay relay(serverPort, config.link, config.seed);
+    Shared shared;
+    shared.config = &config;
+    shared.relay = &relay;
+    shared.requests = requests;
+    shared.start = Clock::now();
+    shared.report = &report;
+    std::vector<std::unique_ptr<ChurnBot>> bots;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < config.bots; i++) {
+        bots.push_back(std::make_unique<ChurnBot>(&shared, i));
+    }
+    for (auto& bot : bots) {
+        threads.emplace_back([&bot] { bot->Run(); });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(config.runMs));
+    shared.stop = true;
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    report.relayed = relay.Relayed();
+    report.lost = relay.Lost();
+    report.duplicated = relay.Duplicated();
+    return report;
+}
+
+static_assert(std::is_trivially_copyable_v<ChurnSession>, "sessions cross the pipe as bytes");
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t n = read(fd, p, size);
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+struct BotsCounts {
+    int refusedAsBanned;
+    int unwelcomed;
+    uint64_t relayed;
+    uint64_t lost;
+    uint64_t duplicated;
+    uint64_t sessions;
+};
+
+bool WriteBotsReport(int fd, const BotsReport& report) {
+    BotsCounts counts = {report.refusedAsBanned, report.unwelcomed, report.relayed,
+                         report.lost, report.duplicated, report.sessions.size()};
+    return WriteAll(fd, &counts, sizeof(counts)) &&
+           WriteAll(fd, report.sessions.data(), report.sessions.size() * sizeof(ChurnSession));
+}
+
+bool ReadBotsReport(int fd, BotsReport* report) {
+    BotsCounts counts;
+    if (!ReadAll(fd, &counts, sizeof(counts))) {
+        return false;
+    }
+    report->refusedAsBanned = counts.refusedAsBanned;
+    report->unwelcomed = counts.unwelcomed;
+    report->relayed = counts.relayed;
+    report->lost = counts.lost;
+    report->duplicated = counts.duplicated;
+    report->sessions.resize(counts.sessions);
+    return ReadAll(fd, report->sessions.data(), counts.sessions * sizeof(ChurnSession));
+}
+
+// The bots in a child process, forked while this process has no other
+// thread: the server's resident memory is then its own, and not that of a
+// hundred client threads with their allocator arenas as well.
+class BotsProcess {
+public:
+    ~BotsProcess() {
+        close(m_nPortFd);
+        close(m_nReportFd);
+    }
+
+    bool Start(const ChurnConfig& config, ServerRequests* requests) {
+        int port[2];
+        int report[2];
+        if (pipe2(port, O_CLOEXEC) != 0) {
+            return false;
+        }
+        if (pipe2(report, O_CLOEXEC) != 0) {
+            close(port[0]);
+            close(port[1]);
+            return false;
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(port[1]);
+            close(report[0]);
+            int serverPort = 0;
+            bool ran = ReadAll(port[0], &serverPort, sizeof(serverPort)) &&
+                       WriteBotsReport(report[1], RunBots(config, serverPort, requests));
+            _exit(ran ? 0 : 1);
+        }
+        close(port[0]);
+        close(report[1]);
+        m_nPortFd = port[1];
+        m_nReportFd = report[0];
+        return m_pid > 0;
+    }
+
+    // Hands the bots the server's port and waits for their report; answers
+    // what went wrong, empty when nothing did.
+    std::string Run(int serverPort, BotsReport* report) {
+        if (!WriteAll(m_nPortFd, &serverPort, sizeof(serverPort))) {
+            return "the bots' process did not take the server's port";
+        }
+        bool read = ReadBotsReport(m_nReportFd, report);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            return "the bots' process ended without its report (status " +
+                   std::to_string(status) + ")";
+        }
+        return "";
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_nPortFd = -1;
+    int m_nReportFd = -1;
+};
 
 // Frames until every player has left (vanished ones at the timeout).
 void DrainPlayers(PlayerServer* server) {
@@ -285,6 +456,11 @@ void DrainPlayers(PlayerServer* server) {
 
 
 }  // namespace
+
+long HeapInUseKb() {
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
 
 long ResidentKb() {
     long kb = 0;
@@ -302,38 +478,33 @@ long ResidentKb() {
 
 ChurnReport RunChurn(const ChurnConfig& config) {
     ChurnReport report;
+    ServerRequests requests;
+    BotsProcess process;
+    if (config.botsInOwnProcess && !process.Start(config, &requests)) {
+        report.botsFault = "the bots' process could not be started";
+        return report;
+    }
     PlayerServer server(StoreFiles(),
                         "maxplayers " + std::to_string(config.bots < 50 ? 50 : 100) + "\n");
-    LossyRelay relay(server.Server()->GetPort(), config.link, config.seed);
-    ServerRequests requests;
-    Shared shared;
-    shared.config = &config;
-    shared.relay = &relay;
-    shared.requests = &requests;
-    shared.start = Clock::now();
-    shared.report = &report;
-
     // Cars for the bots to ask for, where they spawn.
     for (int i = 0; i < 5; i++) {
         g_pPluginFuncs->CreateVehicle(130 + i, 0, 2.0f * i, 0.0f, 10.0f, 0.0f, 1, 2);
     }
-    std::atomic<bool> stopFrames{false};
-    std::thread frames(RunServerFrames, &server, &shared, &stopFrames);
-    std::vector<std::unique_ptr<ChurnBot>> bots;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < config.bots; i++) {
-        bots.push_back(std::make_unique<ChurnBot>(&shared, i));
+    Frames frames;
+    frames.server = &server;
+    frames.config = &config;
+    frames.requests = &requests;
+    frames.report = &report;
+    std::thread frameThread(RunServerFrames, &frames);
+    int port = server.Server()->GetPort();
+    BotsReport bots;
+    if (config.botsInOwnProcess) {
+        report.botsFault = process.Run(port, &bots);
+    } else {
+        bots = RunBots(config, port, &requests);
     }
-    for (auto& bot : bots) {
-        threads.emplace_back([&bot] { bot->Run(); });
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(config.runMs));
-    shared.stop = true;
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    stopFrames = true;
-    frames.join();
+    frames.stop = true;
+    frameThread.join();
 
     DrainPlayers(&server);
     report.playersLeft = server.Pool()->GetCount();
@@ -341,14 +512,15 @@ ChurnReport RunChurn(const ChurnConfig& config) {
         report.slotsInUse += server.Server()->GetJoinState(slot) != 0 ? 1 : 0;
     }
     TakeEvents(&report);
-    report.relayed = relay.Relayed();
-    report.lost = relay.Lost();
-    report.duplicated = relay.Duplicated();
+    static_cast<BotsReport&>(report) = std::move(bots);
     return report;
 }
 
 std::vector<std::string> ChurnFaults(const ChurnReport& report) {
     std::vector<std::string> faults;
+    if (!report.botsFault.empty()) {
+        faults.push_back(report.botsFault);
+    }
     // Sessions of each slot in the order they were welcomed; a slot is
     // only taken again once its last player left.
     std::map<int, std::vector<const ChurnSession*>> bySlot;

@@ -25,6 +25,9 @@ struct ChurnConfig {
     uint32_t seed = 1;
     // Resident memory is sampled this often (0: never).
     int memorySampleMs = 0;
+    // The bots run in a child process, so that the memory sampled is the
+    // server's alone.
+    bool botsInOwnProcess = false;
 };
 
 // One joined session as its bot saw it.
@@ -42,13 +45,22 @@ struct ChurnEvent {
     int reason = 0;
 };
 
-struct ChurnReport {
+// What the bots' side saw: the sessions and what the link did.
+struct BotsReport {
     std::vector<ChurnSession> sessions;
-    std::vector<ChurnEvent> events;
     // Connection attempts of banned bots that the server refused as banned.
     int refusedAsBanned = 0;
     // Joins that got no welcome in time, or were refused.
     int unwelcomed = 0;
+    // Datagrams through the relay, both ways.
+    uint64_t relayed = 0;
+    uint64_t lost = 0;
+    uint64_t duplicated = 0;
+};
+
+// The bots' side and the server's.
+struct ChurnReport : BotsReport {
+    std::vector<ChurnEvent> events;
     // After every bot left: players still in the pool, slots not in join
     // state 0.
     int playersLeft = 0;
@@ -57,14 +69,18 @@ struct ChurnReport {
     long frames = 0;
     double meanFrameMs = 0.0;
     double maxFrameMs = 0.0;
-    // Resident memory in kB, sampled while the bots churn.
+    // Resident memory and the bytes the allocator has handed out and not
+    // yet taken back (not counted under AddressSanitizer), in kB, sampled
+    // while the bots churn.
     std::vector<long> residentKb;
-    uint64_t relayed = 0;
-    uint64_t lost = 0;
-    uint64_t duplicated = 0;
+    std::vector<long> heapKb;
+    // Why the bots' process gave no report; empty when it did.
+    std::string botsFault;
 };
 
-// Runs the churn on a fresh server in a working folder of its own.
+// Runs the churn on a fresh server in a working folder of its own. With
+// the bots in a process of their own, call it before this process starts
+// any thread.
 ChurnReport RunChurn(const ChurnConfig& config);
 
 // What the report breaks, one line each (none for a sound run): a
@@ -72,5 +88,6 @@ ChurnReport RunChurn(const ChurnConfig& config);
 // session's end, a key given twice, a slot not free at the end.
 std::vector<std::string> ChurnFaults(const ChurnReport& report);
 
-// Resident memory of this process in kB.
+// Resident memory of this process, and its allocator's bytes in use, in kB.
 long ResidentKb();
+long HeapInUseKb();

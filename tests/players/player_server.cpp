@@ -5,7 +5,7 @@
 
 #include "server/streaming/streamer.h"
 #include "shared/server_file_list.h"
-#include "tests/bot/free_udp_port.h"
+#include "tests/core/new_server.h"
 
 namespace {
 
@@ -43,13 +43,7 @@ PlayerServer::PlayerServer(const StoreFiles& store, const std::string& extraConf
         list += " " + plugin.second;
     }
     m_Folder.WriteFile("server.cfg", list + "\n" + extraConfig);
-    std::string port = std::to_string(FindFreeUdpPort());
-    std::vector<std::string> args = {"zorv-server", "-port", port};
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(&arg[0]);
-    }
-    g_pServer = new CServer(static_cast<int>(argv.size()), argv.data());
+    g_pServer = NewServer(FreePortArgs());
     g_HookCalls.clear();
     g_HookHandler = nullptr;
 }

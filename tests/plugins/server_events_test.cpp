@@ -10,7 +10,7 @@
 #include "server/plugins/plugin_calls.h"
 #include "server/core/server.h"
 #include "shared/server_file_list.h"
-#include "tests/bot/free_udp_port.h"
+#include "tests/core/new_server.h"
 #include "tests/plugins/plugin_folder.h"
 
 namespace {
@@ -37,13 +37,7 @@ protected:
         PlatformSetTickSourceForTest(nullptr);
     }
     void Construct() {
-        std::string port = std::to_string(FindFreeUdpPort());
-        std::vector<std::string> args = {"zorv-server", "-port", port};
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(&arg[0]);
-        }
-        g_pServer = new CServer(static_cast<int>(argv.size()), argv.data());
+        g_pServer = NewServer(FreePortArgs());
         g_HookCalls.clear();
     }
     // One frame at the given tick; answers the reports it raised.

@@ -317,3 +317,30 @@ TEST(SendRules, ManySmallMessagesShareDatagrams) {
 }
 
 }  // namespace
+
+// A connection slot is reused for connection after connection; what one
+// busy connection grew must not stay with the slot for the next.
+TEST(SendRules, ResetGivesBackWhatTheConnectionGrew) {
+    const size_t fresh = ReliabilityLayer().GetBufferBytes();
+    ReliabilityLayer sender;
+    ReliabilityLayer receiver;
+    RecordingSink sink;
+    Bytes small(100, 7);
+    Bytes large(20000, 8);
+    for (int i = 0; i < 3000; ++i)
+        sender.Send(small.data(), 800, HIGH_PRIORITY, RELIABLE_ORDERED, 0, 0);
+    sender.Send(large.data(), 160000, LOW_PRIORITY, RELIABLE_ORDERED, 1, 0);
+    for (int round = 0; round < 50; ++round)
+        sender.Update(round * kMs, sink);
+    // Every other datagram is lost on the way, so the receiver holds
+    // messages for its ordered streams and a split message in pieces;
+    // it delivers without anyone reading.
+    for (size_t i = 0; i < sink.datagrams.size(); i += 2)
+        Feed(receiver, sink.datagrams[i], 60 * kMs);
+    ASSERT_GT(sender.GetBufferBytes(), fresh + 100000);
+    ASSERT_GT(receiver.GetBufferBytes(), fresh + 1000);
+    sender.Reset(100 * kMs);
+    receiver.Reset(100 * kMs);
+    EXPECT_EQ(sender.GetBufferBytes(), fresh);
+    EXPECT_EQ(receiver.GetBufferBytes(), fresh);
+}
