@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/core/server.h"
 #include "server/entities/pickup.h"
@@ -61,8 +62,8 @@ constexpr int kAwayMs = 4300;
 // reserved and never raised.
 std::string StrikeList() {
     std::string list;
-    for (int entry : {6,  7,  11, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23, 25, 26, 27, 28,
-                      29, 30, 31, 32, 33, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45}) {
+    for (int entry : {6,  7,  11, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23, 25, 26, 27,
+                      28, 29, 30, 31, 32, 33, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45}) {
         list += std::to_string(entry) + " ";
     }
     return list;
@@ -70,18 +71,21 @@ std::string StrikeList() {
 
 Bytes Text16(const std::string& text) {
     Bytes payload;
-    PutU16(&payload, static_cast<uint16_t>(text.size()));
-    payload.insert(payload.end(), text.begin(), text.end());
+    PutText16(&payload, text);
     return payload;
 }
 
-// The u16 id of a checkpoint or sphere, then one bit: set for entering.
-Bytes PlaceEvent(int32_t id, bool entered) {
+// The u16 id of an entity, then the rest of the report.
+Bytes IdReport(int32_t id, const Bytes& rest) {
     Bytes payload;
     PutU16(&payload, static_cast<uint16_t>(id));
-    payload.push_back(entered ? 0x80 : 0x00);
+    payload.insert(payload.end(), rest.begin(), rest.end());
     return payload;
 }
+
+// A checkpoint's or sphere's report ends in one bit, set for entering.
+constexpr uint8_t kEntered = 0x80;
+constexpr uint8_t kExited = 0x00;
 
 struct Player {
     std::unique_ptr<Bot> bot;
@@ -128,7 +132,8 @@ protected:
         if (joined == nullptr) {
             m_Retired.Retire(std::move(player.bot));
             player.bot = std::make_unique<Bot>();
-            joined = m_Server.Join(player.bot.get(), ("striker" + std::to_string(m_nJoins++)).c_str());
+            joined =
+                m_Server.Join(player.bot.get(), ("striker" + std::to_string(m_nJoins++)).c_str());
             if (joined == nullptr) {
                 return nullptr;
             }
@@ -148,6 +153,13 @@ protected:
     void Send(int index, int id, const Bytes& payload = Bytes()) {
         if (Ready(index) != nullptr) {
             m_Players[index].bot->Send(id, payload);
+        }
+    }
+
+    // Player 0's report about the entity, unless there is none (-1).
+    void Report(int32_t id, int message, const Bytes& rest) {
+        if (id >= 0) {
+            Send(0, message, IdReport(id, rest));
         }
     }
 
@@ -210,13 +222,12 @@ protected:
     }
 
     // An entity of the plugin's that player 0 has streamed in; -1 for none.
-    int32_t Streamed(int32_t from,
-                     bool (CStreamer::*isStreamed)(uint32_t, uint32_t) const) {
+    int32_t Streamed(bool (CStreamer::*isStreamed)(uint32_t, uint32_t) const) {
         CPlayer* player = Ready(0);
         if (player == nullptr) {
             return -1;
         }
-        return FirstId(from, [&](int32_t id) {
+        return FirstId(0, [&](int32_t id) {
             return (Streamer()->*isStreamed)(player->GetId(), static_cast<uint32_t>(id));
         });
     }
@@ -247,7 +258,7 @@ TEST_F(HostileStrikeTest, StrikesInsideEveryLateEventAndDeletedEntitiesAnswerMis
     // The attempt event first, then, on an attempt the plugin lets be, the
     // pick.
     auto pickUp = [&] {
-        int32_t id = Streamed(0, &CStreamer::IsPickupStreamed);
+        int32_t id = Streamed(&CStreamer::IsPickupStreamed);
         CPickup* pickup = id >= 0 ? m_Server.Server()->GetPickupPool()->Get(id) : nullptr;
         if (pickup != nullptr) {
             Bytes report;
@@ -279,16 +290,7 @@ TEST_F(HostileStrikeTest, StrikesInsideEveryLateEventAndDeletedEntitiesAnswerMis
                  Toggle(0, nullptr);
              }
          }},
-        {26,
-         [&] {
-             int32_t id = EnterVehicle(true);
-             Bytes report;
-             PutU16(&report, static_cast<uint16_t>(id));
-             report.push_back(0);
-             if (id >= 0) {
-                 Send(0, kVehicleExploded, report);
-             }
-         }},
+        {26, [&] { Report(EnterVehicle(true), kVehicleExploded, {0}); }},
         {27,
          [&] {
              slots->RespawnVehicle(
@@ -297,7 +299,8 @@ TEST_F(HostileStrikeTest, StrikesInsideEveryLateEventAndDeletedEntitiesAnswerMis
         {16,
          [&] {
              if (CPlayer* player = Ready(0)) {
-                 slots->SetPlayerName(player->GetId(), ("renamed" + std::to_string(m_nJoins++)).c_str());
+                 slots->SetPlayerName(player->GetId(),
+                                      ("renamed" + std::to_string(m_nJoins++)).c_str());
              }
          }},
         {18, [&] { Toggle(0, [](OnFootSyncRecord* r) { r->nAction = 1; }); }},
@@ -306,25 +309,8 @@ TEST_F(HostileStrikeTest, StrikesInsideEveryLateEventAndDeletedEntitiesAnswerMis
         {21, [&] { Toggle(0, [](OnFootSyncRecord* r) { r->nKeys = 4; }); }},
         {22, pickUp},
         {23, pickUp},
-        {28,
-         [&] {
-             int32_t id = Streamed(0, &CStreamer::IsObjectStreamed);
-             Bytes report;
-             PutU16(&report, static_cast<uint16_t>(id));
-             report.push_back(22);
-             if (id >= 0) {
-                 Send(0, kObjectShot, report);
-             }
-         }},
-        {29,
-         [&] {
-             int32_t id = Streamed(0, &CStreamer::IsObjectStreamed);
-             Bytes report;
-             PutU16(&report, static_cast<uint16_t>(id));
-             if (id >= 0) {
-                 Send(0, kObjectTouch, report);
-             }
-         }},
+        {28, [&] { Report(Streamed(&CStreamer::IsObjectStreamed), kObjectShot, {22}); }},
+        {29, [&] { Report(Streamed(&CStreamer::IsObjectStreamed), kObjectTouch, {}); }},
         {30, [&] { Send(0, kChat, Text16("hello")); }},
         {31, [&] { Send(0, kCommand, Text16("/strike")); }},
         {32,
@@ -332,8 +318,7 @@ TEST_F(HostileStrikeTest, StrikesInsideEveryLateEventAndDeletedEntitiesAnswerMis
              CPlayer* target = Ready(1);
              if (target != nullptr && Ready(0) != nullptr) {
                  Bytes message = {static_cast<uint8_t>(target->GetId())};
-                 Bytes text = Text16("psst");
-                 message.insert(message.end(), text.begin(), text.end());
+                 PutText16(&message, "psst");
                  Send(0, kPrivateMessage, message);
              }
          }},
@@ -356,27 +341,30 @@ TEST_F(HostileStrikeTest, StrikesInsideEveryLateEventAndDeletedEntitiesAnswerMis
          }},
         {42,
          [&] {
-             int32_t id = FirstId(0, [&](int32_t c) { return slots->GetCheckpointWorld(c) != -1; });
-             Send(0, kCheckpointEvent, PlaceEvent(id, true));
+             Report(FirstId(0, [&](int32_t id) { return slots->GetCheckpointWorld(id) != -1; }),
+                    kCheckpointEvent, {kEntered});
          }},
         {44,
          [&] {
-             int32_t id = FirstId(0, [&](int32_t s) { return slots->GetSphereWorld(s) != -1; });
-             Send(0, kSphereEvent, PlaceEvent(id, true));
+             Report(FirstId(0, [&](int32_t id) { return slots->GetSphereWorld(id) != -1; }),
+                    kSphereEvent, {kEntered});
          }},
         // The plugin's own are wide enough to hold every player: a small
         // one away from the place is left.
         {43,
          [&] {
-             int32_t id = slots->CreateCheckpoint(-1, 0, 50.0f, 50.0f, 10.0f, 255, 0, 0, 255, 1.0f);
-             Send(0, kCheckpointEvent, PlaceEvent(id, false));
+             Report(slots->CreateCheckpoint(-1, 0, 50.0f, 50.0f, 10.0f, 255, 0, 0, 255, 1.0f),
+                    kCheckpointEvent, {kExited});
          }},
         {45,
          [&] {
-             int32_t id = slots->CreateSphere(-1, 0, 50.0f, 50.0f, 10.0f, 0, 255, 0, 1.0f);
-             Send(0, kSphereEvent, PlaceEvent(id, false));
+             Report(slots->CreateSphere(-1, 0, 50.0f, 50.0f, 10.0f, 0, 255, 0, 1.0f), kSphereEvent,
+                    {kExited});
          }},
-        {11, [&] { Send(0, kDeathReport, {0, 1, 3}); }},
+        {11,
+         [&] {
+             Send(0, kDeathReport, {0, 1, 3});
+         }},
     };
     for (const auto& step : steps) {
         EXPECT_TRUE(Provoke(step.entry, step.provoke)) << "event " << step.entry;

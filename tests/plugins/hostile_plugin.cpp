@@ -444,10 +444,28 @@ struct Callback<N, R (*)(A...)> {
 template <int N, class R, class... A>
 const char* Callback<N, R (*)(A...)>::s_szParams = nullptr;
 
+// A later server of the same test program loads the same library again, and
+// finds it as the last one left it: every load starts afresh.
+void Reset() {
+    if (g_pOut != nullptr) {
+        std::fclose(g_pOut);
+        g_pOut = nullptr;
+    }
+    g_Pending.clear();
+    g_nChecked = 0;
+    std::memset(g_anCalls, 0, sizeof(g_anCalls));
+    std::memset(g_abActed, 0, sizeof(g_abActed));
+    g_nDepth = 0;
+    g_bShutdown = false;
+    g_bStrikeAll = true;
+    std::memset(g_abStrikes, 0, sizeof(g_abStrikes));
+}
+
 }  // namespace
 
 extern "C" ZORV_TEST_PLUGIN_ENTRY {
     (void)info;
+    Reset();
     g_pFuncs = functions;
 #define ZORV_HOSTILE_CALLBACK(index, result, name, params)                          \
     Callback<index, decltype(callbacks->name)>::s_szParams = #params;             \
