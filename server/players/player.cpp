@@ -199,10 +199,15 @@ void CPlayer::Spectate(CPlayer* target) {
     }
     m_nSpectateTarget = newTarget;
     RefreshStreaming();
-    // The event may delete the target; its key is taken first.
+    // The event may delete the target, whose key is taken first, or this
+    // player (a kick, say): held, it is only marked, and then gets nothing.
     uint32_t targetKey = target != nullptr ? target->GetKey() : kNoSpectateKey;
+    Lock();
     if (g_pPluginManager != nullptr) {
         g_pPluginManager->OnPlayerSpectate(this, target);
+    }
+    if (Release() || IsMarkedForDeletion()) {
+        return;
     }
     COutgoingMessage message(ServerMessage::SpectateTarget);
     message.Write(targetKey);

@@ -5,18 +5,14 @@
 // names something deleted answers its missing value.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include <chrono>
-#include <fstream>
 #include <memory>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/hardening/client_messages.h"
+#include "tests/hardening/hostile_report.h"
 #include "tests/hardening/retired_bots.h"
 #include "tests/players/player_server.h"
 
@@ -86,15 +82,6 @@ void Step(BusyBot* busy, const std::vector<ClientMessage>& messages, int port, i
     }
 }
 
-std::vector<std::string> Lines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 TEST(HostilePluginTest, ServerSurvivesAndDeletedEntitiesAnswerTheirMissingValues) {
     PlayerServer server(StoreFiles(), "", {{ZORV_HOSTILE_PLUGIN, "hostile"}});
     ASSERT_NE(g_pPluginManager->OnServerInitialise(), 0);
@@ -137,40 +124,16 @@ TEST(HostilePluginTest, ServerSurvivesAndDeletedEntitiesAnswerTheirMissingValues
     EXPECT_EQ(CallsOf(kEventConnect).size(), connects + 1);
     g_pPluginManager->OnServerShutdown();
 
-    std::set<int> acted;
-    // Every other line is a fault: an answer that is not the missing value,
-    // or something deleted that is still there.
-    std::vector<std::string> faults;
-    long checked = -1;
-    std::string calls;
-    for (const std::string& line : Lines("hostile.txt")) {
-        std::istringstream words(line);
-        std::string word;
-        words >> word;
-        if (word == "acted") {
-            int entry = 0;
-            words >> entry;
-            acted.insert(entry);
-        } else if (word == "checked") {
-            words >> checked;
-        } else if (word == "calls") {
-            calls += line + "; ";
-        } else {
-            faults.push_back(line);
-        }
-    }
-    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
-    EXPECT_GT(checked, 0);
+    HostileReport report = ReadHostileReport();
+    EXPECT_TRUE(report.faults.empty()) << ::testing::PrintToString(report.faults);
+    EXPECT_GT(report.checked, 0);
     // The events that the server's own work and every bot's first messages
-    // raise in any run; the others depend on how far the bots get before
-    // they are kicked, so a run that misses one only says so.
+    // raise in any run. The others come only once a player got further than
+    // a kick in nearly every event lets it: the strike test
+    // (hostile_strike_test.cpp) provokes each of them.
     for (int entry : {1, 2, 3, 4, 5, 8, 9, 10, 12, 17, 34, 35}) {
-        EXPECT_EQ(acted.count(entry), 1u) << "event " << entry << " was never acted on; " << calls;
-    }
-    for (int entry : {6, 7, 11, 30, 31, 36, 37, 40, 42, 44}) {
-        if (acted.count(entry) == 0) {
-            std::printf("event %d was not reached in this run\n", entry);
-        }
+        EXPECT_EQ(report.acted.count(entry), 1u)
+            << "event " << entry << " was never acted on; " << report.calls;
     }
 }
 

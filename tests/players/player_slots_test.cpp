@@ -351,6 +351,25 @@ TEST_F(PlayerSlotsTest, SpectatingSendsTheTargetsKeyAndRaisesItsEvent) {
     EXPECT_EQ(Slots().GetPlayerSpectateTarget(m_nId), -1);
 }
 
+// A game mode that kicks the spectator in the event: the player is gone once
+// the event returns, and nothing is sent to it.
+TEST_F(PlayerSlotsTest, ASpectatorKickedInTheSpectateEventGetsNothingMore) {
+    Bot otherBot;
+    CPlayer* other = m_Server.Join(&otherBot, "Target");
+    ASSERT_NE(other, nullptr);
+    g_HookHandler = [](const HookCall& call) {
+        if (call.event == kEventSpectate) {
+            g_pPluginFuncs->KickPlayer(static_cast<int32_t>(call.a));
+        }
+        return 1;
+    };
+    SendRecorder recorder(g_pNetwork);
+    EXPECT_EQ(Slots().SetPlayerSpectateTarget(m_nId, other->GetId()), 1);
+    EXPECT_EQ(CallsOf(kEventSpectate).size(), 1u);
+    EXPECT_EQ(Slots().IsPlayerConnected(m_nId), 0);
+    EXPECT_TRUE(recorder.Of(kSpectateTarget).empty());
+}
+
 // A target being deleted was once taken: its id would soon name nobody, or
 // the next player in its slot.
 TEST_F(PlayerSlotsTest, APlayerBeingDeletedCannotBeSpectated) {

@@ -15,6 +15,13 @@
 // <id>" for something deleted that a later frame still finds, and at shutdown
 // "checked <count>" with the number of slot calls compared and "calls
 // <entry> <count>" for every entry.
+//
+// A kick in nearly every event keeps players from getting far: the events
+// of a player in a vehicle, at a pickup or in a checkpoint would never come.
+// When the working folder holds "hostile-strikes.txt" at the server's start
+// (entry numbers, separated by white space), the plugin strikes only inside
+// those events and is passive in all others, so that players join, spawn and
+// get there.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -305,8 +312,27 @@ void CheckPending() {
 
 constexpr int kEntries = 46;
 long g_anCalls[kEntries] = {};
+bool g_abActed[kEntries] = {};
 int g_nDepth = 0;
 bool g_bShutdown = false;
+
+// The events struck in: all of them unless the strike file names some.
+bool g_bStrikeAll = true;
+bool g_abStrikes[kEntries] = {};
+
+void ReadStrikes() {
+    FILE* in = std::fopen("hostile-strikes.txt", "r");
+    if (in == nullptr) {
+        return;
+    }
+    g_bStrikeAll = false;
+    for (int entry = 0; std::fscanf(in, "%d", &entry) == 1;) {
+        if (entry > 0 && entry < kEntries) {
+            g_abStrikes[entry] = true;
+        }
+    }
+    std::fclose(in);
+}
 
 // Every id the event names: the named one deleted or kicked, then one more
 // of every kind.
@@ -354,6 +380,7 @@ void OnEvent(int entry, const char* params, const intptr_t* values) {
         Forget(KindOfPoolType(values[0]), static_cast<int32_t>(values[1]));
     }
     if (entry == 1) {
+        ReadStrikes();
         g_pFuncs->RegisterKeyBind(0, 1, 65, 0, 0);
         g_pFuncs->RegisterKeyBind(1, 1, 66, 0, 0);
     }
@@ -365,15 +392,16 @@ void OnEvent(int entry, const char* params, const intptr_t* values) {
     // them as often as on the others would leave no player on the server.
     long every = EveryHowManyCalls(entry);
     long call = g_anCalls[entry]++;
-    if (call % every != 0 || g_nDepth > 1 || g_pFuncs == nullptr) {
-        return;
+    if (call % every == 0 && g_nDepth <= 1 && g_pFuncs != nullptr &&
+        (g_bStrikeAll || g_abStrikes[entry])) {
+        if (!g_abActed[entry]) {
+            g_abActed[entry] = true;
+            Write("acted " + std::to_string(entry));
+        }
+        g_nDepth++;
+        ActOn(entry, values, s_Names[entry]);
+        g_nDepth--;
     }
-    if (call == 0) {
-        Write("acted " + std::to_string(entry));
-    }
-    g_nDepth++;
-    ActOn(entry, values, s_Names[entry]);
-    g_nDepth--;
     if (entry == 2 && !g_bShutdown) {
         g_bShutdown = true;
         CheckPending();
@@ -416,10 +444,28 @@ struct Callback<N, R (*)(A...)> {
 template <int N, class R, class... A>
 const char* Callback<N, R (*)(A...)>::s_szParams = nullptr;
 
+// A later server of the same test program loads the same library again, and
+// finds it as the last one left it: every load starts afresh.
+void Reset() {
+    if (g_pOut != nullptr) {
+        std::fclose(g_pOut);
+        g_pOut = nullptr;
+    }
+    g_Pending.clear();
+    g_nChecked = 0;
+    std::memset(g_anCalls, 0, sizeof(g_anCalls));
+    std::memset(g_abActed, 0, sizeof(g_abActed));
+    g_nDepth = 0;
+    g_bShutdown = false;
+    g_bStrikeAll = true;
+    std::memset(g_abStrikes, 0, sizeof(g_abStrikes));
+}
+
 }  // namespace
 
 extern "C" ZORV_TEST_PLUGIN_ENTRY {
     (void)info;
+    Reset();
     g_pFuncs = functions;
 #define ZORV_HOSTILE_CALLBACK(index, result, name, params)                          \
     Callback<index, decltype(callbacks->name)>::s_szParams = #params;             \
