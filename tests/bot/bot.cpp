@@ -301,6 +301,12 @@ void PutText16(Bytes* out, const std::string& text, int declaredLength) {
     out->insert(out->end(), text.begin(), text.end());
 }
 
+Bytes Text16(const std::string& text, int declaredLength) {
+    Bytes out;
+    PutText16(&out, text, declaredLength);
+    return out;
+}
+
 void PutText32(Bytes* out, const std::string& text) {
     PutU32(out, static_cast<uint32_t>(text.size()));
     out->insert(out->end(), text.begin(), text.end());

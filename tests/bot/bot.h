@@ -103,6 +103,8 @@ void PutF32(Bytes* out, float value);
 void PutText8(Bytes* out, const std::string& text);
 // A u16 length (declaredLength in its place when 0 or more) and the text.
 void PutText16(Bytes* out, const std::string& text, int declaredLength = -1);
+// The same as a payload of its own.
+Bytes Text16(const std::string& text, int declaredLength = -1);
 void PutText32(Bytes* out, const std::string& text);
 
 // Payload readers for tests: big-endian numbers and u8-length texts.

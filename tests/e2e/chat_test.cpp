@@ -50,12 +50,6 @@ public:
                      {{"plugins/chat.dll", ReadBinary(ZORV_CHAT_PLUGIN)}}) {}
 };
 
-Bytes Text16(uint16_t declared, const std::string& text) {
-    Bytes out;
-    PutText16(&out, text, declared);
-    return out;
-}
-
 Bytes Text32(const std::string& text) {
     Bytes out;
     PutText32(&out, text);
@@ -113,7 +107,7 @@ TEST(ChatE2eTest, ALineDeclaredAs600BytesReachesEveryoneAs511) {
     std::optional<BotMessage> welcome = JoinAs(&sender, &server, "Sender");
     ASSERT_TRUE(welcome.has_value());
     ASSERT_TRUE(JoinAs(&listener, &server, "Listener").has_value());
-    sender.Send(kChat, Text16(600, std::string(600, 'x')));
+    sender.Send(kChat, Text16(std::string(600, 'x'), 600));
     for (Bot* bot : {&sender, &listener}) {
         std::optional<BotMessage> relay = bot->WaitFor(kChatRelay, kE2eTimeoutMs);
         ASSERT_TRUE(relay.has_value());
@@ -131,8 +125,8 @@ TEST(ChatE2eTest, ALineThePluginRefusesGoesNowhere) {
     ASSERT_TRUE(JoinAs(&sender, &server, "Sender").has_value());
     ASSERT_TRUE(JoinAs(&listener, &server, "Listener").has_value());
     listener.ClearMessages();
-    sender.Send(kChat, Text16(9, "deny this"));
-    sender.Send(kChat, Text16(7, "let in!"));
+    sender.Send(kChat, Text16("deny this", 9));
+    sender.Send(kChat, Text16("let in!", 7));
     std::optional<BotMessage> relay = listener.WaitFor(kChatRelay, kE2eTimeoutMs);
     ASSERT_TRUE(relay.has_value());
     EXPECT_EQ(ReadChatLine(relay->payload).text, "let in!");
@@ -237,9 +231,7 @@ bool Spawn(Bot* bot) {
 }
 
 void Command(Bot* bot, const std::string& text) {
-    Bytes payload;
-    PutText16(&payload, text);
-    bot->Send(kCommand, payload);
+    bot->Send(kCommand, Text16(text));
 }
 
 // The index of the first message with the id at or after from; -1 if none.

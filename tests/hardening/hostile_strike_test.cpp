@@ -69,12 +69,6 @@ std::string StrikeList() {
     return list;
 }
 
-Bytes Text16(const std::string& text) {
-    Bytes payload;
-    PutText16(&payload, text);
-    return payload;
-}
-
 // The u16 id of an entity, then the rest of the report.
 Bytes IdReport(int32_t id, const Bytes& rest) {
     Bytes payload;

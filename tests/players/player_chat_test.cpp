@@ -21,13 +21,6 @@ constexpr int kScoreListRequest = 157;
 constexpr int kClientData = 154;
 constexpr int32_t kEventClientData = 40;
 
-// A u16 length and text, as the client sends them.
-Bytes Text16(uint16_t declared, const std::string& text) {
-    Bytes out;
-    PutText16(&out, text, declared);
-    return out;
-}
-
 // Messages 204 and 205: the sender's key, its flag 0x0100 as one bit, then
 // the u16 length and the text, which follow the bit unaligned.
 std::vector<uint8_t> ChatLine(int id, const CPlayer* sender, const std::string& text) {
@@ -46,7 +39,7 @@ TEST_F(PlayerChatTest, ADeclaredLengthOf600Delivers511BytesToEveryConnection) {
     CPlayer* sender = AddJoined(0, "Sender");
     AddJoined(1, "Listener");
     const std::string sent(600, 'c');
-    Dispatch(0, kChat, Text16(600, sent));
+    Dispatch(0, kChat, Text16(sent, 600));
     ASSERT_EQ(CallsOf(kEventChat).size(), 1u);
     ASSERT_EQ(m_Texts.size(), 1u);
     EXPECT_EQ(m_Texts[0].size(), 511u);
@@ -62,7 +55,7 @@ TEST_F(PlayerChatTest, APluginThatRefusesTheLineStopsIt) {
         KeepText(call);
         return call.event == kEventChat ? 0 : 1;
     };
-    Dispatch(0, kChat, Text16(5, "hello"));
+    Dispatch(0, kChat, Text16("hello", 5));
     EXPECT_EQ(CallsOf(kEventChat).size(), 1u);
     EXPECT_TRUE(m_Sends.Of(204).empty());
 }
@@ -70,7 +63,7 @@ TEST_F(PlayerChatTest, APluginThatRefusesTheLineStopsIt) {
 TEST_F(PlayerChatTest, ATextThePayloadDoesNotHoldWholeReadsAsEmpty) {
     CPlayer* sender = AddJoined(0, "Sender");
     sender->SetFlag(0x0100, true);
-    Dispatch(0, kChat, Text16(20, "only nine"));
+    Dispatch(0, kChat, Text16("only nine", 20));
     ASSERT_EQ(CallsOf(kEventChat).size(), 1u);
     EXPECT_EQ(m_Texts, std::vector<std::string>{""});
     ASSERT_EQ(m_Sends.Of(204).size(), 1u);
@@ -81,7 +74,7 @@ TEST_F(PlayerChatTest, APrivateMessageReachesTheRecipientOnly) {
     CPlayer* sender = AddJoined(3, "Sender");
     AddJoined(7, "Recipient");
     Bytes payload = {7};
-    Bytes text = Text16(2, "hi");
+    Bytes text = Text16("hi", 2);
     payload.insert(payload.end(), text.begin(), text.end());
     Dispatch(3, kPrivateMessage, payload);
     std::vector<HookCall> events = CallsOf(kEventPrivateMessage);
@@ -99,7 +92,7 @@ TEST_F(PlayerChatTest, APrivateMessageReachesTheRecipientOnly) {
 TEST_F(PlayerChatTest, AMissingRecipientGetsTheSenderANotice) {
     AddJoined(3, "Sender");
     Bytes payload = {150};
-    Bytes text = Text16(2, "hi");
+    Bytes text = Text16("hi", 2);
     payload.insert(payload.end(), text.begin(), text.end());
     Dispatch(3, kPrivateMessage, payload);
     EXPECT_TRUE(CallsOf(kEventPrivateMessage).empty());
@@ -126,7 +119,7 @@ TEST_F(PlayerChatTest, ARecipientKickedInsideTheEventGetsNothing) {
         return 1;
     };
     Bytes payload = {7};
-    Bytes text = Text16(2, "hi");
+    Bytes text = Text16("hi", 2);
     payload.insert(payload.end(), text.begin(), text.end());
     Dispatch(3, kPrivateMessage, payload);
     EXPECT_TRUE(m_Sends.Of(205).empty());
@@ -141,7 +134,7 @@ TEST_F(PlayerChatTest, ACommandGoesToThePluginsAndNowhereElse) {
         return 0;
     };
     m_Sends.Clear();
-    Dispatch(2, kCommand, Text16(6, "/hello"));
+    Dispatch(2, kCommand, Text16("/hello", 6));
     ASSERT_EQ(CallsOf(kEventCommand).size(), 1u);
     EXPECT_EQ(m_Texts, std::vector<std::string>{"/hello"});
     EXPECT_TRUE(m_Sends.Sent().empty());
@@ -184,7 +177,7 @@ TEST_F(PlayerChatTest, ClientDataUpToTheLimitReachesThePlugins) {
     for (const ClientDataCase& c : cases) {
         g_HookCalls.clear();
         m_Texts.clear();
-        Dispatch(8, kClientData, Text16(c.declared, std::string(c.sent, 'd')));
+        Dispatch(8, kClientData, Text16(std::string(c.sent, 'd'), c.declared));
         std::vector<HookCall> events = CallsOf(kEventClientData);
         ASSERT_EQ(events.size(), static_cast<size_t>(c.events)) << c.declared;
         if (c.events == 1) {
@@ -194,7 +187,7 @@ TEST_F(PlayerChatTest, ClientDataUpToTheLimitReachesThePlugins) {
         }
     }
     g_HookCalls.clear();
-    Dispatch(9, kClientData, Text16(4, "data"));  // nobody in the slot
+    Dispatch(9, kClientData, Text16("data", 4));  // nobody in the slot
     EXPECT_TRUE(CallsOf(kEventClientData).empty());
 }
 
