@@ -1,5 +1,6 @@
 #include "server/core/download_handlers.h"
 
+#include "base/line_limiter.h"
 #include "server/core/server.h"
 #include "server/net/file_request.h"
 #include "server/net/net_file_send_list.h"
@@ -49,7 +50,9 @@ void HandleFileRequest(int slot, int /*id*/, const unsigned char* payload, unsig
         return;
     }
     if (!downloads->Begin(player->GetKey(), request.nSetId, g_pNetwork->GetPlayerAddress(slot))) {
-        CallLogMessage(
+        CallLogMessageFrom(
+            g_pServer->GetLineLimiter(), slot, LimitedLine::FileRequestRefused,
+            g_pServer->GetTickTime(),
             "Dropping a file request from player %d: %d file sets are already on their way.", slot,
             CDownloadTracker::MAX_OUTSTANDING_SETS);
         return;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/line_limiter.h"
 #include "server/plugins/plugin_calls.h"
 #include "server/core/server.h"
 #include "server/net/network.h"
@@ -51,6 +52,14 @@ uint8_t JoinStateOf(int slot) {
     return g_pServer != nullptr ? g_pServer->GetJoinState(slot) : JOIN_STATE_NONE;
 }
 
+CLineLimiter* Limiter() {
+    return g_pServer != nullptr ? g_pServer->GetLineLimiter() : nullptr;
+}
+
+uint32_t Now() {
+    return g_pServer != nullptr ? g_pServer->GetTickTime() : 0;
+}
+
 // A guard: lets a message pass (false) when the sender's slot is in the
 // state it needs. Otherwise it logs why, with the slot for the line's %d
 // (the slot is in the other live state, or has no connection at all),
@@ -61,7 +70,10 @@ bool DropUnlessInState(int slot, uint8_t needed, uint8_t otherLive, const char* 
     if (state == needed) {
         return false;
     }
-    CallLogMessage(state == otherLive ? otherLiveLine : noRecordLine, slot);
+    // A kicked connection's messages still in flight each fail here, and a
+    // client can send them at any rate: the line is bounded per slot.
+    CallLogMessageFrom(Limiter(), slot, LimitedLine::GuardFailed, Now(),
+                       state == otherLive ? otherLiveLine : noRecordLine, slot);
     KickSlot(slot, true);
     return true;
 }

@@ -140,6 +140,7 @@ void CServer::ProcessJoinSweep(float /*elapsed*/) {
         }
     }
     m_JoinTable.SetSweepDone(m_nTick);
+    FlushLimitedLines(&m_LineLimiter, m_nTick);
 }
 
 void CServer::RefreshTick() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/line_limiter.h"
 #include "base/vector.h"
 #include "server/core/join_table.h"
 #include "server/core/server_settings.h"
@@ -118,6 +119,8 @@ public:
     void GetAdminPassword(char* buf, int size) const { m_Settings.GetAdminPassword(buf, size); }
     // The failure counts of admin logins, by connection and address.
     CAdminLoginGuard* GetAdminLoginGuard() { return &m_AdminLoginGuard; }
+    // Bounds the lines that each client's messages cause.
+    CLineLimiter* GetLineLimiter() { return &m_LineLimiter; }
     void GetBindHost(char* buf, int size) const { m_Settings.GetBindHost(buf, size); }
     const char* GetVersion() const { return m_Settings.m_szVersion; }
     int32_t GetPort() const { return m_Settings.m_nPort; }
@@ -284,6 +287,7 @@ public:
     CChannelTable* m_pChannelTable = nullptr;
     CJoinTable m_JoinTable;
     CAdminLoginGuard m_AdminLoginGuard;
+    CLineLimiter m_LineLimiter;
     CPlayerClassTable m_Classes;
     uint8_t m_bDefaultPlayerFlag0100 = 0;
     uint64_t m_aProfileTotals[kProfileSectionCount] = {};

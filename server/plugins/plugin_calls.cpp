@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/line_limiter.h"
 #include "base/print.h"
 #include "server/plugins/plugin_manager.h"
 
@@ -10,6 +11,11 @@ namespace {
 
 // The same length as the function table's own formatting buffer.
 constexpr size_t kLineSize = 4096;
+
+void LogLeftOut(void* /*context*/, int sender, LimitedLine kind, uint32_t leftOut) {
+    CallLogMessage("Left out %u more lines from player %d in the last %u seconds: %s.", leftOut,
+                   sender, CLineLimiter::kWindowMs / 1000, GetLimitedLineWords(kind));
+}
 
 }  // namespace
 
@@ -39,4 +45,28 @@ void CallSendClientMessage(int playerId, uint32_t colour, const char* format, ..
     vsnprintf(line, sizeof(line), format, args);
     va_end(args);
     g_pPluginFuncs->SendClientMessage(playerId, colour, "%s", line);
+}
+
+void CallLogMessageFrom(CLineLimiter* limiter, int sender, LimitedLine kind, uint32_t now,
+                        const char* format, ...) {
+    uint32_t leftOut = 0;
+    bool allowed = limiter == nullptr || limiter->Allow(sender, kind, now, &leftOut);
+    if (leftOut > 0) {
+        LogLeftOut(nullptr, sender, kind, leftOut);
+    }
+    if (!allowed) {
+        return;
+    }
+    char line[kLineSize];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    CallLogMessage("%s", line);
+}
+
+void FlushLimitedLines(CLineLimiter* limiter, uint32_t now) {
+    if (limiter != nullptr) {
+        limiter->Flush(now, LogLeftOut, nullptr);
+    }
 }
