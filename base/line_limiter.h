@@ -22,7 +22,7 @@
     X(DownloadEndedEarly, "downloads ended early")                       \
     X(AdminLoginFailed, "failed admin logins")                           \
     X(AdminLoginRefused, "admin login refusals begun")                   \
-    X(AdminActionOnNoPlayer, "admin kicks and bans that removed no player") \
+    X(AdminActionOnNobody, "admin kicks and bans that removed nobody")   \
     X(GuardFailed, "messages refused by their join state")               \
     X(RelayDropped, "relayed messages dropped over the sender's budget") \
     X(SyncRefused, "sync records refused")

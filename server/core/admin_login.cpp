@@ -58,13 +58,13 @@ void LogAdminAction(CPlayer* sender, const char* action, uint8_t target) {
     CLineLimiter* limiter = g_pServer->GetLineLimiter();
     uint32_t now = g_pServer->GetTickTime();
     if (player != nullptr) {
-        CallLogMessageFrom(limiter, sender->GetId(), LimitedLine::AdminActionOnNoPlayer, now,
+        CallLogMessageFrom(limiter, sender->GetId(), LimitedLine::AdminActionOnNobody, now,
                            "Admin '%s' (%d) %s player '%s' (%d).", sender->GetName(),
                            sender->GetId(), action, player->GetName(), target);
     } else {
-        CallLogMessageFrom(limiter, sender->GetId(), LimitedLine::AdminActionOnNoPlayer, now,
-                           "Admin '%s' (%d) %s connection %d.", sender->GetName(),
-                           sender->GetId(), action, target);
+        CallLogMessageFrom(limiter, sender->GetId(), LimitedLine::AdminActionOnNobody, now,
+                           "Admin '%s' (%d) %s connection %d.", sender->GetName(), sender->GetId(),
+                           action, target);
     }
 }
 
