@@ -76,8 +76,9 @@ void TryAdminLogin(CPlayer* sender, const char* text) {
     uint32_t ip = g_pNetwork->GetPlayerIP(sender->GetId());
     char address[kAddressSize];
     sender->GetIPString(address, sizeof(address));
-    // While refused, the text is not compared; the refusal was logged when
-    // it began, so a flood of attempts cannot flood the log.
+    // While refused, the text is not compared and nothing is logged: a
+    // refusal is logged when it begins, so a flood of attempts cannot flood
+    // the log.
     bool refused = guard->IsRefused(sender->GetId(), sender->GetKey(), ip, now);
     if (!refused && PasswordMatches(text)) {
         guard->RecordLogin(ip, now);

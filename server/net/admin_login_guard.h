@@ -5,9 +5,9 @@
 //   refused for a minute without the text being compared. Counting by
 //   address as well as by slot keeps a guesser who reconnects after every
 //   few attempts in the same count.
-// - All addresses together: after 100 failures within a minute, logins are
-//   refused for a minute, so that guessing from many addresses gains no more
-//   than that.
+// - All addresses together: after 100 failures within a minute, logins from
+//   every address that has not logged in before are refused for a minute,
+//   so that guessing from many addresses gains no more than that.
 // - An address that has logged in as admin before is exempt from that
 //   shared budget and keeps a count of its own, so that other addresses'
 //   failures cannot shut it out. Its own count still applies: a guesser
