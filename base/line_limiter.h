@@ -21,6 +21,8 @@
     X(FileRequestRefused, "file requests refused")                       \
     X(DownloadEndedEarly, "downloads ended early")                       \
     X(AdminLoginFailed, "failed admin logins")                           \
+    X(AdminLoginRefused, "admin login refusals begun")                   \
+    X(AdminActionOnNobody, "admin kicks and bans that removed nobody")   \
     X(GuardFailed, "messages refused by their join state")               \
     X(RelayDropped, "relayed messages dropped over the sender's budget") \
     X(SyncRefused, "sync records refused")

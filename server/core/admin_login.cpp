@@ -1,5 +1,6 @@
 #include "server/core/admin_login.h"
 
+#include "base/line_limiter.h"
 #include "server/core/server.h"
 #include "server/net/admin_login_guard.h"
 #include "server/net/network.h"
@@ -19,27 +20,51 @@ bool PasswordMatches(const char* text) {
     return AdminPasswordMatches(text, password);
 }
 
-void LogFailure(CPlayer* sender, const char* address, bool refusalStarts) {
-    CallLogMessage("Admin login failed for player '%s' (%d) from %s.", sender->GetName(),
-                   sender->GetId(), address);
+// A sender's failures are bounded by the guard already; the limiter keeps a
+// slot that many addresses reach in turn from writing more than its share.
+void LogFailure(CPlayer* sender, const char* address, bool refusalStarts, bool sharedStarts) {
+    CLineLimiter* limiter = g_pServer->GetLineLimiter();
+    uint32_t now = g_pServer->GetTickTime();
+    int slot = sender->GetId();
+    CallLogMessageFrom(limiter, slot, LimitedLine::AdminLoginFailed, now,
+                       "Admin login failed for player '%s' (%d) from %s.", sender->GetName(), slot,
+                       address);
     if (refusalStarts) {
-        CallLogMessage(
+        CallLogMessageFrom(
+            limiter, slot, LimitedLine::AdminLoginRefused, now,
             "Admin logins from player '%s' (%d) at %s are refused for 60 seconds after %u "
             "failures.",
-            sender->GetName(), sender->GetId(), address, kAdminLoginFailureLimit);
+            sender->GetName(), slot, address, kAdminLoginFailureLimit);
+    }
+    if (sharedStarts) {
+        CallLogMessageFrom(limiter, slot, LimitedLine::AdminLoginRefused, now,
+                           "Admin logins from addresses that have not logged in as admin before "
+                           "are refused for 60 seconds after %u failures from all of them.",
+                           kAdminLoginSharedFailureLimit);
     }
 }
 
 // A target slot without a player is still kicked or banned: it may hold a
-// connection that has not joined.
+// connection that has not joined. A line that removes a player is bounded
+// by the players there are; one that removes nobody can be repeated at will
+// and is bounded per admin.
 void LogAdminAction(CPlayer* sender, const char* action, uint8_t target) {
     CPlayer* player = g_pServer->GetPlayerPool()->Get(target);
-    if (player != nullptr) {
+    if (player != nullptr && !player->IsMarkedForDeletion()) {
         CallLogMessage("Admin '%s' (%d) %s player '%s' (%d).", sender->GetName(), sender->GetId(),
                        action, player->GetName(), target);
+        return;
+    }
+    CLineLimiter* limiter = g_pServer->GetLineLimiter();
+    uint32_t now = g_pServer->GetTickTime();
+    if (player != nullptr) {
+        CallLogMessageFrom(limiter, sender->GetId(), LimitedLine::AdminActionOnNobody, now,
+                           "Admin '%s' (%d) %s player '%s' (%d).", sender->GetName(),
+                           sender->GetId(), action, player->GetName(), target);
     } else {
-        CallLogMessage("Admin '%s' (%d) %s connection %d.", sender->GetName(), sender->GetId(),
-                       action, target);
+        CallLogMessageFrom(limiter, sender->GetId(), LimitedLine::AdminActionOnNobody, now,
+                           "Admin '%s' (%d) %s connection %d.", sender->GetName(), sender->GetId(),
+                           action, target);
     }
 }
 
@@ -51,17 +76,21 @@ void TryAdminLogin(CPlayer* sender, const char* text) {
     uint32_t ip = g_pNetwork->GetPlayerIP(sender->GetId());
     char address[kAddressSize];
     sender->GetIPString(address, sizeof(address));
-    // While refused, the text is not compared; the refusal was logged when
-    // it began, so a flood of attempts cannot flood the log.
+    // While refused, the text is not compared and nothing is logged: a
+    // refusal is logged when it begins, so a flood of attempts cannot flood
+    // the log.
     bool refused = guard->IsRefused(sender->GetId(), sender->GetKey(), ip, now);
     if (!refused && PasswordMatches(text)) {
+        guard->RecordLogin(ip, now);
         sender->SetAdmin(true);
         CServer::SendClientMessagePacket(sender, kLoggedInColour, "*> Logged in as an admin. <*");
         return;
     }
     if (!refused) {
-        LogFailure(sender, address,
-                   guard->RecordFailure(sender->GetId(), sender->GetKey(), ip, now));
+        bool sharedStarts = false;
+        bool refusalStarts =
+            guard->RecordFailure(sender->GetId(), sender->GetKey(), ip, now, &sharedStarts);
+        LogFailure(sender, address, refusalStarts, sharedStarts);
     }
     // A failed attempt leaves an earlier login in place.
     CServer::SendClientMessagePacket(sender, kFailedColour, "*> Failed to log in as an admin. <*");

@@ -9,9 +9,10 @@ class CPlayer;
 // The login text keeps at most 127 bytes.
 constexpr unsigned int kAdminLoginTextSize = 128;
 
-// Compares the text with the admin password unless the player's connection
-// or address is refused after repeated failures. Every failure and every
-// refusal is logged with the player's name, slot and address, never with
+// Compares the text with the admin password unless the guard refuses the
+// attempt (the connection's or the address's failures, or those of all
+// addresses together). Failures and the refusals they begin are logged,
+// bounded per sender, with the player's name, slot and address, never with
 // the text given.
 void TryAdminLogin(CPlayer* sender, const char* text);
 // From an admin only: the target slot is kicked (with a notice) or banned,

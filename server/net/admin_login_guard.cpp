@@ -25,7 +25,7 @@ bool AdminPasswordMatches(const char* given, const char* password) {
     return CRYPTO_memcmp(a, b, 32) == 0;
 }
 
-CAdminLoginGuard::CAdminLoginGuard() : m_aSlots(), m_aAddresses() {}
+CAdminLoginGuard::CAdminLoginGuard() : m_aSlots(), m_aAddresses(), m_aAdmins(), m_Shared() {}
 
 bool CAdminLoginGuard::IsRefusing(FailureCount* count, uint32_t now) {
     if (count->bRefusing && now - count->nRefusedSince >= kAdminLoginRefusalMs) {
@@ -35,7 +35,7 @@ bool CAdminLoginGuard::IsRefusing(FailureCount* count, uint32_t now) {
     return count->bRefusing;
 }
 
-bool CAdminLoginGuard::CountFailure(FailureCount* count, uint32_t now) {
+bool CAdminLoginGuard::CountFailure(FailureCount* count, uint32_t now, uint32_t limit) {
     if (count->bRefusing) {
         return false;
     }
@@ -43,7 +43,7 @@ bool CAdminLoginGuard::CountFailure(FailureCount* count, uint32_t now) {
         count->nFailures = 0;
         count->nWindowStart = now;
     }
-    if (++count->nFailures < kAdminLoginFailureLimit) {
+    if (++count->nFailures < limit) {
         return false;
     }
     count->bRefusing = true;
@@ -69,33 +69,50 @@ CAdminLoginGuard::FailureCount* CAdminLoginGuard::FindAddress(uint32_t address) 
     return nullptr;
 }
 
-// When every entry is busy, a counting entry gives way before a refusing
-// one, and among those the one that began longest ago: the table stays
-// bounded however many addresses guess, and a flood of fresh addresses
-// cannot end a running refusal while any entry only counts.
+// Each busy entry holds a failure of about the last minute (its first, or
+// the one that began its refusal), and the shared budget lets about 100 a
+// minute in, so a full table is rare. When it is full, the new address
+// waits rather than end another address's count.
 CAdminLoginGuard::FailureCount* CAdminLoginGuard::TakeAddress(uint32_t address, uint32_t now) {
-    FailureCount* victim = &m_aAddresses[0];
     for (FailureCount& count : m_aAddresses) {
         if (IsIdle(&count, now)) {
-            victim = &count;
-            break;
-        }
-        if (GivesWayBefore(count, *victim, now)) {
-            victim = &count;
+            count = FailureCount{};
+            count.nAddress = address;
+            return &count;
         }
     }
-    *victim = FailureCount{};
-    victim->nAddress = address;
-    return victim;
+    return nullptr;
 }
 
-bool CAdminLoginGuard::GivesWayBefore(const FailureCount& a, const FailureCount& b, uint32_t now) {
-    if (a.bRefusing != b.bRefusing) {
-        return !a.bRefusing;
+bool CAdminLoginGuard::HasIdleAddress(uint32_t now) {
+    for (FailureCount& count : m_aAddresses) {
+        if (IsIdle(&count, now)) {
+            return true;
+        }
     }
-    uint32_t since = a.bRefusing ? a.nRefusedSince : a.nWindowStart;
-    uint32_t otherSince = b.bRefusing ? b.nRefusedSince : b.nWindowStart;
-    return now - since > now - otherSince;
+    return false;
+}
+
+CAdminLoginGuard::AdminAddress* CAdminLoginGuard::FindAdmin(uint32_t address) {
+    for (AdminAddress& admin : m_aAdmins) {
+        if (admin.bUsed && admin.count.nAddress == address) {
+            return &admin;
+        }
+    }
+    return nullptr;
+}
+
+CAdminLoginGuard::AdminAddress* CAdminLoginGuard::TakeAdmin(uint32_t now) {
+    AdminAddress* oldest = &m_aAdmins[0];
+    for (AdminAddress& admin : m_aAdmins) {
+        if (!admin.bUsed) {
+            return &admin;
+        }
+        if (now - admin.nLastLogin > now - oldest->nLastLogin) {
+            oldest = &admin;
+        }
+    }
+    return oldest;
 }
 
 CAdminLoginGuard::FailureCount* CAdminLoginGuard::FindSlot(int slot, uint32_t key) {
@@ -113,16 +130,53 @@ CAdminLoginGuard::FailureCount* CAdminLoginGuard::FindSlot(int slot, uint32_t ke
 bool CAdminLoginGuard::IsRefused(int slot, uint32_t key, uint32_t address, uint32_t now) {
     FailureCount* bySlot = FindSlot(slot, key);
     bool refused = bySlot != nullptr && IsRefusing(bySlot, now);
-    FailureCount* byAddress = FindAddress(address);
-    return (byAddress != nullptr && IsRefusing(byAddress, now)) || refused;
+    if (AdminAddress* admin = FindAdmin(address)) {
+        return IsRefusing(&admin->count, now) || refused;
+    }
+    if (IsRefusing(&m_Shared, now)) {
+        return true;
+    }
+    if (FailureCount* byAddress = FindAddress(address)) {
+        return IsRefusing(byAddress, now) || refused;
+    }
+    return !HasIdleAddress(now) || refused;
 }
 
-bool CAdminLoginGuard::RecordFailure(int slot, uint32_t key, uint32_t address, uint32_t now) {
+bool CAdminLoginGuard::RecordFailure(int slot, uint32_t key, uint32_t address, uint32_t now,
+                                     bool* sharedRefusalStarts) {
+    if (sharedRefusalStarts != nullptr) {
+        *sharedRefusalStarts = false;
+    }
     FailureCount* bySlot = FindSlot(slot, key);
-    bool started = bySlot != nullptr && CountFailure(bySlot, now);
+    bool started = bySlot != nullptr && CountFailure(bySlot, now, kAdminLoginFailureLimit);
+    if (AdminAddress* admin = FindAdmin(address)) {
+        return CountFailure(&admin->count, now, kAdminLoginFailureLimit) || started;
+    }
+    bool sharedStarts = CountFailure(&m_Shared, now, kAdminLoginSharedFailureLimit);
+    if (sharedRefusalStarts != nullptr) {
+        *sharedRefusalStarts = sharedStarts;
+    }
     FailureCount* byAddress = FindAddress(address);
     if (byAddress == nullptr) {
         byAddress = TakeAddress(address, now);
     }
-    return CountFailure(byAddress, now) || started;
+    bool addressStarts =
+        byAddress != nullptr && CountFailure(byAddress, now, kAdminLoginFailureLimit);
+    return addressStarts || started;
+}
+
+void CAdminLoginGuard::RecordLogin(uint32_t address, uint32_t now) {
+    AdminAddress* admin = FindAdmin(address);
+    if (admin == nullptr) {
+        admin = TakeAdmin(now);
+        *admin = AdminAddress{};
+        admin->bUsed = true;
+        admin->count.nAddress = address;
+        // The failures it made before it logged in still count against it.
+        if (FailureCount* byAddress = FindAddress(address)) {
+            admin->count = *byAddress;
+            *byAddress = FailureCount{};
+        }
+    }
+    admin->nLastLogin = now;
 }

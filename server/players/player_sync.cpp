@@ -149,6 +149,11 @@ void CPlayer::CheckGranted(uint32_t kind, uint8_t reported, uint8_t* stored, con
 }
 
 void CPlayer::MarkForKick(const char* format, ...) {
+    // One frame may carry many failing records before the pool's pass kicks
+    // the player: the first reason is logged, the rest would only repeat it.
+    if (m_nPendingAction == PENDING_ACTION_KICK) {
+        return;
+    }
     char line[512];
     va_list args;
     va_start(args, format);

@@ -1,9 +1,12 @@
 // The admin login, kick and ban as a joined player's messages reach them:
 // the outcomes of the login table, the refusal after repeated failures and
-// its end across the tick's wrap points, and the log lines that name the
-// player but never the text it gave.
+// its end across the tick's wrap points, the shared budget and the address
+// that logged in before, and the log lines that name the player but never
+// the text it gave, bounded where a client could repeat them.
 #include <string>
 
+#include "base/line_limiter.h"
+#include "server/net/admin_login_guard.h"
 #include "tests/bot/bot.h"
 #include "tests/players/chat_fixture.h"
 
@@ -14,6 +17,14 @@ constexpr int kAdminKick = 159;
 constexpr int kAdminBan = 160;
 const std::string kLoggedIn = "*> Logged in as an admin. <*";
 const std::string kFailed = "*> Failed to log in as an admin. <*";
+
+size_t CountOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        count++;
+    }
+    return count;
+}
 
 Bytes Login(const std::string& text) {
     Bytes out;
@@ -108,6 +119,41 @@ TEST_P(AdminLoginLimitTest, FiveFailuresRefuseEvenTheRightPasswordForAMinute) {
 INSTANTIATE_TEST_SUITE_P(Ticks, AdminLoginLimitTest,
                          testing::Values(5000u, 0x7FFFFFFFu - 30000u, 0xFFFFFFFFu - 30000u));
 
+// Other addresses use up the shared budget, the last failure through the
+// handler: the right password is then refused from an address that never
+// logged in, and accepted from one that did, the next time others use the
+// budget up. Every player here is at 0.0.0.0.
+TEST_F(AdminLoginTest, OnlyAnAddressThatLoggedInBeforeGetsInWhileOthersUseUpTheBudget) {
+    CPlayer* boss = AddJoined(0, "Boss");
+    SetPassword("secret");
+    CAdminLoginGuard* guard = m_Server.Server()->GetAdminLoginGuard();
+    uint32_t& tick = m_Server.Server()->m_nTick;
+    tick = 5000;
+    uint32_t other = 0x0A000001u;
+    for (uint32_t i = 0; i + 1 < kAdminLoginSharedFailureLimit; ++i) {
+        guard->RecordFailure(-1, 0, other++, tick);
+    }
+    EXPECT_EQ(Attempt(0, "wrong"), kFailed);
+    EXPECT_NE(m_Server.Log().find("Admin logins from addresses that have not logged in as admin "
+                                  "before are refused for 60 seconds after 100 failures from all "
+                                  "of them."),
+              std::string::npos)
+        << m_Server.Log();
+    EXPECT_EQ(Attempt(0, "secret"), kFailed);
+    EXPECT_FALSE(boss->IsAdmin());
+    tick += kAdminLoginRefusalMs;
+    EXPECT_EQ(Attempt(0, "secret"), kLoggedIn);
+    tick++;
+    for (uint32_t i = 0; i < kAdminLoginSharedFailureLimit; ++i) {
+        guard->RecordFailure(-1, 0, other++, tick);
+    }
+    CPlayer* deputy = AddJoined(1, "Deputy");
+    EXPECT_EQ(Attempt(1, "secret"), kLoggedIn);
+    EXPECT_TRUE(deputy->IsAdmin());
+    EXPECT_EQ(m_Server.Log().find("secret"), std::string::npos);
+    EXPECT_EQ(m_Server.Log().find("wrong"), std::string::npos);
+}
+
 TEST_F(AdminLoginTest, KickAndBanComeOnlyFromAnAdminAndNameBoth) {
     CPlayer* admin = AddJoined(0, "Boss");
     AddJoined(1, "Target");
@@ -125,6 +171,24 @@ TEST_F(AdminLoginTest, KickAndBanComeOnlyFromAnAdminAndNameBoth) {
     EXPECT_NE(log.find("Admin 'Boss' (0) kicked player 'Target' (1)."), std::string::npos) << log;
     EXPECT_NE(log.find("Admin 'Boss' (0) banned player 'Other' (2)."), std::string::npos) << log;
     EXPECT_NE(log.find("Admin 'Boss' (0) kicked connection 40."), std::string::npos) << log;
+}
+
+// An admin may send kicks as fast as it likes: the one that removes the
+// player is written, the many that remove nobody only up to the burst.
+TEST_F(AdminLoginTest, KicksThatRemoveNobodyAreBoundedPerAdmin) {
+    CPlayer* admin = AddJoined(0, "Boss");
+    AddJoined(1, "Target");
+    admin->SetAdmin(true);
+    for (int i = 0; i < 200; ++i) {
+        Dispatch(0, kAdminKick, {1});
+        Dispatch(0, kAdminBan, {2});
+    }
+    std::string log = m_Server.Log();
+    EXPECT_EQ(CountOf(log, "Admin 'Boss' (0) kicked player 'Target' (1)."), 1u) << log;
+    EXPECT_EQ(CountOf(log, "Admin 'Boss' (0) kicked connection 1.") +
+                  CountOf(log, "Admin 'Boss' (0) banned connection 2."),
+              CLineLimiter::kBurst)
+        << log;
 }
 
 TEST_F(AdminLoginTest, AnAdminThatKicksItselfIsRemovedAfterTheHandler) {

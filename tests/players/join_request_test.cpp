@@ -1,16 +1,20 @@
 // The join handlers on a real server object, called as the network's
-// dispatch calls them: the guards by join state, the parsing of the join
-// request at its edges, the plugins' say, and the connection messages.
+// dispatch calls them: the guards by join state and the bound on their
+// lines, the parsing of the join request at its edges, the plugins' say,
+// and the connection messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "server/net/message_handler.h"
+#include "base/line_limiter.h"
 #include "server/core/join_handlers.h"
+#include "server/net/message_handler.h"
 #include "server/net/network.h"
 #include "tests/bot/bot.h"
 #include "tests/players/player_server.h"
+#include "tests/players/sync_fixture.h"
 
 namespace {
 
@@ -241,6 +245,49 @@ TEST_F(JoinRequestTest, RandomJoinRequestsNeverBreakTheHandler) {
                     (state == JOIN_STATE_JOINED && m_Server.Pool()->Get(kSlot) != nullptr));
         m_Server.Pool()->Delete(kSlot, DISCONNECT_QUIT);
     }
+}
+
+}  // namespace
+
+namespace {
+
+size_t LineCount(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A connection kicked in the middle of a burst keeps sending, its join
+// requests among its other messages: each fails its guard, but the slot
+// writes the burst, and the frame after the window one line with how many
+// were left out.
+TEST(JoinGuardFloodTest, AFloodFromOneSlotWritesItsBurstAndOneCount) {
+    SyncFixture sync(0xFFFFF000u);  // the window spans the tick's wrap
+    const int slot = 7;
+    Bytes join = Bot::MakeJoinPayload("Flooder", JoinOptions());
+    const size_t before = sync.Server().Log().size();
+    const int kFlood = 2000;
+    for (int i = 0; i < kFlood; i++) {
+        g_pNetwork->Dispatch(slot, 152, join.data(), static_cast<unsigned int>(join.size()));
+        g_pNetwork->Dispatch(slot, 155, nullptr, 0);
+    }
+    sync.Frame();
+    std::string flood = sync.Server().Log().substr(before);
+    EXPECT_EQ(LineCount(flood), CLineLimiter::kBurst) << flood;
+    EXPECT_NE(flood.find("Kicking player ID 7, no record of such connection ID exists (when "
+                         "processing join packet)."),
+              std::string::npos)
+        << flood;
+    EXPECT_NE(flood.find("Kicking player ID 7, no record of such connection ID exists.\n"),
+              std::string::npos)
+        << flood;
+    sync.Advance(CLineLimiter::kWindowMs);
+    sync.Frame();
+    flood = sync.Server().Log().substr(before);
+    EXPECT_EQ(LineCount(flood), CLineLimiter::kBurst + 1) << flood;
+    EXPECT_NE(flood.find("Left out " + std::to_string(2 * kFlood - CLineLimiter::kBurst) +
+                         " more lines from player 7 in the last 10 seconds: messages refused by "
+                         "their join state.\n"),
+              std::string::npos)
+        << flood;
 }
 
 }  // namespace

@@ -84,6 +84,28 @@ TEST(SyncGrantTest, ArmourFollowsTheSameRuleWithItsOwnLine) {
         std::string::npos);
 }
 
+// One frame may carry 2048 failing records before the pool's pass kicks the
+// player: the first reason is written, once.
+TEST(SyncGrantTest, ManyFailingRecordsBeforeTheKickWriteOneLine) {
+    SyncFixture sync(kStartTick);
+    CPlayer* player = sync.Spawned(0, "Runner", CVector());
+    player->SetHealth(50, false);
+    player->SetArmour(20, false);
+    player->NextSequence(SEQUENCE_HEALTH);
+    uint32_t both = player->NextSequence(SEQUENCE_ARMOUR);
+    OnFootSyncRecord record = StandingRecord(CVector());
+    record.nHealth = 100;
+    record.nArmour = 90;
+    for (int i = 0; i < 2048; i++) {
+        sync.SendOnFoot(player, both, record);
+    }
+    EXPECT_EQ(player->GetPendingAction(), PENDING_ACTION_KICK);
+    std::string log = sync.Server().Log();
+    size_t first = log.find("Kicking player 'Runner' (0), health increased from 50 to 100.");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("Kicking player", first + 1), std::string::npos) << log;
+}
+
 // The pending kick is carried out by the pool's pass in the same frame.
 TEST(SyncGrantTest, AKickMarkedDuringIntakeIsCarriedOutByTheFrame) {
     SyncFixture sync(kStartTick);
