@@ -13,8 +13,15 @@ namespace {
 constexpr size_t kLineSize = 4096;
 
 void LogLeftOut(void* /*context*/, int sender, LimitedLine kind, uint32_t leftOut) {
+    const uint32_t seconds = CLineLimiter::kWindowMs / 1000;
+    if (sender < 0) {
+        CallLogMessage(
+            "Left out %u more lines from senders without a slot in the last %u seconds: %s.",
+            leftOut, seconds, GetLimitedLineWords(kind));
+        return;
+    }
     CallLogMessage("Left out %u more lines from player %d in the last %u seconds: %s.", leftOut,
-                   sender, CLineLimiter::kWindowMs / 1000, GetLimitedLineWords(kind));
+                   sender, seconds, GetLimitedLineWords(kind));
 }
 
 }  // namespace
