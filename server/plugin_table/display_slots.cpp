@@ -208,12 +208,13 @@ int32_t ZORV_CDECL SetScreenTextFlag(int32_t index, int32_t playerId, int32_t fl
                           &CScreenTextTable::SetFlagFor, AsFlag(flag));
 }
 
-// Channel entries.
+// Channel entries. Both slots answer 1 for every id, one the table does not
+// take included, and so also while there is no table.
 
 int32_t ZORV_CDECL SetChannelEntry(int32_t id, const char* name, const char* text, int32_t flag) {
     CChannelTable* pTable = ChannelTable();
     if (pTable == nullptr) {
-        return 0;
+        return 1;
     }
     pTable->Set(static_cast<uint32_t>(id), name, text, AsFlag(flag));
     return 1;
@@ -222,7 +223,7 @@ int32_t ZORV_CDECL SetChannelEntry(int32_t id, const char* name, const char* tex
 int32_t ZORV_CDECL RemoveChannelEntry(int32_t id) {
     CChannelTable* pTable = ChannelTable();
     if (pTable == nullptr) {
-        return 0;
+        return 1;
     }
     pTable->Remove(static_cast<uint32_t>(id));
     return 1;

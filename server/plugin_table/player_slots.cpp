@@ -25,9 +25,11 @@ int32_t ZORV_CDECL GetPlayerIP(int32_t playerId, char* buf, int32_t size) {
     return ActOnPlayer(playerId, [&](CPlayer* p) { p->GetIPString(buf, size); });
 }
 
+// The kick and the ban answer 1 for every id, a missing one included, and so
+// also while there is no server to act on.
 int32_t ZORV_CDECL KickPlayer(int32_t playerId) {
     if (g_pServer == nullptr) {
-        return 0;
+        return 1;
     }
     if (CPlayer* player = FindPlayer(playerId)) {
         CallLogMessage("Kicking player '%s' at ID %d through scripts.\n", player->GetName(),
@@ -40,7 +42,7 @@ int32_t ZORV_CDECL KickPlayer(int32_t playerId) {
 
 int32_t ZORV_CDECL BanPlayer(int32_t playerId) {
     if (g_pServer == nullptr) {
-        return 0;
+        return 1;
     }
     g_pServer->BanPlayer(playerId);
     return 1;

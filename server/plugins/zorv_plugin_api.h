@@ -22,8 +22,8 @@
  *   GetNumberOfPlugins, GetPluginInfo, FindPlugin, GetPluginExports, GetTime,
  *   LogMessage, SendPluginCommand and ShutdownServer act; the others answer
  *   their missing value until the initialise callback.
- * - An operation on an entity that does not exist does nothing and answers
- *   the value named in the last column of ZORV_PLUGIN_FUNCTIONS.
+ * - An operation whose id names nothing answers the value in the last
+ *   column of ZORV_PLUGIN_FUNCTIONS (see there).
  *
  * Layout: in a 32-bit x86 build the records are exactly the server's binary
  * interface (PluginFunctionTable 1500 bytes, PluginCallbackTable 184,
@@ -130,10 +130,23 @@ typedef struct ServerSettings {
 
 /*
  * The operations, in slot order:
- * X(slot, result, name, parameters, answer when the entity is missing).
+ * X(slot, result, name, parameters, answer when the id is missing).
  * Slot N sits at offset 4 + 4 x N in the 32-bit layout. Slots 8 to 11 take a
  * printf format and its arguments; the text is formatted into a 4096-byte
  * buffer shared by the four of them.
+ *
+ * The last column is what the slot answers, and writes through its
+ * out-pointers, when its id names nothing: an id out of range, one never
+ * used, or one freed (a player that left, an entity or entry deleted). The
+ * slot then does nothing else, except that KickPlayer and BanPlayer still
+ * close the id's connection and SetChannelEntry stores an entry under any
+ * free id 11 to 30; these three and RemoveChannelEntry answer 1 for every
+ * id. A playerId of -1 is no missing id for SendClientMessage and
+ * SendGameMessage (nor is 255), the screen image and text slots and
+ * RedirectPlayerToServer: it means every connected player. A slot without
+ * an id answers the column where it refuses an argument (a bad index, a
+ * full pool), and every slot that does not act during ZorvPluginInit
+ * answers it there.
  */
 #define ZORV_PLUGIN_FUNCTIONS(X)                                                                   \
     X(0, uint32_t, GetServerVersion, (void), ZORV_MISSING_VALUE(0))                                \
@@ -296,8 +309,8 @@ typedef struct ServerSettings {
     X(115, int32_t, SetScreenTextFlag, (int32_t index, int32_t playerId, int32_t flag),            \
       ZORV_MISSING_VALUE(0))                                                                       \
     X(116, int32_t, SetChannelEntry,                                                               \
-      (int32_t id, const char* name, const char* text, int32_t flag), ZORV_MISSING_VALUE(0))       \
-    X(117, int32_t, RemoveChannelEntry, (int32_t id), ZORV_MISSING_VALUE(0))                       \
+      (int32_t id, const char* name, const char* text, int32_t flag), ZORV_MISSING_VALUE(1))       \
+    X(117, int32_t, RemoveChannelEntry, (int32_t id), ZORV_MISSING_VALUE(1))                       \
     X(118, int32_t, SetClassesEnabled, (int32_t on), ZORV_MISSING_VALUE(0))                        \
     X(119, int32_t, GetClassesEnabled, (void), ZORV_MISSING_VALUE(0))                              \
     X(120, int32_t, GetPlayerClass, (int32_t playerId), ZORV_MISSING_VALUE(0))                     \
@@ -313,8 +326,8 @@ typedef struct ServerSettings {
     X(126, int32_t, SetPlayerAdmin, (int32_t playerId, int32_t on), ZORV_MISSING_VALUE(0))         \
     X(127, int32_t, GetPlayerIP, (int32_t playerId, char* buf, int32_t size),                      \
       ZORV_MISSING_EMPTY_TEXT(buf))                                                                \
-    X(128, int32_t, KickPlayer, (int32_t playerId), ZORV_MISSING_VALUE(0))                         \
-    X(129, int32_t, BanPlayer, (int32_t playerId), ZORV_MISSING_VALUE(0))                          \
+    X(128, int32_t, KickPlayer, (int32_t playerId), ZORV_MISSING_VALUE(1))                         \
+    X(129, int32_t, BanPlayer, (int32_t playerId), ZORV_MISSING_VALUE(1))                          \
     X(130, int32_t, BanIP, (const char* address), ZORV_MISSING_VALUE(0))                           \
     X(131, int32_t, UnbanIP, (const char* address), ZORV_MISSING_VALUE(0))                         \
     X(132, int32_t, IsIPBanned, (const char* address), ZORV_MISSING_VALUE(0))                      \
