@@ -241,15 +241,14 @@ const struct {
     int nId;
     Sender sender;
 } kClientRows[] = {
-    {145, INTERNAL}, {146, INTERNAL}, {147, JOINED}, {148, JOINED},   {149, JOINED},
-    {150, JOINED},   {151, JOINED},   {152, AWAITING}, {153, JOINED}, {154, JOINED},
-    {155, JOINED},   {156, JOINED},   {157, JOINED},   {158, JOINED}, {159, JOINED},
-    {160, JOINED},   {161, JOINED},   {162, JOINED},   {163, JOINED}, {164, JOINED},
-    {165, JOINED},   {166, JOINED},   {167, JOINED},   {168, JOINED}, {169, JOINED},
-    {170, JOINED},   {171, JOINED},   {172, JOINED},   {173, JOINED}, {174, JOINED},
-    {175, JOINED},   {176, JOINED},   {177, JOINED},   {178, JOINED}, {179, JOINED},
-    {180, JOINED},   {181, JOINED},   {182, JOINED},   {183, JOINED}, {184, JOINED},
-    {185, ANYONE},   {186, JOINED},   {187, JOINED},   {256, INTERNAL},
+    {145, INTERNAL}, {146, INTERNAL}, {147, JOINED}, {148, JOINED}, {149, JOINED}, {150, JOINED},
+    {151, JOINED},   {152, AWAITING}, {153, JOINED}, {154, JOINED}, {155, JOINED}, {156, JOINED},
+    {157, JOINED},   {158, JOINED},   {159, JOINED}, {160, JOINED}, {161, JOINED}, {162, JOINED},
+    {163, JOINED},   {164, JOINED},   {165, JOINED}, {166, JOINED}, {167, JOINED}, {168, JOINED},
+    {169, JOINED},   {170, JOINED},   {171, JOINED}, {172, JOINED}, {173, JOINED}, {174, JOINED},
+    {175, JOINED},   {176, JOINED},   {177, JOINED}, {178, JOINED}, {179, JOINED}, {180, JOINED},
+    {181, JOINED},   {182, JOINED},   {183, JOINED}, {184, JOINED}, {185, ANYONE}, {186, JOINED},
+    {187, JOINED},   {256, INTERNAL},
 };
 
 // The guards' rule for each sender: slot 3 in join state 0, 1 and 2, and a
