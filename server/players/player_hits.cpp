@@ -60,11 +60,16 @@ void CPlayer::OpenHitRecord(uint8_t weapon, const CVector& origin, const CVector
 
 void CPlayer::ResolveHit(uint16_t serial, const CVector& position, int32_t vehicleId) {
     int index = FindHitRecord(serial);
-    if (!IsSpawned() || index < 0 || !IsFinite(position)) {
+    if (!IsSpawned() || index < 0) {
         return;
     }
     uint8_t type = GetHitExplosionType(GetBaseWeapon(m_HitRecords.GetWeapon(index)));
+    // Every report of a live record uses it up, one that explodes nothing
+    // too: a position that is not finite explodes nowhere.
     m_HitRecords.Free(index);
+    if (!IsFinite(position)) {
+        return;
+    }
     // A hit on a vehicle explodes at the vehicle, the position being an
     // offset from it, and only when the reporter streams that vehicle.
     if (vehicleId != 0) {

@@ -4,6 +4,8 @@
 // put in the spawned state through the test server's seam.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include "platform/ticks.h"
@@ -132,6 +134,64 @@ TEST(ObjectTickWrapTest, MoveAcrossTheWrapFinishesOnTime) {
         EXPECT_EQ(x, 100.0f);
     }
     PlatformSetTickSourceForTest(nullptr);
+}
+
+// An object at (0, 0, 10) read at ticks the test sets, frame by frame.
+class ObjectGlideTest : public testing::Test {
+protected:
+    ObjectGlideTest() {
+        g_nFakeTick = 1000;
+        PlatformSetTickSourceForTest(FakeTick);
+        m_pServer = std::make_unique<PlayerServer>();
+        m_pServer->Server()->Process();
+        m_nId = Table()->CreateObject(100, 0, 0.0f, 0.0f, 10.0f, 255);
+    }
+    ~ObjectGlideTest() override {
+        m_pServer.reset();
+        PlatformSetTickSourceForTest(nullptr);
+    }
+    void FrameAt(uint32_t tick) {
+        g_nFakeTick = tick;
+        m_pServer->Server()->Process();
+    }
+    float X() {
+        float x = 0;
+        Table()->GetObjectPosition(m_nId, &x, nullptr, nullptr);
+        return x;
+    }
+
+    std::unique_ptr<PlayerServer> m_pServer;
+    int32_t m_nId = -1;
+};
+
+// An offset given during a move adds to that move's target, and the new
+// move starts where the object is then, not where it was last worked out.
+TEST_F(ObjectGlideTest, AnOffsetDuringAMoveStartsFromWhereTheObjectIs) {
+    ASSERT_EQ(Table()->MoveObjectTo(m_nId, 100.0f, 0.0f, 10.0f, 1000), 1);
+    FrameAt(1250);  // a quarter of the way, not yet worked out: x 25
+    ASSERT_EQ(Table()->MoveObjectBy(m_nId, 10.0f, 0.0f, 0.0f, 1000), 1);
+    FrameAt(1750);
+    EXPECT_FLOAT_EQ(X(), 67.5f) << "halfway from 25 to 110";
+    FrameAt(2250);
+    EXPECT_EQ(X(), 110.0f);
+}
+
+// Halfway through a timed quarter turn about z a reader gets the eighth
+// turn, not the target.
+TEST_F(ObjectGlideTest, ARotationReadHalfwayThroughATurnIsBetweenItsEnds) {
+    const float half = std::sqrt(0.5f);
+    ASSERT_EQ(Table()->RotateObjectTo(m_nId, 0.0f, 0.0f, half, half, 1000), 1);
+    FrameAt(1500);
+    float x = 1, y = 1, z = 0, w = 0;
+    Table()->GetObjectRotation(m_nId, &x, &y, &z, &w);
+    EXPECT_NEAR(x, 0.0f, 1e-6f);
+    EXPECT_NEAR(y, 0.0f, 1e-6f);
+    EXPECT_NEAR(z, 0.38268343f, 1e-5f);  // sin 22.5 degrees
+    EXPECT_NEAR(w, 0.92387953f, 1e-5f);
+    FrameAt(2000);
+    Table()->GetObjectRotation(m_nId, &x, &y, &z, &w);
+    EXPECT_EQ(z, half);
+    EXPECT_EQ(w, half);
 }
 
 TEST_F(WorldEntitiesTest, ShotsAndTouchesCountOnlyFromPlayersWhoStreamTheObject) {

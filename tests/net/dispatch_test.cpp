@@ -3,6 +3,8 @@
 // each join state of the sender's slot, on a real server object.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -221,53 +223,103 @@ struct DispatchCase {
     int nSlot;
     uint8_t state;  // the sender slot's join state before the message
     Outcome outcome;
-    int nHandlerId;      // HANDLED: whose handler ran
-    const char* szLine;  // KICKED: the guard's line
+    int nHandlerId;    // HANDLED: whose handler ran
+    std::string line;  // KICKED: the guard's line
 };
 
-const char* const kNoRecord = "Kicking player ID 3, no record of such connection ID exists.";
-const char* const kNotJoined =
-    "Kicking player ID 3, tried to send a non-join packet when not yet joined.";
-const char* const kJoinNoRecord =
-    "Kicking player ID 3, no record of such connection ID exists (when processing join packet).";
-const char* const kJoinAgain =
-    "Kicking player ID 3, tried to send join packet when already joined.";
-
-const DispatchCase kDispatchCases[] = {
-    // Guard 2: joined slots only.
-    {161, 3, JOIN_STATE_NONE, KICKED, 0, kNoRecord},
-    {161, 3, JOIN_STATE_CONNECTED, KICKED, 0, kNotJoined},
-    {161, 3, JOIN_STATE_JOINED, HANDLED, 161, nullptr},
-    {147, 3, JOIN_STATE_CONNECTED, KICKED, 0, kNotJoined},
-    {153, 3, JOIN_STATE_NONE, KICKED, 0, kNoRecord},
-    {184, 3, JOIN_STATE_JOINED, HANDLED, 184, nullptr},
-    {187, 3, JOIN_STATE_CONNECTED, KICKED, 0, kNotJoined},
-    {161, -1, JOIN_STATE_NONE, KICKED, 0,
-     "Kicking player ID -1, no record of such connection ID exists."},
-    // Guard 1: the join request, only from a slot awaiting it.
-    {152, 3, JOIN_STATE_NONE, KICKED, 0, kJoinNoRecord},
-    {152, 3, JOIN_STATE_CONNECTED, HANDLED, 152, nullptr},
-    {152, 3, JOIN_STATE_JOINED, KICKED, 0, kJoinAgain},
-    // No guard.
-    {185, 3, JOIN_STATE_NONE, HANDLED, 185, nullptr},
-    {185, 3, JOIN_STATE_CONNECTED, HANDLED, 185, nullptr},
-    {185, 3, JOIN_STATE_JOINED, HANDLED, 185, nullptr},
-    // The transport's connection events reach the connection handlers.
-    {19, 3, JOIN_STATE_NONE, HANDLED, 146, nullptr},
-    {21, 3, JOIN_STATE_JOINED, HANDLED, 145, nullptr},
-    {22, 3, JOIN_STATE_CONNECTED, HANDLED, 145, nullptr},
-    // Internal ids never come from the wire.
-    {145, 3, JOIN_STATE_JOINED, DROPPED, 0, nullptr},
-    {146, 3, JOIN_STATE_CONNECTED, DROPPED, 0, nullptr},
-    {256, 3, JOIN_STATE_JOINED, DROPPED, 0, nullptr},
-    {256, 3, JOIN_STATE_NONE, DROPPED, 0, nullptr},
-    // Ids without a row, the transport's own among them.
-    {40, 3, JOIN_STATE_JOINED, DROPPED, 0, nullptr},
-    {144, 3, JOIN_STATE_CONNECTED, DROPPED, 0, nullptr},
-    {188, 3, JOIN_STATE_JOINED, DROPPED, 0, nullptr},
-    {255, 3, JOIN_STATE_NONE, DROPPED, 0, nullptr},
-    {300, 3, JOIN_STATE_CONNECTED, DROPPED, 0, nullptr},
+// Who may send a client message: the guard column of the client catalogue.
+enum Sender {
+    JOINED,    // guard 2
+    AWAITING,  // guard 1: only a connection that has not joined yet
+    ANYONE,    // no guard
+    INTERNAL,  // raised by the server itself, never taken from the wire
 };
+
+// Every row of the client catalogue, written out here rather than read
+// from it.
+const struct {
+    int nId;
+    Sender sender;
+} kClientRows[] = {
+    {145, INTERNAL}, {146, INTERNAL}, {147, JOINED}, {148, JOINED}, {149, JOINED}, {150, JOINED},
+    {151, JOINED},   {152, AWAITING}, {153, JOINED}, {154, JOINED}, {155, JOINED}, {156, JOINED},
+    {157, JOINED},   {158, JOINED},   {159, JOINED}, {160, JOINED}, {161, JOINED}, {162, JOINED},
+    {163, JOINED},   {164, JOINED},   {165, JOINED}, {166, JOINED}, {167, JOINED}, {168, JOINED},
+    {169, JOINED},   {170, JOINED},   {171, JOINED}, {172, JOINED}, {173, JOINED}, {174, JOINED},
+    {175, JOINED},   {176, JOINED},   {177, JOINED}, {178, JOINED}, {179, JOINED}, {180, JOINED},
+    {181, JOINED},   {182, JOINED},   {183, JOINED}, {184, JOINED}, {185, ANYONE}, {186, JOINED},
+    {187, JOINED},   {256, INTERNAL},
+};
+
+// The guards' rule for each sender: slot 3 in join state 0, 1 and 2, and a
+// sender without a slot (-1), whose join state reads 0. A line's %d is the
+// slot.
+struct Verdict {
+    Outcome outcome;
+    const char* szLine;
+};
+const Verdict kPass = {HANDLED, nullptr};
+const Verdict kSilent = {DROPPED, nullptr};
+const Verdict kNoRecord = {KICKED, "Kicking player ID %d, no record of such connection ID exists."};
+const Verdict kNotJoined = {
+    KICKED, "Kicking player ID %d, tried to send a non-join packet when not yet joined."};
+const Verdict kJoinNoRecord = {
+    KICKED,
+    "Kicking player ID %d, no record of such connection ID exists (when processing join packet)."};
+const Verdict kJoinAgain = {KICKED,
+                            "Kicking player ID %d, tried to send join packet when already joined."};
+
+struct SenderCondition {
+    int nSlot;
+    uint8_t state;
+};
+const SenderCondition kConditions[] = {
+    {3, JOIN_STATE_NONE}, {3, JOIN_STATE_CONNECTED}, {3, JOIN_STATE_JOINED}, {-1, JOIN_STATE_NONE}};
+
+// [sender][condition], the conditions in the order above.
+const Verdict kVerdicts[4][4] = {
+    /* JOINED   */ {kNoRecord, kNotJoined, kPass, kNoRecord},
+    /* AWAITING */ {kJoinNoRecord, kPass, kJoinAgain, kJoinNoRecord},
+    /* ANYONE   */ {kPass, kPass, kPass, kPass},
+    /* INTERNAL */ {kSilent, kSilent, kSilent, kSilent},
+};
+
+std::string LineOf(const char* format, int slot) {
+    if (format == nullptr) {
+        return "";
+    }
+    char line[160];
+    snprintf(line, sizeof(line), format, slot);
+    return line;
+}
+
+// Every catalogue row from every kind of sender, then the ids that are no
+// catalogue row.
+std::vector<DispatchCase> DispatchCases() {
+    std::vector<DispatchCase> cases;
+    for (const auto& row : kClientRows) {
+        for (int i = 0; i < 4; i++) {
+            const SenderCondition& sender = kConditions[i];
+            const Verdict& verdict = kVerdicts[row.sender][i];
+            cases.push_back({row.nId, sender.nSlot, sender.state, verdict.outcome, row.nId,
+                             LineOf(verdict.szLine, sender.nSlot)});
+        }
+    }
+    const DispatchCase others[] = {
+        // The transport's connection events reach the connection handlers.
+        {19, 3, JOIN_STATE_NONE, HANDLED, 146, ""},
+        {21, 3, JOIN_STATE_JOINED, HANDLED, 145, ""},
+        {22, 3, JOIN_STATE_CONNECTED, HANDLED, 145, ""},
+        // Ids without a row, the transport's own among them.
+        {40, 3, JOIN_STATE_JOINED, DROPPED, 0, ""},
+        {144, 3, JOIN_STATE_CONNECTED, DROPPED, 0, ""},
+        {188, 3, JOIN_STATE_JOINED, DROPPED, 0, ""},
+        {255, 3, JOIN_STATE_NONE, DROPPED, 0, ""},
+        {300, 3, JOIN_STATE_CONNECTED, DROPPED, 0, ""},
+    };
+    cases.insert(cases.end(), std::begin(others), std::end(others));
+    return cases;
+}
 
 class ServerDispatchTest : public ::testing::TestWithParam<DispatchCase> {
 protected:
@@ -312,7 +364,7 @@ TEST_P(ServerDispatchTest, GuardsAndInternalIds) {
             break;
         case KICKED:
             EXPECT_TRUE(g_aCalls.empty());
-            EXPECT_EQ(log, std::string(c.szLine) + "\n");
+            EXPECT_EQ(log, c.line + "\n");
             EXPECT_EQ(g_pServer->GetJoinState(c.nSlot), JOIN_STATE_NONE);
             break;
         case DROPPED:
@@ -329,7 +381,7 @@ std::string CaseName(const testing::TestParamInfo<DispatchCase>& info) {
     return "Id" + std::to_string(info.param.nId) + slot + states[info.param.state];
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKindOfId, ServerDispatchTest, testing::ValuesIn(kDispatchCases),
+INSTANTIATE_TEST_SUITE_P(EveryKindOfId, ServerDispatchTest, testing::ValuesIn(DispatchCases()),
                          CaseName);
 
 // A short payload is no reason to drop: the join handler reads the missing

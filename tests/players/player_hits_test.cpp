@@ -154,12 +154,25 @@ TEST_F(PlayerHitsTest, AHitExplodesForThePlayersAroundOnceAndClampsItsPosition) 
     EXPECT_TRUE(Hit(0, serial, CVector(1500, 100, 12)).empty());  // freed
 }
 
-TEST_F(PlayerHitsTest, NonFiniteHitsAreIgnoredAndVehicleHitsFreeTheRecord) {
+// A hit that explodes nothing still uses its record up: a later report of
+// the same serial finds none. (A position that was not finite left the
+// record live, to explode at a second report.)
+TEST_F(PlayerHitsTest, RefusedHitsExplodeNothingAndFreeTheRecord) {
+    const struct {
+        const char* label;
+        CVector at;
+        uint16_t vehicleId;
+    } cases[] = {
+        {"position not finite", CVector(100, kNaN, 10), 0},
+        {"vehicle 7, not streamed for the reporter", CVector(100, 100, 10), 7},
+    };
     Spawned(0, 100, 100);
-    int serial = Launch(0, CVector(100, 100, 10));
-    EXPECT_TRUE(Hit(0, serial, CVector(100, kNaN, 10)).empty());
-    EXPECT_TRUE(Hit(0, serial, CVector(100, 100, 10), 7).empty());
-    EXPECT_TRUE(Hit(0, serial, CVector(100, 100, 10)).empty());
+    for (const auto& c : cases) {
+        int serial = Launch(0, CVector(100, 100, 10));
+        ASSERT_GE(serial, 0) << c.label;
+        EXPECT_TRUE(Hit(0, serial, c.at, c.vehicleId).empty()) << c.label;
+        EXPECT_TRUE(Hit(0, serial, CVector(100, 100, 10)).empty()) << c.label << ": freed";
+    }
 }
 
 // A hit naming a vehicle the reporter streams explodes at that vehicle, its

@@ -133,7 +133,15 @@ TEST_F(PlayerLifeTest, ClassRequestsWalkTheClassesBothWays) {
         PayloadReader byte1(byte1Bytes);
         byte1.U8();
         EXPECT_EQ(byte1.U8(), 110 + step.shown);
-        EXPECT_EQ(bot.Count(kWeapon), 1);
+        // Each class's weapon is set, not given: paging back and forth does
+        // not pile its rounds up (weapon 31 sits in slot 7).
+        ASSERT_EQ(bot.Count(kWeapon), 1);
+        Bytes weaponBytes = bot.All(kWeapon)[0].payload;
+        PayloadReader weapon(weaponBytes);
+        weapon.U32();
+        EXPECT_EQ(weapon.U8(), 31);
+        EXPECT_EQ(weapon.U16(), 250) << int(step.byte);
+        EXPECT_EQ(player->GetAmmoAtSlot(7), 250) << int(step.byte);
     }
     EXPECT_EQ(player->GetClassIndex(), 0);
 }
@@ -234,6 +242,28 @@ TEST_F(PlayerLifeTest, ASpawnDoneWithoutAGrantDoesNothing) {
     EXPECT_FALSE(player->IsSpawned());
 }
 
+// A grant is good for one spawn: a repeated spawn message, right away or
+// after a death, spawns nobody without a new granted request.
+TEST_F(PlayerLifeTest, ASpawnUsesItsGrantUp) {
+    Bot bot;
+    CPlayer* player = Join(&bot, "Once");
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(Spawn(&bot));
+    g_HookCalls.clear();
+    bot.Send(kSpawnDone);
+    bot.Send(kSpawnDone);
+    m_Server.RunFrames({&bot}, kQuietMs);
+    EXPECT_TRUE(CallsOf(kEventSpawn).empty()) << "again while spawned";
+
+    bot.Send(kDeathReport, {0, NO_KILLER, 0});
+    ASSERT_TRUE(Until(&bot, kPlayerDied));
+    g_HookCalls.clear();
+    bot.Send(kSpawnDone);
+    m_Server.RunFrames({&bot}, kQuietMs);
+    EXPECT_TRUE(CallsOf(kEventSpawn).empty()) << "again after a death";
+    EXPECT_FALSE(player->IsSpawned());
+}
+
 TEST_F(PlayerLifeTest, ARefusedSpawnRequestGetsOnlyTheReply) {
     Bot bot;
     ASSERT_NE(Join(&bot, "Refused"), nullptr);
@@ -319,12 +349,14 @@ TEST_F(PlayerLifeTest, AForcedReturnToClassSelectionUnspawnsAndResetsTheState) {
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(Spawn(&bot));
     g_pPluginFuncs->SetPlayerHealth(player->GetId(), 20.0f);
+    g_pPluginFuncs->SetPlayerArmour(player->GetId(), 60.0f);
     bot.ClearMessages();
     EXPECT_EQ(g_pPluginFuncs->ForceAllPlayersClassSelection(), 1);
     ASSERT_TRUE(Until(&bot, kForceUnspawn));
     EXPECT_FALSE(player->IsSpawned());
     EXPECT_EQ(player->GetState(), PLAYER_STATE_NOT_SPAWNED);
     EXPECT_EQ(player->GetHealth(), 100);
+    EXPECT_EQ(player->GetArmour(), 0);
     EXPECT_EQ(player->GetWeaponAtSlot(3), 0);
     EXPECT_TRUE(player->IsCameraSet());
     // Dead already as far as the server knows: a death report changes nothing.

@@ -212,9 +212,13 @@ TEST_F(SyncRelayTest, ShotsAreRelayedAtMostEvery500Ms) {
     r.U32();
     r.U32();
     EXPECT_EQ(r.F32(), 1550.0f);
-    m_Sync.Advance(201);
+    // More than 500 ms must have passed: 500 is not enough, 501 is.
+    m_Sync.Advance(200);
     m_pRunner->RelayShot(29, &from, &to);
-    EXPECT_EQ(m_Sync.Sends().Of(198).size(), 6u);
+    EXPECT_EQ(m_Sync.Sends().Of(198).size(), 3u) << "500 ms after the relayed shot";
+    m_Sync.Advance(1);
+    m_pRunner->RelayShot(29, &from, &to);
+    EXPECT_EQ(m_Sync.Sends().Of(198).size(), 6u) << "501 ms after the relayed shot";
 }
 
 TEST_F(SyncRelayTest, ByteRelaysReachTheViewersWithTheKey) {

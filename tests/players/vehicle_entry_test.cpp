@@ -244,6 +244,32 @@ TEST_F(VehicleEntryTest, RequestWhileSeatedLeavesTheOldVehicleEvenWhenRefused) {
     EXPECT_EQ(kNoVehiclePlayer, m_pVehicle->GetDriver());
 }
 
+// A death takes the player out of its seat before the plugins hear of it:
+// the exit event comes first, and in the death event the seat is free.
+TEST_F(VehicleEntryTest, ADeathWhileSeatedLeavesTheVehicleFirst) {
+    ASSERT_EQ(0, m_pPlayer->RequestEnterVehicle(1, 15, 1, 18, false));
+    ASSERT_TRUE(m_pPlayer->ConfirmDriverSeat(m_pVehicle));
+    uint8_t driverAtDeath = 0;
+    g_HookHandler = [this, &driverAtDeath](const HookCall& call) {
+        if (call.event == kEventDeath) {
+            driverAtDeath = m_pVehicle->GetDriver();
+        }
+        return 1;
+    };
+    g_HookCalls.clear();
+    m_pPlayer->OnDeath(NO_KILLER, 0, 0);
+    std::vector<int32_t> order;
+    for (const HookCall& call : g_HookCalls) {
+        if (call.event == kEventExitVehicle || call.event == kEventDeath) {
+            order.push_back(call.event);
+        }
+    }
+    EXPECT_EQ(std::vector<int32_t>({kEventExitVehicle, kEventDeath}), order);
+    EXPECT_EQ(kNoVehiclePlayer, driverAtDeath);
+    EXPECT_EQ(VEHICLE_SEAT_EMPTY, m_pVehicle->GetDriverSeatState());
+    EXPECT_EQ(0, m_pPlayer->GetVehicleId());
+}
+
 TEST_F(VehicleEntryTest, PutInVehicleNeedsMakeRoomForATakenDriverSeat) {
     ASSERT_EQ(0, m_pViewer->RequestEnterVehicle(1, 15, 1, 18, false));
     ASSERT_TRUE(m_pViewer->ConfirmDriverSeat(m_pVehicle));

@@ -176,6 +176,29 @@ TEST_F(SeatHandlersTest, WreckRespawnsAndOldRecordsAreIgnored) {
     EXPECT_EQ(7.0f, m_pCar->GetPosition()->x);
 }
 
+// A damage word that a plugin set holds against the syncer's records for
+// 2000 ms: a record 1500 ms later moves the car and leaves the word, one
+// 2500 ms later sets it.
+TEST_F(SeatHandlersTest, APluginsDamageWordOutlastsRecordsForTwoSeconds) {
+    m_World.Streamer()->FindVehicleSyncer(m_pCar);
+    ASSERT_EQ(m_pDriver->GetId(), m_pCar->GetSyncer());
+    SeatWorld::s_nTick = 1000;
+    m_World.Slots()->SetVehicleDamageWord(1, 0x05);
+    VehicleSyncRecord record = SeatWorld::VehicleAt(7.0f, 0.0f);
+    record.nDamage = 0x99;
+    SeatWorld::s_nTick = 2500;
+    m_DriverBot.Send(kUnoccupiedSync, UnoccupiedSyncPayload(1, 0, record));
+    Run(100);
+    EXPECT_EQ(7.0f, m_pCar->GetPosition()->x);
+    EXPECT_EQ(0x05u, m_pCar->GetDamage());
+    record.afPosition[0] = 8.0f;
+    SeatWorld::s_nTick = 3500;
+    m_DriverBot.Send(kUnoccupiedSync, UnoccupiedSyncPayload(1, 0, record));
+    Run(100);
+    EXPECT_EQ(8.0f, m_pCar->GetPosition()->x);
+    EXPECT_EQ(0x99u, m_pCar->GetDamage());
+}
+
 // Any sync message ends the away state, the unoccupied vehicle's too.
 TEST_F(SeatHandlersTest, UnoccupiedRecordEndsTheAwayState) {
     SeatWorld::s_nTick = 10000;

@@ -123,6 +123,67 @@ TEST_F(SeatSyncTest, FirstPassengerRecordSeatsThePassenger) {
     EXPECT_EQ(PLAYER_STATE_PASSENGER, m_pPlayer->GetState());
 }
 
+// A passenger's seat does not take the vehicle from its seated driver: the
+// driver stays the syncer, and its records keep moving the car for the
+// viewers.
+TEST_F(SeatSyncTest, APassengerBoardingBesideADriverLeavesTheDriverSyncing) {
+    ASSERT_EQ(0, m_pPlayer->RequestEnterVehicle(1, 15, 1, 18, false));
+    DriverSyncRecord driver = SeatWorld::Driver(1, 80);
+    VehicleSyncRecord vehicle = SeatWorld::VehicleAt(1.0f, 0.0f);
+    m_pPlayer->ProcessDriverSync(&driver, &vehicle);
+    ASSERT_EQ(0, m_pVehicle->GetSyncer());
+    ASSERT_EQ(0, m_pViewer->RequestEnterVehicle(1, 16, 2, 17, false));
+    m_World.Sent().Clear();
+    PassengerSyncRecord passenger = {1, 60, 5, 2};
+    m_pViewer->ProcessPassengerSync(&passenger);
+    ASSERT_EQ(VEHICLE_ENTRY_SEATED, m_pViewer->GetVehicleState());
+    EXPECT_EQ(0, m_pVehicle->GetSyncer());
+    EXPECT_EQ(VEHICLE_SYNC_DRIVER, m_pVehicle->GetSyncKind());
+    EXPECT_TRUE(m_World.Sent().Of(kSyncTaken).empty());
+    EXPECT_TRUE(m_World.Sent().Of(kSyncGiven).empty());
+
+    vehicle = SeatWorld::VehicleAt(3.0f, 0.0f);
+    m_pPlayer->ProcessDriverSync(&driver, &vehicle);
+    EXPECT_EQ(3.0f, m_pVehicle->GetPosition()->x);
+    m_World.Frame(SeatWorld::s_nTick);
+    std::vector<RecordedSend> relays = m_World.SentTo(149, m_pViewer->GetId());
+    ASSERT_EQ(1u, relays.size());
+    // The vehicle record ends the relay; its first field, x, comes last.
+    std::vector<uint8_t> tail(relays[0].bytes.end() - 4, relays[0].bytes.end());
+    EXPECT_EQ(std::vector<uint8_t>({0x40, 0x40, 0x00, 0x00}), tail);  // 3.0f
+}
+
+struct DriverKeyCase {
+    bool playerFlag0040;
+    bool playerFlag0002;
+    bool worldFlag0040;
+    uint16_t storedKeys;
+};
+
+class DriverKeyTest : public SeatTest, public ::testing::WithParamInterface<DriverKeyCase> {};
+
+// A driver keeps key bit 0x0200 only while its flags 0x0040 and 0x0002 are
+// both set and the server's world flag 0x0040 is clear.
+TEST_P(DriverKeyTest, TheGuardedKeyBitFollowsThePlayerAndWorldFlags) {
+    const DriverKeyCase& c = GetParam();
+    m_pPlayer->SetFlag(0x0040, c.playerFlag0040);
+    m_pPlayer->SetFlag(0x0002, c.playerFlag0002);
+    m_World.Slots()->SetWorldFlag0040(c.worldFlag0040 ? 1 : 0);
+    ASSERT_EQ(0, m_pPlayer->RequestEnterVehicle(1, 15, 1, 18, false));
+    DriverSyncRecord driver = SeatWorld::Driver(1, 80);
+    driver.nKeys = 0x0201;
+    VehicleSyncRecord vehicle = SeatWorld::VehicleAt(1.0f, 0.0f);
+    m_pPlayer->ProcessDriverSync(&driver, &vehicle);
+    ASSERT_EQ(PLAYER_STATE_DRIVER, m_pPlayer->GetState());
+    EXPECT_EQ(c.storedKeys, m_pPlayer->GetKeys());
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, DriverKeyTest,
+                         ::testing::Values(DriverKeyCase{true, true, false, 0x0201},
+                                           DriverKeyCase{false, true, false, 0x0001},
+                                           DriverKeyCase{true, false, false, 0x0001},
+                                           DriverKeyCase{true, true, true, 0x0001}));
+
 enum PluginAct { EJECTS, DELETES };
 
 struct EnterEventCase {
