@@ -21,9 +21,8 @@ int SendPaced(Bot* sender, const std::vector<BotMessage>& messages, int perSecon
     Clock::time_point end = start + std::chrono::milliseconds(periodMs);
     long sent = 0;
     for (Clock::time_point now = start; now < end; now = Clock::now()) {
-        long elapsedUs =
-            static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(now - start)
-                                  .count());
+        long elapsedUs = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::microseconds>(now - start).count());
         // Due so far: the first message at once, then one every 1/perSecond s.
         long due = elapsedUs * perSecond / 1000000 + 1;
         for (; sent < due; sent++) {

@@ -43,7 +43,7 @@ constexpr float kSpawnX = -657.786f;
 constexpr float kSpawnY = 762.576f;
 
 // A flood: what the sender repeats, how fast and how long, and what the
-// viewer is sent for it.
+// viewer is sent for each round of it.
 struct Flood {
     const char* name;
     std::vector<BotMessage> messages;
@@ -51,6 +51,12 @@ struct Flood {
     int periodMs;
     int relayed;
 };
+
+// The rounds that went out whole or in part.
+int Rounds(const Flood& flood, int sent) {
+    int size = static_cast<int>(flood.messages.size());
+    return (sent + size - 1) / size;
+}
 
 class RelayFloodTest : public ::testing::Test {
 protected:
@@ -109,9 +115,7 @@ protected:
         return {sent, m_Viewer.Count(flood.relayed)};
     }
 
-    Bytes EnterCar() const {
-        return EnterRequestPayload(static_cast<uint16_t>(m_nCar), 15, 1, 18);
-    }
+    Bytes EnterCar() const { return EnterRequestPayload(static_cast<uint16_t>(m_nCar), 15, 1, 18); }
 
     ScriptServer m_Server;
     Bot m_Sender;
@@ -131,8 +135,7 @@ TEST_F(RelayFloodTest, AGamesPacePassesWholeAndAFloodOnlyItsBudget) {
         SCOPED_TRACE(flood.name);
         std::pair<int, int> counts = Run(flood);
         // An entry is a request and its abort; each request is told.
-        int expected = flood.messages.size() == 2 ? (counts.first + 1) / 2 : counts.first;
-        EXPECT_EQ(expected, counts.second);
+        EXPECT_EQ(Rounds(flood, counts.first), counts.second);
     }
     const Flood floods[] = {
         {"byte relay", {{kRelayA, {1, 2}}}, 10000, 3000, kRelayAOut},
