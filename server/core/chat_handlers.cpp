@@ -46,6 +46,17 @@ void WithSender(int slot, F&& f) {
     sender->Release();
 }
 
+// The same for a message that is passed on to other players: past the
+// sender's budget for its kind it is dropped whole, before any plugin sees
+// it, as if it had not come.
+template <class F>
+void WithBudgetedSender(int slot, RelayKind kind, F&& f) {
+    CPlayer* sender = PlayerIn(slot);
+    if (sender != nullptr && sender->TakeRelayBudget(kind)) {
+        WithSender(slot, f);
+    }
+}
+
 class PayloadStream {
 public:
     PayloadStream(const unsigned char* payload, unsigned int length)
@@ -77,7 +88,7 @@ void HandleChat(int slot, int, const unsigned char* payload, unsigned int length
     PayloadStream bs(payload, length);
     char text[kTextBufferSize];
     ReadText16(bs.Get(), text, sizeof(text));
-    WithSender(slot, [&](CPlayer* sender) { sender->SendChat(text); });
+    WithBudgetedSender(slot, RelayKind::Chat, [&](CPlayer* sender) { sender->SendChat(text); });
 }
 
 void HandlePrivateMessage(int slot, int, const unsigned char* payload, unsigned int length) {
@@ -86,7 +97,9 @@ void HandlePrivateMessage(int slot, int, const unsigned char* payload, unsigned 
     bs->Read(target);
     char text[kTextBufferSize];
     ReadText16(bs.Get(), text, sizeof(text));
-    WithSender(slot, [&](CPlayer* sender) { sender->SendPrivateMessage(PlayerIn(target), text); });
+    WithBudgetedSender(slot, RelayKind::PrivateMessage, [&](CPlayer* sender) {
+        sender->SendPrivateMessage(PlayerIn(target), text);
+    });
 }
 
 void HandleCommand(int slot, int, const unsigned char* payload, unsigned int length) {
@@ -106,8 +119,9 @@ void HandleProjectileLaunch(int slot, int, const unsigned char* payload, unsigne
     ReadBlock(bs.Get(), &origin);
     ReadBlock(bs.Get(), &vector);
     ReadBlock(bs.Get(), &block);
-    WithSender(slot,
-               [&](CPlayer* sender) { sender->OpenHitRecord(weapon, origin, vector, block); });
+    WithBudgetedSender(slot, RelayKind::ProjectileLaunch, [&](CPlayer* sender) {
+        sender->OpenHitRecord(weapon, origin, vector, block);
+    });
 }
 
 void HandleProjectileHit(int slot, int, const unsigned char* payload, unsigned int length) {

@@ -173,6 +173,10 @@ void ServerCreateExplosion(uint32_t world, uint32_t type, float x, float y, floa
     }
 }
 
+CLineLimiter* ServerLineLimiter() {
+    return g_pServer != nullptr ? g_pServer->GetLineLimiter() : nullptr;
+}
+
 const PlayerServerHooks g_PlayerServerHooks = {
     &ServerTickTime,
     &ServerKickPlayer,
@@ -187,6 +191,7 @@ const PlayerServerHooks g_PlayerServerHooks = {
     &ServerCreateExplosion,
     &ServerWorldFlag,
     &ServerCreateVehicleExplosion,
+    &ServerLineLimiter,
 };
 
 // The query responder's snapshot: the server's texts and limits, then the

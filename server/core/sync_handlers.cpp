@@ -129,7 +129,9 @@ void HandlePlayerRelayA(int playerIndex, int /*messageId*/, const unsigned char*
         uint8_t b = 0;
         ReadField(bs, &a);
         ReadField(bs, &b);
-        WithLocked(player, [&](CPlayer* p) { p->Relay168(a, b); });
+        if (player->TakeRelayBudget(RelayKind::PlayerRelayA)) {
+            WithLocked(player, [&](CPlayer* p) { p->Relay168(a, b); });
+        }
     });
 }
 
@@ -142,7 +144,9 @@ void HandlePlayerRelayB(int playerIndex, int /*messageId*/, const unsigned char*
         ReadField(bs, &a);
         ReadField(bs, &b);
         ReadField(bs, &c);
-        WithLocked(player, [&](CPlayer* p) { p->Relay169(a, b, c); });
+        if (player->TakeRelayBudget(RelayKind::PlayerRelayB)) {
+            WithLocked(player, [&](CPlayer* p) { p->Relay169(a, b, c); });
+        }
     });
 }
 
@@ -155,7 +159,9 @@ void HandlePlayerRelayC(int playerIndex, int /*messageId*/, const unsigned char*
         ReadField(bs, &a);
         ReadField(bs, &b);
         ReadField(bs, &c);
-        player->Relay172(a, b, c);
+        if (player->TakeRelayBudget(RelayKind::PlayerRelayC)) {
+            player->Relay172(a, b, c);
+        }
     });
 }
 

@@ -60,7 +60,8 @@ void HandleEnterVehicleRequest(int slot, int /*id*/, const unsigned char* payloa
                                unsigned int length) {
     CPlayerPool* pool = g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
     CPlayer* player = pool != nullptr ? pool->Get(slot) : nullptr;
-    if (player == nullptr) {
+    // A granted entry is told to every viewer of the player.
+    if (player == nullptr || !player->TakeRelayBudget(RelayKind::EnterVehicleRequest)) {
         return;
     }
     RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);

@@ -52,21 +52,35 @@ void HandleVehicleExploded(int playerIndex, int /*messageId*/, const unsigned ch
     }
 }
 
-// Only the vehicle's syncer may report the bit.
+// A report whose outcome others are sent, within the sender's budget for
+// its message.
+bool ReadBudgetedReport(int playerIndex, int messageId, const unsigned char* payload,
+                        unsigned int length, VehicleReport* report) {
+    if (!ReadReport(playerIndex, payload, length, report)) {
+        return false;
+    }
+    const VehiclePlayerHooks* players = g_pHandlerPool->GetPlayerHooks();
+    return players == nullptr || players->pfnTakeRelayBudget == nullptr ||
+           players->pfnTakeRelayBudget(report->pSender, messageId);
+}
+
+// Only the vehicle's syncer may report the bit; a change goes to the
+// vehicle's viewers.
 void HandleVehicleFlag8Report(int playerIndex, int /*messageId*/, const unsigned char* payload,
                               unsigned int length) {
     VehicleReport report;
-    if (ReadReport(playerIndex, payload, length, &report) &&
+    if (ReadBudgetedReport(playerIndex, kVehicleFlag8ReportId, payload, length, &report) &&
         report.pVehicle->GetSyncer() == playerIndex) {
         report.pVehicle->SetFlag8(report.nValue != 0);
     }
 }
 
-// The vehicle tests that the sender sits in it and syncs it.
+// The vehicle tests that the sender sits in it and syncs it; a change goes
+// to its other occupants.
 void HandleVehicleChannelChange(int playerIndex, int /*messageId*/, const unsigned char* payload,
                                 unsigned int length) {
     VehicleReport report;
-    if (ReadReport(playerIndex, payload, length, &report)) {
+    if (ReadBudgetedReport(playerIndex, kVehicleChannelChangeId, payload, length, &report)) {
         report.pVehicle->SetChannel(report.nValue, report.pSender);
     }
 }

@@ -17,4 +17,8 @@ struct VehiclePlayerHooks {
     // Sent its own position, then out of the vehicle with the exit event:
     // plugin code runs, and any player or entity may be gone afterwards.
     void (*pfnEject)(CPlayer* pPlayer);
+    // Whether one more of the player's client messages of that id, whose
+    // outcome its other viewers or occupants are sent, fits the player's
+    // budget for it; a message past it is dropped whole.
+    bool (*pfnTakeRelayBudget)(CPlayer* pPlayer, int32_t nMessageId);
 };

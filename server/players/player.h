@@ -16,6 +16,7 @@
 #include "server/players/player_pool.h"
 #include "server/players/sync_sequence.h"
 #include "server/players/player_weapons.h"
+#include "server/players/relay_budget.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
 #include "server/streaming/sector_grid.h"
@@ -293,6 +294,10 @@ public:
     // Relayed as message 164.
     void Relay172(uint8_t a, uint8_t b, uint8_t c);
     void SendPair167(uint8_t a, uint8_t b);
+    // Whether one more client message of the kind may be passed on now; a
+    // message past the budget is dropped whole, and the drop is logged as
+    // the server's line limiter allows.
+    bool TakeRelayBudget(RelayKind kind);
 
     // Chat, private messages and commands; each goes through the plugins
     // first. A null recipient gets the sender a notice.
@@ -497,4 +502,10 @@ private:
     uint8_t m_nPassengerSeat = NO_PASSENGER_SEAT;
     uint8_t m_bEntryGranted = 0;
     uint32_t m_nGrantDeadline = 0;
+    // The last reset for a seat that did not hold: where it started and
+    // where it put the player.
+    uint8_t m_bSeatReset = 0;
+    CVector m_vSeatResetFrom;
+    CVector m_vSeatResetTo;
+    CRelayBudget m_RelayBudget;
 };

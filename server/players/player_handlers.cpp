@@ -56,6 +56,16 @@ void WithLockedSender(int playerIndex, Fn operation) {
     player->Release();
 }
 
+// The same for a message whose outcome other players are sent: past the
+// sender's budget for its kind it is dropped whole.
+template <class Fn>
+void WithBudgetedSender(int playerIndex, RelayKind kind, Fn operation) {
+    CPlayer* player = Sender(playerIndex);
+    if (player != nullptr && player->TakeRelayBudget(kind)) {
+        WithLockedSender(playerIndex, operation);
+    }
+}
+
 void HandleClientFlagSet(int playerIndex, int, const unsigned char*, unsigned int) {
     if (CPlayer* player = Sender(playerIndex)) {
         player->SetClientFlag(true);
@@ -77,8 +87,9 @@ int32_t ClassDirection(uint8_t value) {
 
 void HandleClassRequest(int playerIndex, int, const unsigned char* payload, unsigned int length) {
     uint8_t value = PayloadFields(payload, length).Next<uint8_t>();
-    WithLockedSender(playerIndex,
-                     [&](CPlayer* player) { player->RequestClass(ClassDirection(value)); });
+    // A class shown sends its colour to every connection.
+    WithBudgetedSender(playerIndex, RelayKind::ClassRequest,
+                       [&](CPlayer* player) { player->RequestClass(ClassDirection(value)); });
 }
 
 void HandleSpawnRequest(int playerIndex, int, const unsigned char*, unsigned int) {
@@ -94,8 +105,9 @@ void HandleDeathReport(int playerIndex, int, const unsigned char* payload, unsig
     uint8_t reason = fields.Next<uint8_t>();
     uint8_t killer = fields.Next<uint8_t>();
     uint8_t bodyPart = fields.Next<uint8_t>();
-    WithLockedSender(playerIndex,
-                     [&](CPlayer* player) { player->OnDeath(killer, reason, bodyPart); });
+    // A death is announced to every connection.
+    WithBudgetedSender(playerIndex, RelayKind::DeathReport,
+                       [&](CPlayer* player) { player->OnDeath(killer, reason, bodyPart); });
 }
 
 void HandleWeaponDropped(int playerIndex, int, const unsigned char* payload, unsigned int length) {

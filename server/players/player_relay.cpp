@@ -1,14 +1,18 @@
 // The player's per-frame pass and what it relays: the last accepted sync
 // record to every viewer once per frame, the far players' positions every
-// 1500 ms, the away state, and the shot and byte relays of its client.
+// 1500 ms, the away state, the shot and byte relays of its client, and the
+// budget of what its client has passed on.
+#include "base/line_limiter.h"
 #include "base/position_clamp.h"
 #include "server/entities/weapon_table.h"
 #include "server/net/outgoing_message.h"
 #include "server/net/wire.h"
 #include "server/players/far_position_entry.h"
 #include "server/players/player.h"
+#include "server/players/player_server_hooks.h"
 #include "server/players/stand_base.h"
 #include "server/players/sync_records.h"
+#include "server/plugins/plugin_calls.h"
 #include "server/plugins/plugin_manager.h"
 #include "server/streaming/streamer.h"
 
@@ -220,4 +224,19 @@ void CPlayer::SendPair167(uint8_t a, uint8_t b) {
     if (!IsMarkedForDeletion()) {
         RelayWithKey(ServerMessage::PlayerBytePair, true, a, b);
     }
+}
+
+bool CPlayer::TakeRelayBudget(RelayKind kind) {
+    uint32_t now = Now();
+    if (m_RelayBudget.Take(kind, now)) {
+        return true;
+    }
+    const PlayerServerHooks* server = Server();
+    CLineLimiter* limiter = server != nullptr && server->pfnGetLineLimiter != nullptr
+                                ? server->pfnGetLineLimiter()
+                                : nullptr;
+    CallLogMessageFrom(limiter, m_nId, LimitedLine::RelayDropped, now,
+                       "Dropping relayed message %d from player %d: over its budget.",
+                       GetRelayAllowance(kind).nMessageId, m_nId);
+    return false;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class CLineLimiter;
 class CObject;
 class CPlayer;
 class CVehicle;
@@ -44,4 +45,7 @@ struct PlayerServerHooks {
     // around it.
     void (*pfnCreateVehicleExplosion)(CVehicle* pVehicle, uint32_t nType, float fDx, float fDy,
                                       float fDz, CPlayer* pResponsible);
+    // The server's bound on the lines that each client's messages cause;
+    // null writes every line.
+    CLineLimiter* (*pfnGetLineLimiter)();
 };

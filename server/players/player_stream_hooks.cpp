@@ -75,10 +75,17 @@ void Eject(CPlayer* player) {
     player->LeaveVehicle(true);
 }
 
+// A message id without a budget of its own passes.
+bool TakeRelayBudget(CPlayer* player, int32_t messageId) {
+    RelayKind kind;
+    return !FindRelayKind(messageId, &kind) || player->TakeRelayBudget(kind);
+}
+
 const VehiclePlayerHooks g_VehiclePlayerHooks = {
     &PushSpeedSample,
     &IsStandingOn,
     &Eject,
+    &TakeRelayBudget,
 };
 
 const StreamPlayerHooks g_PlayerStreamHooks = {

@@ -43,6 +43,10 @@ bool IsFreePoint(const CVehicle* vehicle, uint8_t point) {
     return vehicle->GetEntryClaimState(point) == ENTRY_POINT_FREE;
 }
 
+bool IsSamePoint(const CVector& a, const CVector& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
 }  // namespace
 
 // What a granted request takes: the seat (kDriverSeat or a passenger seat),
@@ -401,10 +405,20 @@ bool CPlayer::IsSeatedIn(const CVehicle* vehicle) const {
 }
 
 // A seat that does not hold: on foot, then the position resent zOffset
-// higher still.
+// higher still. A client may keep sending records for a seat it does not
+// hold; while the player is still where the last such reset put it, the
+// next reset starts again from where that one started, so that each record
+// puts the player back at the same height instead of ever higher.
 void CPlayer::FailSeat(float zOffset) {
+    if (m_bSeatReset != 0 && IsSamePoint(m_vPosition, m_vSeatResetTo)) {
+        StorePosition(m_vSeatResetFrom.x, m_vSeatResetFrom.y, m_vSeatResetFrom.z);
+    }
+    CVector from = m_vPosition;
     ResetToOnFoot(zOffset);
     SetPosition(m_vPosition.x, m_vPosition.y, m_vPosition.z + zOffset, true);
+    m_vSeatResetFrom = from;
+    m_vSeatResetTo = m_vPosition;
+    m_bSeatReset = 1;
 }
 
 bool CPlayer::ConfirmDriverSeat(CVehicle* vehicle) {

@@ -53,8 +53,12 @@ bool IsStandingOn(CPlayer* player, uint16_t vehicleId) {
     return AsStandIn(player)->nStandingOn == vehicleId;
 }
 void EjectNobody(CPlayer*) {}
+bool NoBudget(CPlayer*, int32_t) {
+    return true;
+}
 
-const VehiclePlayerHooks kStandInVehicleHooks = {&CountSpeedSample, &IsStandingOn, &EjectNobody};
+const VehiclePlayerHooks kStandInVehicleHooks = {&CountSpeedSample, &IsStandingOn, &EjectNobody,
+                                                 &NoBudget};
 
 }  // namespace
 

@@ -90,6 +90,58 @@ TEST_P(UnseatedDriverRecordTest, StoresNothingAndPutsThePlayerOnFoot) {
 INSTANTIATE_TEST_SUITE_P(Records, UnseatedDriverRecordTest,
                          ::testing::Values(UnseatedCase{1, 2.0f}, UnseatedCase{999, 0.0f}));
 
+struct RepeatedResetCase {
+    bool passenger;  // a passenger removed from its seat, else a driver of no car of its own
+    float raise;     // above where the first reset started
+};
+
+class RepeatedSeatResetTest : public SeatTest,
+                              public ::testing::WithParamInterface<RepeatedResetCase> {};
+
+// A client that keeps sending records for a seat it does not hold is put
+// back on foot for each, at the same height as the first time, not ever
+// higher; once it stands elsewhere, the next reset starts from there.
+TEST_P(RepeatedSeatResetTest, EachFailedRecordResetsToTheSameHeight) {
+    const RepeatedResetCase& c = GetParam();
+    PassengerSyncRecord passenger = {1, 60, 5, 2};
+    DriverSyncRecord driver = SeatWorld::Driver(1, 80);
+    VehicleSyncRecord vehicle = SeatWorld::VehicleAt(0.0f, 0.0f);
+    auto sendRecord = [&] {
+        if (c.passenger) {
+            m_pPlayer->ProcessPassengerSync(&passenger);
+        } else {
+            m_pPlayer->ProcessDriverSync(&driver, &vehicle);
+        }
+    };
+    if (c.passenger) {
+        ASSERT_EQ(0, m_pPlayer->RequestEnterVehicle(1, 16, 2, 17, false));
+        m_pPlayer->ProcessPassengerSync(&passenger);
+        ASSERT_EQ(VEHICLE_ENTRY_SEATED, m_pPlayer->GetVehicleState());
+        ASSERT_EQ(1, m_World.Slots()->RemovePlayerFromVehicle(0));
+        // The seat was the vehicle's; the grant has run out.
+        SeatWorld::s_nTick += 3000;
+        m_World.Frame(SeatWorld::s_nTick);
+    }
+    CVector start = m_pPlayer->GetPositionCopy();
+    m_World.Sent().Clear();
+    constexpr int kRecords = 20;
+    for (int i = 0; i < kRecords; i++) {
+        sendRecord();
+        ASSERT_EQ(start.z + c.raise, m_pPlayer->GetPosition()->z) << "record " << i;
+        EXPECT_EQ(start.x, m_pPlayer->GetPosition()->x);
+    }
+    EXPECT_EQ(static_cast<size_t>(kRecords), m_World.SentTo(kPlayerPosition, 0).size());
+    EXPECT_EQ(PLAYER_STATE_ON_FOOT, m_pPlayer->GetState());
+    m_pPlayer->SetPosition(7.0f, 0.0f, 1.0f, false);
+    sendRecord();
+    EXPECT_EQ(7.0f, m_pPlayer->GetPosition()->x);
+    EXPECT_EQ(1.0f + c.raise, m_pPlayer->GetPosition()->z);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RepeatedSeatResetTest,
+                         ::testing::Values(RepeatedResetCase{false, 2.0f},
+                                           RepeatedResetCase{true, 4.0f}));
+
 TEST_F(SeatSyncTest, DuringAGrantOtherRecordsAreDroppedWithoutAReset) {
     CVehicle* other = m_World.AddVehicle(130, 3.0f, 0.0f);
     ASSERT_NE(other, nullptr);

@@ -1,0 +1,16 @@
+// Sends client messages at a set rate for a while: a client that floods the
+// server with one kind of message, or one at a game's own pace.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "tests/bot/bot.h"
+
+// Sends the messages in turn, perSecond of them a second in all, for
+// periodMs; answers how many went out. What the sender receives meanwhile
+// is taken in and dropped, so that a long flood does not pile it up;
+// meanwhile, when given, runs between the steps (to take in a watcher's
+// messages as they come).
+int SendPaced(Bot* sender, const std::vector<BotMessage>& messages, int perSecond, int periodMs,
+              const std::function<void()>& meanwhile = nullptr);
