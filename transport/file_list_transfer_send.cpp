@@ -423,7 +423,7 @@ void FileListTransfer::RunStep(const Step& step) {
         }
         auto job = std::find_if(m_aJobs.begin(), m_aJobs.end(),
                                 [&step](const PushJob& j) { return j.serial == step.serial; });
-        if (outflow != nullptr && job != m_aJobs.end() && !message.Empty()) {
+        if (outflow != nullptr && outflow->live && job != m_aJobs.end() && !message.Empty()) {
             alive = true;
             if (done) {
                 job->files.pop_front();
