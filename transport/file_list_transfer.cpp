@@ -87,11 +87,10 @@ void FileListTransfer::OnClosedConnection(const SystemAddress& address, RakNetGU
     bool dropped = DropJobsTo(address) > 0;
     {
         std::lock_guard<std::mutex> guard(m_JobsLock);
-        m_aOutflows.erase(std::remove_if(m_aOutflows.begin(), m_aOutflows.end(),
-                                         [&address](const Outflow& o) {
-                                             return o.recipient == address;
-                                         }),
-                          m_aOutflows.end());
+        m_aOutflows.erase(
+            std::remove_if(m_aOutflows.begin(), m_aOutflows.end(),
+                           [&address](const Outflow& o) { return o.recipient == address; }),
+            m_aOutflows.end());
     }
     if (dropped) {
         NotifyAborted(address);

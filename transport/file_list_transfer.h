@@ -223,11 +223,9 @@ private:
     static Message MakeHeader(unsigned short setId, unsigned int count, unsigned int total);
     static Message MakeWholeFile(unsigned short setId, const FileListNode& node,
                                  unsigned int index);
-    static Message MakeMessage(const BitStream& header, const char* data,
-                               unsigned int dataLength);
-    bool SendMessage(RakPeerInterface* peer, const Message& message,
-                     PacketPriority priority, PacketReliability reliability, char channel,
-                     SystemAddress recipient);
+    static Message MakeMessage(const BitStream& header, const char* data, unsigned int dataLength);
+    bool SendMessage(RakPeerInterface* peer, const Message& message, PacketPriority priority,
+                     PacketReliability reliability, char channel, SystemAddress recipient);
     PeerAnswer AskPeer(RakPeerInterface* peer, SystemAddress recipient, char channel,
                        uint64_t* bytes, uint64_t* connection);
     Outflow* FindOutflow(SystemAddress recipient, char channel);

@@ -54,9 +54,10 @@ int main(int argc, char** argv) {
         DownloadFloodResult r = flood.Run(phase);
         std::printf("%s for %d s: %ld requests, %ld of count 0\n", named.name, seconds,
                     r.flood.requests, r.flood.countZero);
-        std::printf("  resident kB: %ld at the start, %ld at the peak (+%ld over the first), %ld "
-                    "a second after\n",
-                    r.startKb, r.peakKb, r.peakKb - baseKb, r.endKb);
+        std::printf(
+            "  resident kB: %ld at the start, %ld at the peak (+%ld over the first), %ld "
+            "a second after\n",
+            r.startKb, r.peakKb, r.peakKb - baseKb, r.endKb);
         std::printf("  probes: %d sent, %d answered, mean %.1f ms, longest %.1f ms\n",
                     r.probes.sent, r.probes.answered, r.probes.meanMs, r.probes.maxMs);
         std::printf("  lines written: %ld\n", r.lines);

@@ -39,8 +39,8 @@ long CountLines(const std::string& text) {
 }  // namespace
 
 DownloadFlood::DownloadFlood() : m_File(Pattern(kFileBytes)) {
-    m_pServer = std::make_unique<GameServer>("", std::vector<std::pair<std::string, std::string>>{
-                                                     {"store/big.bin", m_File}});
+    m_pServer = std::make_unique<GameServer>(
+        "", std::vector<std::pair<std::string, std::string>>{{"store/big.bin", m_File}});
     if (!m_pServer->Started()) {
         m_Fault = "the server did not start";
         return;

@@ -16,11 +16,12 @@ constexpr long kMaxGrowthKb = 64 * 1024;
 
 void ExpectBounded(const char* phase, const DownloadFloodResult& result, long baseKb) {
     SCOPED_TRACE(phase);
-    std::printf("%s: %ld requests, %ld of count 0; resident %ld kB before, %ld at the peak, %ld "
-                "at the end; %d of %d probes answered, mean %.1f ms, longest %.1f ms; %ld lines\n",
-                phase, result.flood.requests, result.flood.countZero, baseKb, result.peakKb,
-                result.endKb, result.probes.answered, result.probes.sent, result.probes.meanMs,
-                result.probes.maxMs, result.lines);
+    std::printf(
+        "%s: %ld requests, %ld of count 0; resident %ld kB before, %ld at the peak, %ld "
+        "at the end; %d of %d probes answered, mean %.1f ms, longest %.1f ms; %ld lines\n",
+        phase, result.flood.requests, result.flood.countZero, baseKb, result.peakKb, result.endKb,
+        result.probes.answered, result.probes.sent, result.probes.meanMs, result.probes.maxMs,
+        result.lines);
     EXPECT_GT(result.flood.requests, 0);
     EXPECT_LT(result.peakKb - baseKb, kMaxGrowthKb)
         << "resident " << baseKb << " kB before, " << result.peakKb << " kB at the peak";

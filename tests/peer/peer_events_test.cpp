@@ -312,8 +312,8 @@ TEST(PeerAcknowledged, CountsTheOrderedBytesOfAChannelAsTheirAcknowledgementsCom
     EXPECT_EQ(zeroNow, channelZero);
     EXPECT_EQ(connection, first);
 
-    EXPECT_FALSE(pair.server.GetAcknowledgedBytes(SystemAddress("127.0.0.1", 1), 1, &bytes,
-                                                  &connection));
+    EXPECT_FALSE(
+        pair.server.GetAcknowledgedBytes(SystemAddress("127.0.0.1", 1), 1, &bytes, &connection));
     EXPECT_FALSE(pair.server.GetAcknowledgedBytes(pair.clientAddress, NUMBER_OF_ORDERED_STREAMS,
                                                   &bytes, &connection));
 

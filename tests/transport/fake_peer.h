@@ -189,12 +189,7 @@ public:
         auto it = m_Acknowledged.find(Key(address, static_cast<char>(orderingChannel)));
         *bytes = it != m_Acknowledged.end() ? it->second : 0;
         *connection = m_nConnection;
-        ++m_nAckQueries;
         return true;
-    }
-    int AckQueries() {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        return m_nAckQueries;
     }
     const RakNet::RakNetGUID& GetMyGUID() const override { return m_Guid; }
     void AttachPlugin(RakNet::PluginInterface2* plugin) override {
@@ -289,7 +284,6 @@ private:
     std::map<Key, uint64_t> m_Ordered;
     std::map<Key, uint64_t> m_Acknowledged;
     uint64_t m_nConnection = 1;
-    int m_nAckQueries = 0;
 };
 
 }  // namespace zorv_test

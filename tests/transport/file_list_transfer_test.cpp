@@ -526,12 +526,24 @@ public:
 };
 
 // A sender whose peer holds the connections' acknowledgements back until
-// the test releases them, with or without the read worker.
-struct PacedSender : Sender {
+// the test releases them, with or without the read worker. The transfer is
+// the last member, so that its worker stops before what it calls goes.
+struct PacedSender {
     explicit PacedSender(bool worker) : worker(worker) {
+        peer.AttachPlugin(&transfer);
+        transfer.AddCallback(&progress);
         peer.HoldAcknowledgements(true);
         if (worker) {
             transfer.StartIncrementalReadThreads(1);
+        }
+    }
+    // The receiver's acknowledgement of a part of the set.
+    void Ack(unsigned short setId, const SystemAddress& from) {
+        unsigned char ack[3] = {0x24, static_cast<unsigned char>(setId >> 8),
+                                static_cast<unsigned char>(setId)};
+        peer.Deliver(ack, 3, from);
+        while (RakNet::Packet* p = peer.Receive()) {
+            peer.DeallocatePacket(p);
         }
     }
     // The transfer looks at its connections again: inside Receive without a
@@ -575,7 +587,13 @@ struct PacedSender : Sender {
         }
         return n;
     }
+
     bool worker;
+    SystemAddress client{"10.0.0.5", 40000};
+    RecordingProgress progress;
+    CountingReader reader;
+    FakePeer peer{"127.0.0.1", 7777};
+    FileListTransfer transfer;
 };
 
 class FileListTransferPace : public ::testing::TestWithParam<bool> {};
@@ -585,12 +603,14 @@ class FileListTransferPace : public ::testing::TestWithParam<bool> {};
 // once; now a part waits until the connection has the one before.
 TEST_P(FileListTransferPace, NoPartIsReadWhileTheConnectionHoldsThePreviousOne) {
     PacedSender s(GetParam());
-    CountingReader reader;
+    CountingReader& reader = s.reader;
     s.SendFile(WriteFile("pace.bin", Pattern(5000, 9)), 5000, s.client, 3, &reader, 1000);
     s.Idle();
     EXPECT_EQ(reader.reads, 0) << "read before the set's header was acknowledged";
     s.peer.Acknowledge();
-    ASSERT_TRUE(s.Settle([&] { return reader.reads == 1; }));
+    // Sent once the transfer waits for the receiver's acknowledgement.
+    ASSERT_TRUE(s.Settle([&] { return s.SentTo(s.client) == 2; }));
+    EXPECT_EQ(reader.reads, 1);
     for (int i = 0; i < 5; i++) {
         s.Ack(3, s.client);
     }
@@ -658,7 +678,7 @@ TEST(FileListTransferPaceTotal, PartsInFlightOverAllConnectionsStayWithinTheBoun
 // went on pushing them, so the client could start four more at will.
 TEST(FileListTransferPaceTotal, CancelEndsThePushesToOneAddressAndTheNextWaitsForWhatIsLeft) {
     PacedSender s(false);
-    CountingReader reader;
+    CountingReader& reader = s.reader;
     std::string path = WriteFile("cancel.bin", Pattern(5000, 12));
     SystemAddress other("10.0.0.6", 40000);
     s.SendFile(path, 5000, s.client, 1, &reader, 1000);
@@ -699,8 +719,8 @@ TEST(FileListTransferPaceTotal, NoPartGoesToAConnectionThatEnded) {
         Sender s;
         FileList list;
         std::string path = WriteFile("ended.bin", Pattern(5000, 13));
-        list.AddFile("ended.bin", path.c_str(), nullptr, 5000, 5000,
-                     RakNet::FileListNodeContext(), true);
+        list.AddFile("ended.bin", path.c_str(), nullptr, 5000, 5000, RakNet::FileListNodeContext(),
+                     true);
         s.transfer.Send(&list, &s.peer, s.client, 4, RakNet::HIGH_PRIORITY, 1, nullptr, 1000);
         ASSERT_EQ(s.peer.Sent().size(), 2u) << end.first;
         end.second(s.peer);
