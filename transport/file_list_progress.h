@@ -26,9 +26,10 @@ public:
     virtual void OnFilePush(const char* /*fileName*/, unsigned int /*fileLengthBytes*/,
                             unsigned int /*offset*/, unsigned int /*bytesBeingSent*/, bool /*done*/,
                             SystemAddress /*targetSystem*/, unsigned short /*setId*/) {}
-    // The last part of the set has been handed over for sending.
+    // The recipient's connection has acknowledged the last part of the set.
     virtual void OnFilePushesComplete(SystemAddress /*systemAddress*/, unsigned short /*setId*/) {}
-    // The recipient's connection closed while parts were still due.
+    // The recipient's connection ended while parts of its sets were still
+    // due; once for all of them.
     virtual void OnSendAborted(SystemAddress /*systemAddress*/) {}
 };
 

@@ -12,15 +12,6 @@ namespace RakNet {
 
 namespace {
 
-const int kMaxNameChars = 512;
-
-void WriteContext(BitStream& out, const FileListNodeContext& context) {
-    out.Write(context.op);
-    out.Write(context.flnc_extraData1);
-    out.Write(context.flnc_extraData2);
-    out.Write(context.flnc_extraData3);
-}
-
 bool ReadContext(BitStream& in, FileListNodeContext& context) {
     return in.Read(context.op) && in.Read(context.flnc_extraData1) &&
            in.Read(context.flnc_extraData2) && in.Read(context.flnc_extraData3);
@@ -36,377 +27,19 @@ char* AllocateFile(unsigned int length) {
 }  // namespace
 
 FileListTransfer::FileListTransfer()
-    : m_nNextSerial(1), m_bPeerUsable(true), m_bStopWorkers(false), m_nNextSetId(0) {}
+    : m_nNextSerial(1),
+      m_nNextOutflow(0),
+      m_bPeerUsable(true),
+      m_bWake(false),
+      m_bStopWorkers(false),
+      m_nNextSetId(0) {}
 
 FileListTransfer::~FileListTransfer() {
     // The peer may already be gone (it is often destroyed first): touch
     // nothing of it here.
     StopWorkers();
-    {
-        std::lock_guard<std::mutex> guard(m_JobsLock);
-        m_aJobs.clear();
-    }
+    DropAllJobs();
     RemoveAllReceivers();
-}
-
-// --- Sending -----------------------------------------------------------------------
-
-void FileListTransfer::StartIncrementalReadThreads(int numThreads, int /*threadPriority*/) {
-    if (!m_aWorkers.empty() || numThreads <= 0) {
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> guard(m_QueueLock);
-        m_bStopWorkers = false;
-    }
-    for (int i = 0; i < numThreads; ++i) {
-        m_aWorkers.emplace_back(&FileListTransfer::WorkerLoop, this);
-    }
-}
-
-void FileListTransfer::StopWorkers() {
-    {
-        std::lock_guard<std::mutex> guard(m_QueueLock);
-        m_bStopWorkers = true;
-        m_aStepQueue.clear();
-    }
-    m_QueueSignal.notify_all();
-    for (std::thread& worker : m_aWorkers) {
-        if (worker.joinable()) {
-            worker.join();
-        }
-    }
-    m_aWorkers.clear();
-}
-
-void FileListTransfer::WorkerLoop() {
-    for (;;) {
-        uint64_t serial;
-        {
-            std::unique_lock<std::mutex> lock(m_QueueLock);
-            m_QueueSignal.wait(lock, [this] { return m_bStopWorkers || !m_aStepQueue.empty(); });
-            if (m_bStopWorkers) {
-                return;
-            }
-            serial = m_aStepQueue.front();
-            m_aStepQueue.pop_front();
-        }
-        RunStep(serial);
-    }
-}
-
-void FileListTransfer::Send(FileList* fileList, RakPeerInterface* rakPeer, SystemAddress recipient,
-                            unsigned short setId, PacketPriority priority, char orderingChannel,
-                            IncrementalReadInterface* reader, unsigned int chunkSize) {
-    if (fileList == nullptr || rakPeer == nullptr) {
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> guard(m_SendLock);
-        m_bPeerUsable = true;
-    }
-    if (chunkSize == 0) {
-        chunkSize = kDefaultChunkSize;  // a part of 0 bytes would never advance
-    }
-    const std::vector<FileListNode>& nodes = fileList->fileList;
-    if (nodes.empty()) {
-        NotifyComplete(recipient, setId);
-        SendHeader(rakPeer, recipient, setId, priority, orderingChannel, 0, 0);
-        return;
-    }
-    unsigned int total = 0;
-    for (const FileListNode& node : nodes) {
-        total += node.dataLengthBytes;
-    }
-    SendHeader(rakPeer, recipient, setId, priority, orderingChannel,
-               static_cast<unsigned int>(nodes.size()), total);
-
-    PushJob job;
-    job.recipient = recipient;
-    job.setId = setId;
-    job.peer = rakPeer;
-    job.priority = priority;
-    job.channel = orderingChannel;
-    job.reader = reader != nullptr ? reader : &m_DefaultReader;
-    job.chunkSize = chunkSize;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        const FileListNode& node = nodes[i];
-        if (!node.isAReference) {
-            SendWholeFile(rakPeer, recipient, setId, priority, orderingChannel, node,
-                          static_cast<unsigned int>(i));
-            continue;
-        }
-        PendingFile file;
-        file.name = node.filename;
-        file.path = node.fullPathToFile;
-        file.dataLength = node.dataLengthBytes;
-        file.context = node.context;
-        file.setIndex = static_cast<unsigned int>(i);
-        job.files.push_back(std::move(file));
-    }
-    if (job.files.empty()) {
-        NotifyComplete(recipient, setId);
-        return;
-    }
-    uint64_t serial;
-    {
-        std::lock_guard<std::mutex> guard(m_JobsLock);
-        serial = m_nNextSerial++;
-        job.serial = serial;
-        m_aJobs.push_back(std::move(job));
-    }
-    ScheduleStep(serial);
-}
-
-void FileListTransfer::ScheduleStep(uint64_t serial) {
-    if (m_aWorkers.empty()) {
-        RunStep(serial);
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> guard(m_QueueLock);
-        m_aStepQueue.push_back(serial);
-    }
-    m_QueueSignal.notify_one();
-}
-
-// One part of the file at the head of the job: read it, report it, put the
-// file back unless it is finished, then send the part. The receiver's
-// acknowledgement of this part schedules the next step.
-void FileListTransfer::RunStep(uint64_t serial) {
-    PendingFile file;
-    RakPeerInterface* peer;
-    SystemAddress recipient;
-    unsigned short setId;
-    PacketPriority priority;
-    char channel;
-    IncrementalReadInterface* reader;
-    unsigned int chunkSize;
-    {
-        std::lock_guard<std::mutex> guard(m_JobsLock);
-        auto it = std::find_if(m_aJobs.begin(), m_aJobs.end(),
-                               [serial](const PushJob& j) { return j.serial == serial; });
-        if (it == m_aJobs.end() || it->files.empty()) {
-            return;
-        }
-        // The file stays queued (and counted as pending) until its last
-        // part is out; only one step of a job runs at a time.
-        file = it->files.front();
-        peer = it->peer;
-        recipient = it->recipient;
-        setId = it->setId;
-        priority = it->priority;
-        channel = it->channel;
-        reader = it->reader;
-        chunkSize = it->chunkSize;
-    }
-
-    unsigned int remaining = file.dataLength > file.offset ? file.dataLength - file.offset : 0;
-    unsigned int wanted = std::min(remaining, chunkSize);
-    char* part = wanted > 0 ? static_cast<char*>(std::malloc(wanted)) : nullptr;
-    unsigned int got = 0;
-    if (part != nullptr) {
-        got = reader->GetFilePart(file.path.c_str(), file.offset, wanted, part, file.context);
-        got = std::min(got, wanted);
-    }
-    bool done = file.offset + got == file.dataLength;
-    if (!done && got == 0) {
-        // The file cannot be read (gone, or shorter than announced): end it
-        // here rather than send empty parts forever, so the rest of the set
-        // and its completion still follow.
-        done = true;
-    }
-
-    BitStream header;
-    header.Write(static_cast<unsigned char>(ID_FILE_LIST_REFERENCE_PUSH));
-    WriteContext(header, file.context);
-    header.Write(setId);
-    StringCompressor::Instance()->EncodeString(file.name.c_str(), kMaxNameChars, &header);
-    header.WriteCompressed(file.setIndex);
-    header.WriteCompressed(file.dataLength);
-    header.WriteCompressed(file.offset);
-    header.WriteCompressed(got);
-    header.Write(done);
-    NotifyPush(file, got, done, recipient, setId);
-
-    bool alive = false;
-    bool complete = false;
-    {
-        std::lock_guard<std::mutex> guard(m_JobsLock);
-        auto it = std::find_if(m_aJobs.begin(), m_aJobs.end(),
-                               [serial](const PushJob& j) { return j.serial == serial; });
-        if (it != m_aJobs.end()) {
-            alive = true;
-            if (done) {
-                it->files.pop_front();
-            } else {
-                it->files.front().offset = file.offset + got;
-            }
-            if (it->files.empty()) {
-                complete = true;
-                m_aJobs.erase(it);
-            } else {
-                it->awaitingAck = true;
-            }
-        }
-    }
-    if (alive) {
-        if (complete) {
-            NotifyComplete(recipient, setId);
-        }
-        SendFileMessage(peer, header, part, got, priority, RELIABLE_ORDERED, channel, recipient);
-    }
-    std::free(part);
-}
-
-void FileListTransfer::SendHeader(RakPeerInterface* peer, SystemAddress recipient,
-                                  unsigned short setId, PacketPriority priority, char channel,
-                                  unsigned int count, unsigned int total) {
-    BitStream header;
-    header.Write(static_cast<unsigned char>(ID_FILE_LIST_TRANSFER_HEADER));
-    header.Write(setId);
-    header.Write(count > 0);
-    if (count > 0) {
-        header.WriteCompressed(count);
-        header.WriteCompressed(total);
-    }
-    SendFileMessage(peer, header, nullptr, 0, priority, RELIABLE_ORDERED, channel, recipient);
-}
-
-void FileListTransfer::SendWholeFile(RakPeerInterface* peer, SystemAddress recipient,
-                                     unsigned short setId, PacketPriority priority, char channel,
-                                     const FileListNode& node, unsigned int index) {
-    BitStream header;
-    header.Write(static_cast<unsigned char>(ID_FILE_LIST_TRANSFER_FILE));
-    WriteContext(header, node.context);
-    header.Write(setId);
-    StringCompressor::Instance()->EncodeString(node.filename.c_str(), kMaxNameChars, &header);
-    header.WriteCompressed(index);
-    unsigned int length =
-        static_cast<unsigned int>(std::min<size_t>(node.dataLengthBytes, node.data.size()));
-    header.WriteCompressed(length);
-    SendFileMessage(peer, header, node.data.data(), length, priority, RELIABLE_ORDERED, channel,
-                    recipient);
-}
-
-// The header's stream is padded to whole bytes and the data follows it, so
-// the data always starts on a byte boundary.
-void FileListTransfer::SendFileMessage(RakPeerInterface* peer, const BitStream& header,
-                                       const char* data, unsigned int dataLength,
-                                       PacketPriority priority, PacketReliability reliability,
-                                       char channel, SystemAddress recipient) {
-    unsigned int headerBytes = header.GetNumberOfBytesUsed();
-    size_t total = static_cast<size_t>(headerBytes) + dataLength;
-    char* message = static_cast<char*>(std::malloc(total));
-    if (message == nullptr) {
-        return;
-    }
-    std::memcpy(message, header.GetData(), headerBytes);
-    if (dataLength > 0) {
-        std::memcpy(message + headerBytes, data, dataLength);
-    }
-    {
-        std::lock_guard<std::mutex> guard(m_SendLock);
-        if (m_bPeerUsable) {
-            peer->Send(message, static_cast<int>(total), priority, reliability, channel,
-                       AddressOrGUID(recipient), false);
-        }
-    }
-    std::free(message);
-}
-
-unsigned int FileListTransfer::GetPendingFilesToAddress(SystemAddress recipient) {
-    std::lock_guard<std::mutex> guard(m_JobsLock);
-    unsigned int count = 0;
-    for (const PushJob& job : m_aJobs) {
-        if (job.recipient == recipient) {
-            count += static_cast<unsigned int>(job.files.size());
-        }
-    }
-    return count;
-}
-
-void FileListTransfer::OnPushAck(Packet* packet) {
-    BitStream in(packet->data, packet->length, false);
-    in.IgnoreBytes(1);
-    unsigned short setId;
-    if (!in.Read(setId)) {
-        return;
-    }
-    uint64_t serial = 0;
-    {
-        std::lock_guard<std::mutex> guard(m_JobsLock);
-        for (PushJob& job : m_aJobs) {
-            // Only one part is ever outstanding; a second acknowledgement of
-            // it (or one for a set never pushed) moves nothing.
-            if (job.recipient == packet->systemAddress && job.setId == setId && job.awaitingAck) {
-                job.awaitingAck = false;
-                serial = job.serial;
-                break;
-            }
-        }
-    }
-    if (serial != 0) {
-        ScheduleStep(serial);
-    }
-}
-
-void FileListTransfer::DropAllJobs() {
-    {
-        std::lock_guard<std::mutex> guard(m_QueueLock);
-        m_aStepQueue.clear();
-    }
-    std::lock_guard<std::mutex> guard(m_JobsLock);
-    m_aJobs.clear();
-}
-
-// --- Observers ---------------------------------------------------------------------------
-
-void FileListTransfer::AddCallback(FileListProgress* callback) {
-    if (callback == nullptr) {
-        return;
-    }
-    std::lock_guard<std::mutex> guard(m_CallbacksLock);
-    if (std::find(m_aCallbacks.begin(), m_aCallbacks.end(), callback) == m_aCallbacks.end()) {
-        m_aCallbacks.push_back(callback);
-    }
-}
-
-void FileListTransfer::RemoveCallback(FileListProgress* callback) {
-    std::lock_guard<std::mutex> guard(m_CallbacksLock);
-    m_aCallbacks.erase(std::remove(m_aCallbacks.begin(), m_aCallbacks.end(), callback),
-                       m_aCallbacks.end());
-}
-
-void FileListTransfer::ClearCallbacks() {
-    std::lock_guard<std::mutex> guard(m_CallbacksLock);
-    m_aCallbacks.clear();
-}
-
-std::vector<FileListProgress*> FileListTransfer::CallbacksCopy() {
-    // Observers run without the lock held, so that one may register another.
-    std::lock_guard<std::mutex> guard(m_CallbacksLock);
-    return m_aCallbacks;
-}
-
-void FileListTransfer::NotifyPush(const PendingFile& file, unsigned int bytes, bool done,
-                                  SystemAddress recipient, unsigned short setId) {
-    for (FileListProgress* cb : CallbacksCopy()) {
-        cb->OnFilePush(file.name.c_str(), file.dataLength, file.offset, bytes, done, recipient,
-                       setId);
-    }
-}
-
-void FileListTransfer::NotifyComplete(SystemAddress recipient, unsigned short setId) {
-    for (FileListProgress* cb : CallbacksCopy()) {
-        cb->OnFilePushesComplete(recipient, setId);
-    }
-}
-
-void FileListTransfer::NotifyAborted(SystemAddress recipient) {
-    for (FileListProgress* cb : CallbacksCopy()) {
-        cb->OnSendAborted(recipient);
-    }
 }
 
 // --- Plugin --------------------------------------------------------------------------------
@@ -434,6 +67,9 @@ PluginReceiveResult FileListTransfer::OnReceive(Packet* packet) {
 }
 
 void FileListTransfer::Update() {
+    if (m_aWorkers.empty()) {
+        Pump();  // no worker watches the pushes' connections
+    }
     for (size_t i = 0; i < m_aReceivers.size();) {
         Receiver* receiver = m_aReceivers[i];
         if (!receiver->handler->Update() && StillRegistered(receiver)) {
@@ -448,13 +84,13 @@ void FileListTransfer::Update() {
 
 void FileListTransfer::OnClosedConnection(const SystemAddress& address, RakNetGUID /*guid*/,
                                           PI2_LostConnectionReason /*reason*/) {
-    bool dropped = false;
+    bool dropped = DropJobsTo(address) > 0;
     {
         std::lock_guard<std::mutex> guard(m_JobsLock);
-        auto end = std::remove_if(m_aJobs.begin(), m_aJobs.end(),
-                                  [&address](const PushJob& j) { return j.recipient == address; });
-        dropped = end != m_aJobs.end();
-        m_aJobs.erase(end, m_aJobs.end());
+        m_aOutflows.erase(
+            std::remove_if(m_aOutflows.begin(), m_aOutflows.end(),
+                           [&address](const Outflow& o) { return o.recipient == address; }),
+            m_aOutflows.end());
     }
     if (dropped) {
         NotifyAborted(address);

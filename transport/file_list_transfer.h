@@ -1,8 +1,20 @@
 // Pushes sets of files to a connected system and receives sets pushed to
-// this one. The sending side reads each file part by part through an
-// IncrementalReadInterface, one part per acknowledgement of the receiver,
-// on a worker thread when one is started. The receiving side reassembles
-// the parts of every set it was told to expect (SetupReceive).
+// this one. The receiving side reassembles the parts of every set it was
+// told to expect (SetupReceive).
+//
+// The sending side reads each file part by part through an
+// IncrementalReadInterface, on a worker thread when one is started, and
+// reads a part only when its connection can take it: the receiver has
+// acknowledged the last part (its own acknowledgement message), the
+// connection has acknowledged at the transport level every byte pushed to
+// it before, and the parts that connections have not yet acknowledged stay
+// within kMaxBytesInFlight over all of them. So, whatever a receiver sends,
+// what one connection holds of its pushes is at most one part (and the set
+// headers), and all connections together at most kMaxBytesInFlight (one
+// part, when a part is larger). A set completes when its connection has
+// acknowledged its last part. The transfer learns what a connection has
+// acknowledged from the peer, by the bytes on the push's ordering channel,
+// so pushes need an ordering channel that nothing else uses.
 #pragma once
 
 #include <condition_variable>
@@ -39,6 +51,12 @@ public:
     FileListTransfer& operator=(const FileListTransfer&) = delete;
 
     // --- Sending ----------------------------------------------------------------
+    // Parts handed to peers and not yet acknowledged by their connections,
+    // over all pushes, past which no further part is read.
+    static constexpr unsigned int kMaxBytesInFlight = 8u * 1024u * 1024u;
+    // While a push waits for its connection, the worker asks again this often.
+    static constexpr int kPollMs = 2;
+
     // Starts numThreads workers that read and send the parts of pushes
     // (once; later calls are ignored). Without them parts are read and sent
     // inside Send and Receive. The priority is accepted and ignored.
@@ -46,7 +64,9 @@ public:
     // Pushes the list to recipient under setId. References are read through
     // reader (the default disk reader when null) in parts of chunkSize bytes;
     // in-memory entries go whole at once. The list may be destroyed when
-    // this returns.
+    // this returns. Parts go only while the peer knows a connection to the
+    // recipient; the push ends, with OnSendAborted, when the peer reports
+    // the connection closed.
     void Send(FileList* fileList, RakPeerInterface* rakPeer, SystemAddress recipient,
               unsigned short setId, PacketPriority priority, char orderingChannel,
               IncrementalReadInterface* reader = nullptr,
@@ -54,6 +74,16 @@ public:
     // Files still queued for pushing to that address (the one being pushed
     // counts until its last part is out).
     unsigned int GetPendingFilesToAddress(SystemAddress recipient);
+    // Sets pushed to that address that have not completed: each counts until
+    // its connection has acknowledged its last part.
+    unsigned int GetPendingSetsToAddress(SystemAddress recipient);
+    // Bytes of pushed parts that their connections had not acknowledged when
+    // last asked, and parts being read, over all connections.
+    uint64_t GetBytesInFlight();
+    // Ends every push to the address without a notice; answers how many
+    // sets it ended. What was already handed to the peer still goes out, and
+    // a later push to the address waits for it like for any earlier part.
+    unsigned int CancelPushesTo(SystemAddress recipient);
     // Observers of pushes; a second registration of one observer is ignored.
     void AddCallback(FileListProgress* callback);
     void RemoveCallback(FileListProgress* callback);
@@ -76,6 +106,8 @@ public:
     void OnDetach() override;
 
 private:
+    static constexpr int kMaxNameChars = 512;
+
     struct PendingFile {
         std::string name;
         std::string path;
@@ -94,8 +126,70 @@ private:
         IncrementalReadInterface* reader = nullptr;
         unsigned int chunkSize = kDefaultChunkSize;
         std::deque<PendingFile> files;
+        // The receiver has yet to acknowledge the last part sent.
         bool awaitingAck = false;
+        // Every part has been handed to the peer; the set is complete once
+        // the connection has acknowledged completeAt bytes of its outflow.
+        bool allSent = false;
+        uint64_t completeAt = 0;
     };
+    // What one connection holds of its pushes on one ordering channel. The
+    // counts run as the peer counts what the connection acknowledged, from
+    // the connection's start. Every job has its outflow; an outflow goes
+    // when its connection's close is reported, or when it has no job and
+    // holds nothing.
+    struct Outflow {
+        SystemAddress recipient;
+        char channel = 0;
+        RakPeerInterface* peer = nullptr;
+        // False once the peer knew no connection to the recipient, or a
+        // later one: no part goes, and the peer's report of the close ends
+        // the jobs.
+        bool live = false;
+        uint64_t connection = 0;    // the peer's number for the connection
+        uint64_t sent = 0;          // bytes handed to the peer
+        uint64_t acknowledged = 0;  // as last asked
+        unsigned int reserved = 0;  // the part being read for it
+        bool busy = false;          // one of its parts is being read and sent
+        int pins = 0;               // Send is putting a set on it
+        uint64_t InFlight() const { return sent > acknowledged ? sent - acknowledged : 0; }
+        bool Matches(SystemAddress address, char ch) const {
+            return recipient == address && channel == ch;
+        }
+    };
+    // A part that is due, with what reading and sending it needs.
+    struct Step {
+        uint64_t serial = 0;
+        PendingFile file;
+        RakPeerInterface* peer = nullptr;
+        SystemAddress recipient;
+        unsigned short setId = 0;
+        PacketPriority priority = HIGH_PRIORITY;
+        char channel = 0;
+        IncrementalReadInterface* reader = nullptr;
+        unsigned int wanted = 0;
+    };
+    enum class PeerAnswer { Connected, Gone, Unusable };
+    // A message built for sending. Its bytes come from the C heap, so that
+    // running out of memory makes an empty message, not an exception.
+    class Message {
+    public:
+        Message() = default;
+        explicit Message(size_t size);
+        ~Message();
+        Message(Message&& other) noexcept;
+        Message& operator=(Message&& other) noexcept;
+        Message(const Message&) = delete;
+        Message& operator=(const Message&) = delete;
+        char* Data() const { return m_pData; }
+        size_t Size() const { return m_nSize; }
+        bool Empty() const { return m_nSize == 0; }
+
+    private:
+        char* m_pData = nullptr;
+        size_t m_nSize = 0;
+    };
+
     // A file arriving in parts. Its buffer grows with the bytes that came,
     // not with the length the sender announced.
     struct PartialFile {
@@ -126,19 +220,27 @@ private:
     };
 
     // Sending.
-    void SendHeader(RakPeerInterface* peer, SystemAddress recipient, unsigned short setId,
-                    PacketPriority priority, char channel, unsigned int count, unsigned int total);
-    void SendWholeFile(RakPeerInterface* peer, SystemAddress recipient, unsigned short setId,
-                       PacketPriority priority, char channel, const FileListNode& node,
-                       unsigned int index);
-    void SendFileMessage(RakPeerInterface* peer, const BitStream& header, const char* data,
-                         unsigned int dataLength, PacketPriority priority,
-                         PacketReliability reliability, char channel, SystemAddress recipient);
-    void ScheduleStep(uint64_t serial);
-    void RunStep(uint64_t serial);
+    static Message MakeHeader(unsigned short setId, unsigned int count, unsigned int total);
+    static Message MakeWholeFile(unsigned short setId, const FileListNode& node,
+                                 unsigned int index);
+    static Message MakeMessage(const BitStream& header, const char* data, unsigned int dataLength);
+    bool SendMessage(RakPeerInterface* peer, const Message& message, PacketPriority priority,
+                     PacketReliability reliability, char channel, SystemAddress recipient);
+    PeerAnswer AskPeer(RakPeerInterface* peer, SystemAddress recipient, char channel,
+                       uint64_t* bytes, uint64_t* connection);
+    Outflow* FindOutflow(SystemAddress recipient, char channel);
+    void PinOutflow(RakPeerInterface* peer, SystemAddress recipient, char channel);
+    void Push(RakPeerInterface* peer, SystemAddress recipient, char channel,
+              PacketPriority priority, const Message& message);
+    void Wake();
+    bool Pump();
+    void Refresh();
+    bool TakeStep(Step* step);
+    void RunStep(const Step& step);
     void WorkerLoop();
     void StopWorkers();
     void DropAllJobs();
+    unsigned int DropJobsTo(SystemAddress recipient);
     void NotifyPush(const PendingFile& file, unsigned int bytes, bool done, SystemAddress recipient,
                     unsigned short setId);
     void NotifyComplete(SystemAddress recipient, unsigned short setId);
@@ -166,18 +268,22 @@ private:
 
     IncrementalReadInterface m_DefaultReader;
 
-    std::mutex m_JobsLock;  // guards m_aJobs and m_nNextSerial
-    std::vector<PushJob> m_aJobs;
+    // Guards m_aJobs, m_aOutflows, m_nNextSerial and m_nNextOutflow. Never
+    // held while m_SendLock is taken.
+    std::mutex m_JobsLock;
+    std::vector<PushJob> m_aJobs;  // oldest first
+    std::vector<Outflow> m_aOutflows;
     uint64_t m_nNextSerial;
+    size_t m_nNextOutflow;  // where the next search for a due part begins
 
-    // Held around every send of a part and by shutdown, so that no part
-    // reaches a peer after it has shut down.
+    // Held around every call into the peer from the sending side and by
+    // shutdown, so that the transfer never touches a peer that has shut down.
     std::mutex m_SendLock;
     bool m_bPeerUsable;
 
-    std::mutex m_QueueLock;  // guards the step queue and the stop flag
+    std::mutex m_QueueLock;  // guards the wake and stop flags
     std::condition_variable m_QueueSignal;
-    std::deque<uint64_t> m_aStepQueue;
+    bool m_bWake;
     bool m_bStopWorkers;
     std::vector<std::thread> m_aWorkers;
 

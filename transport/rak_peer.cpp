@@ -552,6 +552,29 @@ SystemAddress RakPeer::GetBoundAddress(unsigned int /*socketIndex*/) const {
     return m_BoundAddress;
 }
 
+// The address's own slot index is tried first: a sender asks about the
+// same few connections many times a second.
+bool RakPeer::GetAcknowledgedBytes(const SystemAddress& address, unsigned char orderingChannel,
+                                   uint64_t* bytes, uint64_t* connection) {
+    std::lock_guard<std::mutex> guard(m_SlotLock);
+    if (!m_aSlots || address.IsUnassigned() || orderingChannel >= NUMBER_OF_ORDERED_STREAMS) {
+        return false;
+    }
+    int slot = address.systemIndex;
+    if (slot >= static_cast<int>(m_nMaxConnections) || !m_aSlots[slot].m_bActive.load() ||
+        m_aSlots[slot].m_Address != address) {
+        slot = FindActiveSlot(address);
+    }
+    if (slot < 0) {
+        return false;
+    }
+    const RemoteSystem& rs = m_aSlots[slot];
+    *bytes = rs.m_pLayer->GetAcknowledgedBytes(orderingChannel);
+    // The slot's connection number is what ActivateSlot put in the high half.
+    *connection = (static_cast<uint64_t>(slot) << 48) ^ (rs.m_nQueuedBytes.load() >> 32);
+    return true;
+}
+
 int RakPeer::GetLastPing(const AddressOrGUID systemIdentifier) const {
     std::lock_guard<std::mutex> guard(m_SlotLock);
     int slot = LockedSlotFor(systemIdentifier);

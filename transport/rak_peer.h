@@ -91,6 +91,8 @@ public:
                          unsigned char orderingChannel,
                          PacketPriority disconnectionNotificationPriority) override;
     ConnectionState GetConnectionState(const AddressOrGUID systemIdentifier) override;
+    bool GetAcknowledgedBytes(const SystemAddress& address, unsigned char orderingChannel,
+                              uint64_t* bytes, uint64_t* connection) override;
 
     int GetIndexFromSystemAddress(const SystemAddress systemAddress) const override;
     SystemAddress GetSystemAddressFromIndex(unsigned int index) override;

@@ -83,6 +83,13 @@ public:
         unsigned char orderingChannel = 0,
         PacketPriority disconnectionNotificationPriority = LOW_PRIORITY) = 0;
     virtual ConnectionState GetConnectionState(const AddressOrGUID systemIdentifier) = 0;
+    // What the connection to the address has acknowledged of the reliable
+    // ordered and sequenced messages sent to it on the ordering channel:
+    // their bytes since the connection began, and in connection a number
+    // that differs for any later connection from the same address. False,
+    // changing neither, when no connection has the address.
+    virtual bool GetAcknowledgedBytes(const SystemAddress& address, unsigned char orderingChannel,
+                                      uint64_t* bytes, uint64_t* connection) = 0;
 
     // --- Addresses and slots -----------------------------------------------
     // The slot of an active connection with that address, else a former

@@ -197,6 +197,8 @@ void ReliabilityLayer::Reset(TimeUS now) {
     m_nResendHead = m_nResendTail = kNone;
     m_nUnacked = 0;
     m_nUnackedBytes = 0;
+    for (std::atomic<uint64_t>& bytes : m_aAcknowledgedBytes)
+        bytes.store(0, std::memory_order_relaxed);
     m_nLastReliableSendUS = now;
     m_nLastSweepUS = now;
     // The entries used are those of the last m_nHistoryUsed datagrams.
@@ -264,6 +266,12 @@ size_t ReliabilityLayer::GetBufferBytes() const {
     for (const SentDatagram& d : m_vHistory)
         bytes += d.reliableNumbers.capacity() * sizeof(uint32_t);
     return bytes;
+}
+
+uint64_t ReliabilityLayer::GetAcknowledgedBytes(uint8_t channel) const {
+    if (channel >= NUMBER_OF_ORDERED_STREAMS)
+        return 0;
+    return m_aAcknowledgedBytes[channel].load(std::memory_order_relaxed);
 }
 
 void ReliabilityLayer::StartNumberingAt(uint32_t n) {
@@ -807,6 +815,11 @@ void ReliabilityLayer::AckDatagram(uint32_t number, TimeUS now) {
         uint32_t size = HeaderBytes(m) + BytesOf(m.bitLength);
         ackedBytes += size;
         m_nUnackedBytes -= size;
+        if (HasOrdering(m.reliability)) {
+            std::atomic<uint64_t>& channelBytes = m_aAcknowledgedBytes[m.channel];
+            channelBytes.store(channelBytes.load(std::memory_order_relaxed) + BytesOf(m.bitLength),
+                               std::memory_order_relaxed);
+        }
         --m_nUnacked;
         slot = kNone;
         ResendListRemove(index);

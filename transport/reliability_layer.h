@@ -13,10 +13,12 @@
 // Every call takes the current time in microseconds, so tests drive a
 // virtual clock; a time slightly older than one passed before (a send
 // stamped on another thread) is tolerated. The layer is not thread-safe:
-// the peer serialises all calls on one connection. No call throws or
+// the peer serialises all calls on one connection; only
+// GetAcknowledgedBytes may be read from another thread. No call throws or
 // asserts; malformed input is dropped and counted in the statistics.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -147,6 +149,12 @@ public:
     TimeUS GetRetransmissionTimeoutUS() const;
     uint32_t GetCongestionWindow() const { return m_nCwnd; }
     const ReliabilityStats& GetStats() const { return m_Stats; }
+    // Bytes of the reliable ordered and sequenced messages on the ordering
+    // channel that the remote peer has acknowledged since the last Reset
+    // (a split message counts as each part is acknowledged). A sender that
+    // has a channel to itself learns from it how much of what it sent the
+    // connection still holds. Any thread may read it.
+    uint64_t GetAcknowledgedBytes(uint8_t channel) const;
     // Memory held for the remote peer: incomplete split messages and
     // messages waiting for an earlier ordered one.
     uint32_t GetReassemblyBytes() const { return m_nReassemblyBytes; }
@@ -328,6 +336,8 @@ private:
     Ring<uint32_t> m_NakQueue;  // records a NAK made due, in report order
     uint32_t m_nUnacked;
     uint32_t m_nUnackedBytes;
+    // Written only by the thread that drives the layer.
+    std::atomic<uint64_t> m_aAcknowledgedBytes[NUMBER_OF_ORDERED_STREAMS];
     TimeUS m_nLastReliableSendUS;
     TimeUS m_nLastSweepUS;
 

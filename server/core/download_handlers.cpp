@@ -45,11 +45,17 @@ void HandleFileRequest(int slot, int /*id*/, const unsigned char* payload, unsig
     CDownloadTracker* downloads = g_pNetwork->GetDownloads();
     if (request.nCount == 0) {
         // The client has every file: whatever is still on its way is extra.
+        // Its pushes end in the transfer too, so that the sets forgotten
+        // here hold nothing there and the cap on sets below stays true.
+        g_pNetwork->CancelFileLists(slot);
         downloads->EndAll(player->GetKey());
         player->SetDownloading(0);
         return;
     }
-    if (!downloads->Begin(player->GetKey(), request.nSetId, g_pNetwork->GetPlayerAddress(slot))) {
+    // The transfer's own count guards the cap too, whatever the records
+    // here were told.
+    if (g_pNetwork->GetFileListsInFlight(slot) >= CDownloadTracker::MAX_OUTSTANDING_SETS ||
+        !downloads->Begin(player->GetKey(), request.nSetId, g_pNetwork->GetPlayerAddress(slot))) {
         CallLogMessageFrom(
             g_pServer->GetLineLimiter(), slot, LimitedLine::FileRequestRefused,
             g_pServer->GetTickTime(),

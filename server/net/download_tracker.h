@@ -17,7 +17,12 @@
 class CDownloadTracker {
 public:
     // A client may have this many sets in flight; a further request is
-    // refused, so that one client cannot queue pushes without end.
+    // refused, so that one client cannot queue pushes without end. What the
+    // server holds for them is bounded by the transfer: a set is a list of
+    // names and paths until its parts are read, a connection holds at most
+    // one part of 1 MiB (and the set headers) that it has not acknowledged,
+    // and all connections together at most 8 MiB
+    // (RakNet::FileListTransfer::kMaxBytesInFlight).
     static constexpr int MAX_OUTSTANDING_SETS = 4;
 
     CDownloadTracker() = default;

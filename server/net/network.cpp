@@ -23,7 +23,9 @@ const unsigned char TWO_BYTE_ID_BASE = 133;
 const unsigned int TIMESTAMP_PREFIX_LENGTH = 5;
 
 // Pushed files go in parts of at most this many bytes, each read when the
-// client has taken the one before.
+// client has acknowledged the one before, at the transport's level as well
+// as by its own message: so a connection holds at most one part of its
+// pushes.
 const unsigned int FILE_PUSH_PART_BYTES = 1048576;
 
 // The peer's wait for disconnection notices to go out at shutdown.
@@ -221,6 +223,21 @@ void CNetwork::SendFileList(uint16_t setId, int playerIndex, CNetFileSendList* s
     }
     m_pFileTransfer->Send(set->GetFileList(), m_pPeer, address, setId, RakNet::HIGH_PRIORITY,
                           FILE_PUSH_ORDERING_CHANNEL, &m_FileReader, FILE_PUSH_PART_BYTES);
+}
+
+void CNetwork::CancelFileLists(int playerIndex) {
+    RakNet::SystemAddress address = GetSlotAddress(playerIndex);
+    if (m_pFileTransfer && !address.IsUnassigned()) {
+        m_pFileTransfer->CancelPushesTo(address);
+    }
+}
+
+int CNetwork::GetFileListsInFlight(int playerIndex) {
+    RakNet::SystemAddress address = GetSlotAddress(playerIndex);
+    if (!m_pFileTransfer || address.IsUnassigned()) {
+        return 0;
+    }
+    return static_cast<int>(m_pFileTransfer->GetPendingSetsToAddress(address));
 }
 
 void CNetwork::RefreshQuerySnapshot() {

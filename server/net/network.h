@@ -119,6 +119,12 @@ public:
     // thread. The set may be destroyed when this returns; the end of the
     // push arrives later as message 256.
     void SendFileList(uint16_t setId, int playerIndex, CNetFileSendList* set);
+    // Ends every push to the connection in the slot, without a notice; a
+    // part already handed to the transport still goes, and the slot's next
+    // push waits for it.
+    void CancelFileLists(int playerIndex);
+    // Sets pushed to the connection in the slot that have not completed.
+    int GetFileListsInFlight(int playerIndex);
     // The address of the connection in the slot; unassigned for none.
     RakNet::SystemAddress GetPlayerAddress(int playerIndex) { return GetSlotAddress(playerIndex); }
     // Which file sets are being pushed to which player.

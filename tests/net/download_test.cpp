@@ -238,4 +238,60 @@ TEST_F(DownloadTest, AbortedPushEndsEverySetOfThePlayerWithOneLine) {
     EXPECT_EQ(log.find(line, at + 1), std::string::npos);
 }
 
+// A request of count 0 used to forget the player's sets while the transfer
+// went on pushing them, so a client could start four more as often as it
+// liked. The bot here has no file client, so every set waits for the
+// receiver's acknowledgement of its first part and stays in flight.
+TEST_F(DownloadTest, CountZeroEndsThePushesInTheTransferAndTheCapStillHolds) {
+    Bot bot;
+    CPlayer* player = m_Server.Join(&bot, "Flooder");
+    ASSERT_NE(player, nullptr);
+    int slot = player->GetId();
+    Bytes big = DigestOf(kStore[1].second);
+    for (uint16_t set = 1; set <= 4; set++) {
+        Request(slot, FileRequest(set, {big}));
+    }
+    EXPECT_EQ(g_pNetwork->GetFileListsInFlight(slot), 4);
+
+    Request(slot, FileRequest(5, {}));
+    EXPECT_EQ(g_pNetwork->GetFileListsInFlight(slot), 0);
+    EXPECT_EQ(g_pNetwork->GetDownloads()->GetOutstanding(player->GetKey()), 0);
+    EXPECT_FALSE(player->IsDownloading());
+
+    for (uint16_t set = 6; set <= 10; set++) {
+        Request(slot, FileRequest(set, {big}));
+    }
+    EXPECT_EQ(g_pNetwork->GetFileListsInFlight(slot), 4);
+    EXPECT_EQ(g_pNetwork->GetDownloads()->GetOutstanding(player->GetKey()), 4);
+    for (int i = 0; i < 20; i++) {
+        m_Server.Server()->Process();
+        bot.Pump(2);
+    }
+    EXPECT_EQ(g_pNetwork->GetFileListsInFlight(slot), 4);
+    std::string log = m_Server.Log();
+    EXPECT_NE(log.find("Dropping a file request from player " + std::to_string(slot) +
+                       ": 4 file sets are already on their way."),
+              std::string::npos);
+    EXPECT_EQ(log.find("ended early"), std::string::npos);  // cancelled sets tell nothing
+}
+
+// The records here hear of a set's end by address and set id only; a
+// notice they take for a set still on its way (a client may name two sets
+// alike) must not open room for a fifth set in the transfer.
+TEST_F(DownloadTest, TheTransfersOwnCountKeepsTheCapWhateverTheRecordsHear) {
+    Bot bot;
+    CPlayer* player = m_Server.Join(&bot, "Twice");
+    ASSERT_NE(player, nullptr);
+    int slot = player->GetId();
+    Bytes big = DigestOf(kStore[1].second);
+    for (uint16_t set = 1; set <= 4; set++) {
+        Request(slot, FileRequest(set, {big}));
+    }
+    Notify(g_pNetwork->GetPlayerAddress(slot), 1, PUSH_NOTICE_COMPLETE);
+    EXPECT_EQ(g_pNetwork->GetDownloads()->GetOutstanding(player->GetKey()), 3);
+    Request(slot, FileRequest(5, {big}));
+    EXPECT_EQ(g_pNetwork->GetFileListsInFlight(slot), 4);
+    EXPECT_EQ(g_pNetwork->GetDownloads()->GetOutstanding(player->GetKey()), 3);
+}
+
 }  // namespace

@@ -275,3 +275,55 @@ TEST(PeerTimeWidth, HandshakeAndPingLengthsFollowTheTimeWidth) {
     EXPECT_EQ(MessagesTo(pair, true, ID_CONNECTED_PING)[0].payload.size(), ping);
     EXPECT_EQ(MessagesTo(pair, false, ID_CONNECTED_PONG)[0].payload.size(), pong);
 }
+
+// What a sender learns of what a connection has acknowledged: the bytes of
+// its ordered messages on one channel, only once the other side's
+// acknowledgements came, and a number that tells a later connection from
+// the same address.
+TEST(PeerAcknowledged, CountsTheOrderedBytesOfAChannelAsTheirAcknowledgementsCome) {
+    TestPair pair;
+    ASSERT_TRUE(pair.Connect(nullptr, 0));
+    pair.Run(5);
+    uint64_t bytes = 1;
+    uint64_t connection = 0;
+    uint64_t channelZero = 0;
+    ASSERT_TRUE(pair.server.GetAcknowledgedBytes(pair.clientAddress, 0, &channelZero, &connection));
+    ASSERT_TRUE(pair.server.GetAcknowledgedBytes(pair.clientAddress, 1, &bytes, &connection));
+    EXPECT_EQ(bytes, 0u);
+    uint64_t first = connection;
+
+    std::vector<char> big(5000, 'b');
+    big[0] = static_cast<char>(150);
+    const char loose[3] = {static_cast<char>(150), 1, 2};
+    pair.server.Send(big.data(), 5000, HIGH_PRIORITY, RELIABLE_ORDERED, 1, pair.clientAddress,
+                     false);
+    pair.server.Send(loose, 3, HIGH_PRIORITY, RELIABLE, 1, pair.clientAddress, false);
+    // Nothing comes back from the client for a while.
+    pair.filter = [](bool toServer, std::vector<unsigned char>&) { return !toServer; };
+    pair.Run(5);
+    ASSERT_TRUE(pair.server.GetAcknowledgedBytes(pair.clientAddress, 1, &bytes, &connection));
+    EXPECT_EQ(bytes, 0u);
+    pair.filter = nullptr;
+    pair.Run(50);
+    ASSERT_TRUE(pair.server.GetAcknowledgedBytes(pair.clientAddress, 1, &bytes, &connection));
+    EXPECT_EQ(bytes, 5000u);  // the unordered message counts on no channel
+    uint64_t zeroNow = 0;
+    ASSERT_TRUE(pair.server.GetAcknowledgedBytes(pair.clientAddress, 0, &zeroNow, &connection));
+    EXPECT_EQ(zeroNow, channelZero);
+    EXPECT_EQ(connection, first);
+
+    EXPECT_FALSE(
+        pair.server.GetAcknowledgedBytes(SystemAddress("127.0.0.1", 1), 1, &bytes, &connection));
+    EXPECT_FALSE(pair.server.GetAcknowledgedBytes(pair.clientAddress, NUMBER_OF_ORDERED_STREAMS,
+                                                  &bytes, &connection));
+
+    pair.client.CloseConnection(pair.serverAddress, true, 0, LOW_PRIORITY);
+    pair.Run(20);
+    EXPECT_FALSE(pair.server.GetAcknowledgedBytes(pair.clientAddress, 1, &bytes, &connection));
+    pair.serverPackets.clear();
+    pair.clientPackets.clear();
+    ASSERT_TRUE(pair.Connect(nullptr, 0));
+    ASSERT_TRUE(pair.server.GetAcknowledgedBytes(pair.clientAddress, 1, &bytes, &connection));
+    EXPECT_EQ(bytes, 0u);
+    EXPECT_NE(connection, first);
+}

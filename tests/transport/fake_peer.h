@@ -1,6 +1,8 @@
 // An in-process stand-in for the peer: what it is asked to send goes to a
 // linked fake peer's inbox (or is only recorded), and Receive offers the
-// inbox to the attached plugins the way the real peer does.
+// inbox to the attached plugins the way the real peer does. Every ordered
+// message counts as acknowledged as soon as it is sent, unless the test
+// holds the acknowledgements back.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -37,6 +40,38 @@ public:
 
     void Link(FakePeer* other) { m_pOther = other; }
     void SetConnected(bool connected) { m_bConnected = connected; }
+    // While held, what is sent stays unacknowledged; Acknowledge releases
+    // everything sent so far (and keeps holding what comes next).
+    void HoldAcknowledgements(bool hold) {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_bHoldAcks = hold;
+        if (!hold) {
+            m_Acknowledged = m_Ordered;
+        }
+    }
+    void Acknowledge() {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_Acknowledged = m_Ordered;
+    }
+    // Ordered bytes sent to the address that are not yet acknowledged.
+    uint64_t Unacknowledged(const RakNet::SystemAddress& to) {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        uint64_t sent = 0, acknowledged = 0;
+        for (const auto& entry : m_Ordered) {
+            sent += entry.first.address == to ? entry.second : 0;
+        }
+        for (const auto& entry : m_Acknowledged) {
+            acknowledged += entry.first.address == to ? entry.second : 0;
+        }
+        return sent - acknowledged;
+    }
+    // A later connection from the same address, as after a reconnect.
+    void NewConnection() {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        ++m_nConnection;
+        m_Ordered.clear();
+        m_Acknowledged.clear();
+    }
     const RakNet::SystemAddress& Address() const { return m_Address; }
 
     std::vector<SentMessage> Sent() {
@@ -81,6 +116,14 @@ public:
             std::lock_guard<std::mutex> guard(m_Lock);
             m_Sent.push_back(m);
             ++m_nReceipt;
+            if (reliability == RakNet::RELIABLE_ORDERED ||
+                reliability == RakNet::RELIABLE_SEQUENCED) {
+                Key key(m.target, orderingChannel);
+                m_Ordered[key] += static_cast<uint64_t>(length);
+                if (!m_bHoldAcks) {
+                    m_Acknowledged[key] = m_Ordered[key];
+                }
+            }
         }
         m_Signal.notify_all();
         if (m_pOther != nullptr) {
@@ -136,6 +179,17 @@ public:
     }
     RakNet::ConnectionState GetConnectionState(const RakNet::AddressOrGUID) override {
         return m_bConnected ? RakNet::IS_CONNECTED : RakNet::IS_NOT_CONNECTED;
+    }
+    bool GetAcknowledgedBytes(const RakNet::SystemAddress& address, unsigned char orderingChannel,
+                              uint64_t* bytes, uint64_t* connection) override {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        if (!m_bConnected) {
+            return false;
+        }
+        auto it = m_Acknowledged.find(Key(address, static_cast<char>(orderingChannel)));
+        *bytes = it != m_Acknowledged.end() ? it->second : 0;
+        *connection = m_nConnection;
+        return true;
     }
     const RakNet::RakNetGUID& GetMyGUID() const override { return m_Guid; }
     void AttachPlugin(RakNet::PluginInterface2* plugin) override {
@@ -200,6 +254,22 @@ public:
     void SendOffline(const char*, int, const RakNet::SystemAddress&) override {}
 
 private:
+    // (target, channel); SystemAddress has no order of its own.
+    struct Key {
+        Key(const RakNet::SystemAddress& to, char ch) : address(to), channel(ch) {}
+        RakNet::SystemAddress address;
+        char channel;
+        bool operator<(const Key& o) const {
+            if (address.address != o.address.address) {
+                return address.address < o.address.address;
+            }
+            if (address.port != o.address.port) {
+                return address.port < o.address.port;
+            }
+            return channel < o.channel;
+        }
+    };
+
     RakNet::SystemAddress m_Address;
     RakNet::RakNetGUID m_Guid;
     FakePeer* m_pOther = nullptr;
@@ -210,6 +280,10 @@ private:
     std::deque<RakNet::Packet*> m_Inbox;
     std::vector<RakNet::PluginInterface2*> m_Plugins;
     uint32_t m_nReceipt = 0;
+    bool m_bHoldAcks = false;
+    std::map<Key, uint64_t> m_Ordered;
+    std::map<Key, uint64_t> m_Acknowledged;
+    uint64_t m_nConnection = 1;
 };
 
 }  // namespace zorv_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -509,6 +510,228 @@ TEST(IncrementalReadTest, DefaultReaderReadsTheRangeAndZeroForMissingFiles) {
     EXPECT_EQ(reader.GetFilePart(path.c_str(), 20, 8, buf, RakNet::FileListNodeContext()), 0u);
     EXPECT_EQ(
         reader.GetFilePart(TempPath("nope").c_str(), 0, 8, buf, RakNet::FileListNodeContext()), 0u);
+}
+
+// --- The pace of pushes: what a connection and all of them hold ------------------------
+
+// Counts the parts read, so that a test sees whether the transfer reads ahead.
+class CountingReader : public RakNet::IncrementalReadInterface {
+public:
+    unsigned int GetFilePart(const char* filename, unsigned int start, unsigned int bytes,
+                             void* out, RakNet::FileListNodeContext context) override {
+        ++reads;
+        return RakNet::IncrementalReadInterface::GetFilePart(filename, start, bytes, out, context);
+    }
+    std::atomic<int> reads{0};
+};
+
+// A sender whose peer holds the connections' acknowledgements back until
+// the test releases them, with or without the read worker. The transfer is
+// the last member, so that its worker stops before what it calls goes.
+struct PacedSender {
+    explicit PacedSender(bool worker) : worker(worker) {
+        peer.AttachPlugin(&transfer);
+        transfer.AddCallback(&progress);
+        peer.HoldAcknowledgements(true);
+        if (worker) {
+            transfer.StartIncrementalReadThreads(1);
+        }
+    }
+    // The receiver's acknowledgement of a part of the set.
+    void Ack(unsigned short setId, const SystemAddress& from) {
+        unsigned char ack[3] = {0x24, static_cast<unsigned char>(setId >> 8),
+                                static_cast<unsigned char>(setId)};
+        peer.Deliver(ack, 3, from);
+        while (RakNet::Packet* p = peer.Receive()) {
+            peer.DeallocatePacket(p);
+        }
+    }
+    // The transfer looks at its connections again: inside Receive without a
+    // worker, every few ms with one. Answers whether done() came true.
+    bool Settle(const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        do {
+            while (RakNet::Packet* p = peer.Receive()) {
+                peer.DeallocatePacket(p);
+            }
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (worker && std::chrono::steady_clock::now() < end);
+        return done();
+    }
+    // Lets the transfer do what it may now (and gives a worker time to do
+    // what it must not).
+    void Idle() {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(worker ? 30 : 0);
+        do {
+            while (RakNet::Packet* p = peer.Receive()) {
+                peer.DeallocatePacket(p);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (std::chrono::steady_clock::now() < end);
+    }
+    void SendFile(const std::string& path, unsigned int size, const SystemAddress& to,
+                  unsigned short setId, RakNet::IncrementalReadInterface* reader,
+                  unsigned int chunk) {
+        FileList list;
+        list.AddFile("paced.bin", path.c_str(), nullptr, size, size, RakNet::FileListNodeContext(),
+                     true);
+        transfer.Send(&list, &peer, to, setId, RakNet::HIGH_PRIORITY, 1, reader, chunk);
+    }
+    size_t SentTo(const SystemAddress& to) {
+        size_t n = 0;
+        for (const SentMessage& m : peer.Sent()) {
+            n += m.target == to ? 1 : 0;
+        }
+        return n;
+    }
+
+    bool worker;
+    SystemAddress client{"10.0.0.5", 40000};
+    RecordingProgress progress;
+    CountingReader reader;
+    FakePeer peer{"127.0.0.1", 7777};
+    FileListTransfer transfer;
+};
+
+class FileListTransferPace : public ::testing::TestWithParam<bool> {};
+
+// The receiver's own acknowledgements, forged or early, used to move the
+// push on, so a client could have every part of a file read and queued at
+// once; now a part waits until the connection has the one before.
+TEST_P(FileListTransferPace, NoPartIsReadWhileTheConnectionHoldsThePreviousOne) {
+    PacedSender s(GetParam());
+    CountingReader& reader = s.reader;
+    s.SendFile(WriteFile("pace.bin", Pattern(5000, 9)), 5000, s.client, 3, &reader, 1000);
+    s.Idle();
+    EXPECT_EQ(reader.reads, 0) << "read before the set's header was acknowledged";
+    s.peer.Acknowledge();
+    // Sent once the transfer waits for the receiver's acknowledgement.
+    ASSERT_TRUE(s.Settle([&] { return s.SentTo(s.client) == 2; }));
+    EXPECT_EQ(reader.reads, 1);
+    for (int i = 0; i < 5; i++) {
+        s.Ack(3, s.client);
+    }
+    s.Idle();
+    EXPECT_EQ(reader.reads, 1) << "read ahead of the connection";
+    EXPECT_LE(s.peer.Unacknowledged(s.client), 1000u + 64u);
+    s.peer.Acknowledge();
+    EXPECT_TRUE(s.Settle([&] { return reader.reads == 2; }));
+}
+
+// A set used to complete when its last part was handed to the peer, so the
+// cap on a client's sets counted nothing that was still queued.
+TEST_P(FileListTransferPace, ASetCompletesWhenItsLastPartIsAcknowledged) {
+    PacedSender s(GetParam());
+    s.SendFile(WriteFile("last.bin", Pattern(1500, 10)), 1500, s.client, 5, nullptr, 1000);
+    s.peer.Acknowledge();
+    ASSERT_TRUE(s.Settle([&] { return s.SentTo(s.client) == 2; }));  // header, first part
+    s.Ack(5, s.client);
+    s.peer.Acknowledge();
+    ASSERT_TRUE(s.Settle([&] { return s.SentTo(s.client) == 3; }));  // the last part
+    s.Idle();
+    EXPECT_EQ(s.progress.Completions(), 0u);
+    EXPECT_EQ(s.transfer.GetPendingSetsToAddress(s.client), 1u);
+    s.peer.Acknowledge();
+    ASSERT_TRUE(s.Settle([&] { return s.progress.Completions() == 1; }));
+    EXPECT_EQ(s.transfer.GetPendingSetsToAddress(s.client), 0u);
+    EXPECT_EQ(s.transfer.GetBytesInFlight(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkerOrInline, FileListTransferPace, ::testing::Bool());
+
+// Every connection taking one part used to mean one part each in memory at
+// once, however many connections there were.
+TEST(FileListTransferPaceTotal, PartsInFlightOverAllConnectionsStayWithinTheBound) {
+    constexpr unsigned int kPart = 1u << 20;
+    constexpr int kClients = 12;
+    PacedSender s(false);
+    std::string path = WriteFile("total.bin", Pattern(kPart, 11));
+    std::vector<SystemAddress> clients;
+    for (int i = 0; i < kClients; i++) {
+        clients.push_back(SystemAddress("10.0.1.1", static_cast<uint16_t>(40000 + i)));
+        s.SendFile(path, kPart, clients.back(), 1, nullptr, kPart);
+    }
+    s.peer.Acknowledge();  // the headers
+    for (int round = 0; round < kClients; round++) {
+        s.Idle();
+        if (s.progress.Completions() == kClients) {
+            break;
+        }
+        uint64_t held = 0;
+        int served = 0;
+        for (const SystemAddress& client : clients) {
+            held += s.peer.Unacknowledged(client);
+            served += s.peer.Unacknowledged(client) > 0 ? 1 : 0;
+        }
+        EXPECT_LE(held, FileListTransfer::kMaxBytesInFlight) << "round " << round;
+        EXPECT_EQ(s.transfer.GetBytesInFlight(), held) << "round " << round;
+        EXPECT_GT(served, 0) << "round " << round;
+        s.peer.Acknowledge();
+    }
+    EXPECT_EQ(s.progress.Completions(), static_cast<size_t>(kClients));
+}
+
+// A request of count 0 used to forget a client's sets while the transfer
+// went on pushing them, so the client could start four more at will.
+TEST(FileListTransferPaceTotal, CancelEndsThePushesToOneAddressAndTheNextWaitsForWhatIsLeft) {
+    PacedSender s(false);
+    CountingReader& reader = s.reader;
+    std::string path = WriteFile("cancel.bin", Pattern(5000, 12));
+    SystemAddress other("10.0.0.6", 40000);
+    s.SendFile(path, 5000, s.client, 1, &reader, 1000);
+    s.SendFile(path, 5000, s.client, 2, &reader, 1000);
+    s.SendFile(path, 5000, other, 7, &reader, 1000);
+    s.peer.Acknowledge();
+    s.Idle();
+    ASSERT_EQ(reader.reads, 2);  // one part for each connection
+    EXPECT_EQ(s.transfer.GetPendingSetsToAddress(s.client), 2u);
+
+    EXPECT_EQ(s.transfer.CancelPushesTo(s.client), 2u);
+    EXPECT_EQ(s.transfer.GetPendingSetsToAddress(s.client), 0u);
+    EXPECT_EQ(s.transfer.GetPendingFilesToAddress(s.client), 0u);
+    EXPECT_EQ(s.transfer.GetPendingSetsToAddress(other), 1u);
+    EXPECT_TRUE(s.progress.aborted.empty());
+    EXPECT_EQ(s.progress.Completions(), 0u);
+
+    // A new set waits while the connection still holds the cancelled part.
+    s.SendFile(path, 5000, s.client, 3, &reader, 1000);
+    s.Ack(1, s.client);
+    s.Ack(3, s.client);
+    s.Idle();
+    EXPECT_EQ(reader.reads, 2);
+    s.peer.Acknowledge();
+    s.Idle();
+    EXPECT_EQ(reader.reads, 3);  // set 3's first part; set 7 awaits its receiver
+    EXPECT_EQ(s.transfer.GetPendingSetsToAddress(s.client), 1u);
+}
+
+// A connection the peer no longer knows (closed, or another from the same
+// address) gets nothing more; the close, once reported, ends the set.
+TEST(FileListTransferPaceTotal, NoPartGoesToAConnectionThatEnded) {
+    const std::vector<std::pair<const char*, std::function<void(FakePeer&)>>> ends = {
+        {"closed", [](FakePeer& peer) { peer.SetConnected(false); }},
+        {"another connection", [](FakePeer& peer) { peer.NewConnection(); }},
+    };
+    for (const auto& end : ends) {
+        Sender s;
+        FileList list;
+        std::string path = WriteFile("ended.bin", Pattern(5000, 13));
+        list.AddFile("ended.bin", path.c_str(), nullptr, 5000, 5000, RakNet::FileListNodeContext(),
+                     true);
+        s.transfer.Send(&list, &s.peer, s.client, 4, RakNet::HIGH_PRIORITY, 1, nullptr, 1000);
+        ASSERT_EQ(s.peer.Sent().size(), 2u) << end.first;
+        end.second(s.peer);
+        s.Ack(4, s.client);
+        EXPECT_EQ(s.peer.Sent().size(), 2u) << end.first;
+        EXPECT_EQ(s.progress.Completions(), 0u) << end.first;
+        EXPECT_EQ(s.transfer.GetPendingSetsToAddress(s.client), 1u) << end.first;
+        s.peer.NotifyClosed(s.client);
+        EXPECT_EQ(s.transfer.GetPendingSetsToAddress(s.client), 0u) << end.first;
+        EXPECT_EQ(s.progress.aborted.size(), 1u) << end.first;
+    }
 }
 
 }  // namespace
