@@ -272,11 +272,13 @@ TEST_P(FileListTransferPush, UnreadableFileEndsAndTheSetStillCompletes) {
 INSTANTIATE_TEST_SUITE_P(WorkerOrInline, FileListTransferPush, ::testing::Bool());
 
 // A sender alone: its peer records what it sends and nothing acknowledges.
+// The transfer is declared last so that it goes first: its worker, while it
+// stops, may still call the observer.
 struct Sender {
     FakePeer peer{"127.0.0.1", 7777};
-    FileListTransfer transfer;
     RecordingProgress progress;
     SystemAddress client{"10.0.0.5", 40000};
+    FileListTransfer transfer;
     Sender() {
         peer.AttachPlugin(&transfer);
         transfer.AddCallback(&progress);
