@@ -30,11 +30,11 @@
 #include "server/net/message_catalogue.h"
 #include "server/net/message_handler.h"
 #include "server/net/network.h"
-#include "server/plugin_table/plugin_table.h"
-#include "server/streaming/streamer.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
+#include "server/plugin_table/plugin_table.h"
 #include "server/plugins/plugin_manager.h"
+#include "server/streaming/streamer.h"
 #include "tests/bot/temp_folder.h"
 #include "tests/core/new_server.h"
 #include "transport/rak_net_types.h"
@@ -233,8 +233,8 @@ int PickMessageId(int id) {
 
 // The hook plugin's events: each answers as the input's flags chose.
 extern "C" __attribute__((visibility("default"))) int32_t ZorvTestHook(const char*, int32_t,
-                                                                       intptr_t, intptr_t,
-                                                                       intptr_t, intptr_t) {
+                                                                       intptr_t, intptr_t, intptr_t,
+                                                                       intptr_t) {
     return g_nPluginAnswer;
 }
 

@@ -91,8 +91,7 @@ public:
     void Step(Observer* observer) {
         server.RunForTest(now);
         client.RunForTest(now);
-        for (int round = 0; round < 8 && !(m_FromServer.Empty() && m_FromClient.Empty());
-             ++round) {
+        for (int round = 0; round < 8 && !(m_FromServer.Empty() && m_FromClient.Empty()); ++round) {
             m_ToServer.TakeFrom(m_FromClient);
             m_ToClient.TakeFrom(m_FromServer);
             Deliver(m_ToServer, server, kClient, true, observer);

@@ -117,9 +117,7 @@ struct SystemAddress {
     void SetPortHostOrder(uint16_t p) { port = p; }
     bool IsUnassigned() const { return address == 0 && port == 0; }
 
-    bool operator==(const SystemAddress& o) const {
-        return address == o.address && port == o.port;
-    }
+    bool operator==(const SystemAddress& o) const { return address == o.address && port == o.port; }
     bool operator!=(const SystemAddress& o) const { return !(*this == o); }
     bool operator<(const SystemAddress& o) const {
         return address < o.address || (address == o.address && port < o.port);
@@ -162,8 +160,8 @@ struct AddressOrGUID {
 struct Packet {
     SystemAddress systemAddress;
     RakNetGUID guid;
-    unsigned int length = 0;   // bytes
-    uint32_t bitSize = 0;      // bits
+    unsigned int length = 0;  // bytes
+    uint32_t bitSize = 0;     // bits
     unsigned char* data = nullptr;
     bool deleteData = true;
     bool wasGeneratedLocally = false;

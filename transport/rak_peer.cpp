@@ -521,7 +521,6 @@ int RakPeer::GetIndexFromSystemAddress(const SystemAddress systemAddress) const 
     return IndexOfAddressLocked(systemAddress);
 }
 
-
 SystemAddress RakPeer::GetSystemAddressFromIndex(unsigned int index) {
     std::lock_guard<std::mutex> guard(m_SlotLock);
     if (!m_aSlots || index >= m_nMaxConnections) {

@@ -144,8 +144,7 @@ public:
     class DatagramSinkForTest {
     public:
         virtual ~DatagramSinkForTest() = default;
-        virtual void OnDatagram(const SystemAddress& to, const unsigned char* data,
-                                int length) = 0;
+        virtual void OnDatagram(const SystemAddress& to, const unsigned char* data, int length) = 0;
     };
     void SetDatagramSinkForTest(DatagramSinkForTest* sink) { m_pTestSink = sink; }
 

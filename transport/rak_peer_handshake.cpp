@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "transport/offline_messages.h"
-#include "transport/remote_system.h"
 #include "transport/peer_clock.h"
 #include "transport/rak_peer.h"
+#include "transport/remote_system.h"
 #include "transport/wire_bytes.h"
 
 namespace RakNet {
@@ -95,7 +95,8 @@ namespace {
 
 // Keeps in *oldest the slot that started its handshake first.
 void KeepOlder(const RemoteSystem* slots, int candidate, int* oldest) {
-    if (*oldest < 0 || Since(slots[candidate].m_nConnectionTime, slots[*oldest].m_nConnectionTime) < 0) {
+    if (*oldest < 0 ||
+        Since(slots[candidate].m_nConnectionTime, slots[*oldest].m_nConnectionTime) < 0) {
         *oldest = candidate;
     }
 }

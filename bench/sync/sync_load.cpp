@@ -207,8 +207,10 @@ void PrintTraffic(const Tally& t, double seconds, int bots) {
     std::printf("  in:  %10.0f msg/s %12.0f B/s\n", t.nSent / seconds, t.nSentBytes / seconds);
     std::printf("  out: %10.0f msg/s %12.0f B/s  (%.0f B/s per player)\n", t.nReceived / seconds,
                 t.nReceivedBytes / seconds, t.nReceivedBytes / seconds / bots);
-    std::printf("  on-foot and driver relays received: %.0f/s (%.0f per bot per s); far positions: %.1f/s\n",
-                t.nRelays / seconds, t.nRelays / seconds / bots, t.nFarPositions / seconds);
+    std::printf(
+        "  on-foot and driver relays received: %.0f/s (%.0f per bot per s); far positions: "
+        "%.1f/s\n",
+        t.nRelays / seconds, t.nRelays / seconds / bots, t.nFarPositions / seconds);
 }
 
 // The cars: the first `drivers` beside the first bots, the others placed
@@ -219,7 +221,7 @@ std::vector<int> CreateVehicles(ScriptServer* script,
     std::vector<std::string> commands;
     for (int i = 0; i < count; i++) {
         CVector at = i < drivers && i < static_cast<int>(bots.size()) ? bots[i]->position
-                                                                       : PlaceBot(random, clustered);
+                                                                      : PlaceBot(random, clustered);
         char command[128];
         std::snprintf(command, sizeof(command), "CreateVehicle 130 1 %g %g %g 0 1 2",
                       static_cast<double>(at.x + 2.0f), static_cast<double>(at.y),

@@ -178,8 +178,10 @@ void CompareStreams(int size, double seconds) {
         return;
     }
     PrintStream("ENet", size, enet);
-    double cpuRatio = ours.CpuUsPerMessage() > 0 ? enet.CpuUsPerMessage() / ours.CpuUsPerMessage() : 0;
-    double rateRatio = enet.MessagesPerSecond() > 0 ? ours.MessagesPerSecond() / enet.MessagesPerSecond() : 0;
+    double cpuRatio =
+        ours.CpuUsPerMessage() > 0 ? enet.CpuUsPerMessage() / ours.CpuUsPerMessage() : 0;
+    double rateRatio =
+        enet.MessagesPerSecond() > 0 ? ours.MessagesPerSecond() / enet.MessagesPerSecond() : 0;
     printf("(a) ratio %4d B: CPU/message ENet/transport %.2f, messages/s transport/ENet %.2f\n",
            size, cpuRatio, rateRatio);
 }
@@ -274,9 +276,10 @@ int main(int argc, char** argv) {
     }
     std::string only = argc > 2 ? argv[2] : "";
     if (only.empty() || only[0] == 'a') {
-        printf("(a) one connection on loopback, both peers in this process; messages/s = messages\n"
-               "    delivered to the receiving application per second of wall time, CPU/message =\n"
-               "    CPU time of the whole process (every thread) per delivered message\n");
+        printf(
+            "(a) one connection on loopback, both peers in this process; messages/s = messages\n"
+            "    delivered to the receiving application per second of wall time, CPU/message =\n"
+            "    CPU time of the whole process (every thread) per delivered message\n");
         CompareStreams(32, seconds);
         if (only != "a32") {
             CompareStreams(1024, seconds);

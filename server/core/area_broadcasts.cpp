@@ -94,8 +94,8 @@ void CServer::PlaySound(uint32_t world, uint32_t sound, float x, float y, float 
     m_pStreamer->GetPlayerGrid()->ForEachInArea(x, y, kSoundHalfSide, &SoundAreaCallback, &area);
 }
 
-void CServer::CreateVehicleExplosion(CVehicle* vehicle, uint32_t type, float dx, float dy,
-                                     float dz, CPlayer* responsible) {
+void CServer::CreateVehicleExplosion(CVehicle* vehicle, uint32_t type, float dx, float dy, float dz,
+                                     CPlayer* responsible) {
     if (m_pStreamer == nullptr || vehicle == nullptr) {
         return;
     }
@@ -103,8 +103,8 @@ void CServer::CreateVehicleExplosion(CVehicle* vehicle, uint32_t type, float dx,
     vehicle->GetRotation()->Rotate(&turned, dx, dy, dz);
     CVector world = *vehicle->GetPosition();
     world += turned;
-    VehicleExplosionArea area = {m_pStreamer, vehicle,    static_cast<uint8_t>(type),
-                                 CVector(dx, dy, dz), world, responsible};
+    VehicleExplosionArea area = {m_pStreamer,         vehicle, static_cast<uint8_t>(type),
+                                 CVector(dx, dy, dz), world,   responsible};
     m_pStreamer->GetPlayerGrid()->ForEachInArea(world.x, world.y, kExplosionHalfSide,
                                                 &VehicleExplosionAreaCallback, &area);
 }

@@ -1,17 +1,17 @@
 // The ban list: addresses held in the network's ban list, kept across
 // restarts in "zorv-svr.banlist", one address per line.
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
-#include "platform/file_sync.h"
-#include "server/plugins/plugin_calls.h"
 #include "base/print.h"
+#include "platform/file_sync.h"
 #include "server/core/server.h"
 #include "server/net/ban_address.h"
 #include "server/net/network.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
+#include "server/plugins/plugin_calls.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "base/line_limiter.h"
-#include "server/plugins/plugin_calls.h"
 #include "server/core/server.h"
 #include "server/net/network.h"
 #include "server/net/outgoing_message.h"
 #include "server/net/wire.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
+#include "server/plugins/plugin_calls.h"
 #include "server/plugins/plugin_manager.h"
 #include "transport/bit_stream.h"
 #include "transport/rak_net_types.h"

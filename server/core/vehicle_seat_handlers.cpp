@@ -5,11 +5,11 @@
 #include "server/core/server.h"
 #include "server/entities/vehicle.h"
 #include "server/entities/vehicle_pool.h"
+#include "server/entities/vehicle_sync_record.h"
 #include "server/net/network.h"
 #include "server/net/wire.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
-#include "server/entities/vehicle_sync_record.h"
 #include "transport/bit_stream.h"
 
 namespace {

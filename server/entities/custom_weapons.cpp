@@ -4,8 +4,8 @@
 #include <climits>
 #include <vector>
 
-#include "server/plugins/plugin_calls.h"
 #include "server/entities/weapon_table.h"
+#include "server/plugins/plugin_calls.h"
 #include "shared/net_file_list.h"
 #include "shared/text_routines.h"
 

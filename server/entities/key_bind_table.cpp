@@ -1,6 +1,5 @@
 #include "server/entities/key_bind_table.h"
 
-
 CKeyBindTable* g_pKeyBindTable = nullptr;
 
 namespace {

@@ -14,7 +14,7 @@ struct MapMarker {
     // Compared whole with the player's worlds: 0 is seen in every world,
     // and one above 65535 by nobody.
     uint32_t nWorld = 0;
-    CVector vPosition;  // stored unclamped
+    CVector vPosition;     // stored unclamped
     uint32_t nScale = 0;   // sent as its low byte
     uint32_t nColour = 0;  // sent whole
     uint32_t nIcon = 0;    // sent as its low byte

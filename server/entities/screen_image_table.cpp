@@ -16,8 +16,7 @@ void WriteScreenImageShow(COutgoingMessage* out, uint32_t index, const ScreenIma
     out->Write(image.nFlag);
 }
 
-void WriteScreenImagePoint(COutgoingMessage* out, uint32_t index, int32_t x,
-                           int32_t y) {
+void WriteScreenImagePoint(COutgoingMessage* out, uint32_t index, int32_t x, int32_t y) {
     out->Write(static_cast<uint8_t>(index));
     out->Write(static_cast<uint16_t>(x));
     out->Write(static_cast<uint16_t>(y));
@@ -85,7 +84,8 @@ bool CScreenImageTable::SetOriginFor(uint32_t index, int32_t originX, int32_t or
 
 bool CScreenImageTable::SetAngleForAll(uint32_t index, float angle) {
     return UpdateForAll(
-        index, ServerMessage::ScreenImageAngle, [&](ScreenImage* pImage) { pImage->fAngle = angle; },
+        index, ServerMessage::ScreenImageAngle,
+        [&](ScreenImage* pImage) { pImage->fAngle = angle; },
         [&](COutgoingMessage* out) { WriteScreenImageAngle(out, index, angle); });
 }
 
@@ -96,7 +96,8 @@ bool CScreenImageTable::SetAngleFor(uint32_t index, float angle, CPlayer* pPlaye
 
 bool CScreenImageTable::SetAlphaForAll(uint32_t index, uint8_t alpha) {
     return UpdateForAll(
-        index, ServerMessage::ScreenImageAlpha, [&](ScreenImage* pImage) { pImage->nAlpha = alpha; },
+        index, ServerMessage::ScreenImageAlpha,
+        [&](ScreenImage* pImage) { pImage->nAlpha = alpha; },
         [&](COutgoingMessage* out) { WriteScreenImageAlpha(out, index, alpha); });
 }
 

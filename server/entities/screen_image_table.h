@@ -27,8 +27,7 @@ struct ScreenImage {
 // u8 flag.
 void WriteScreenImageShow(COutgoingMessage* out, uint32_t index, const ScreenImage& image);
 // 228 and 229: u8 index; u16 x; u16 y.
-void WriteScreenImagePoint(COutgoingMessage* out, uint32_t index, int32_t x,
-                           int32_t y);
+void WriteScreenImagePoint(COutgoingMessage* out, uint32_t index, int32_t x, int32_t y);
 // 230: u8 index; f32 angle.
 void WriteScreenImageAngle(COutgoingMessage* out, uint32_t index, float angle);
 // 231: u8 index; u8 alpha.

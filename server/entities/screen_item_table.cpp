@@ -3,8 +3,7 @@
 #include <algorithm>
 
 void WriteShownText(COutgoingMessage* out, const std::string& text) {
-    const uint32_t length =
-        std::min(static_cast<uint32_t>(text.size()), kMaxShownTextLength);
+    const uint32_t length = std::min(static_cast<uint32_t>(text.size()), kMaxShownTextLength);
     out->Write(static_cast<uint8_t>(length + 1));
     out->WriteBytes(text.data(), length);
     out->Write(static_cast<uint8_t>(0));

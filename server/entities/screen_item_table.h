@@ -51,7 +51,9 @@ public:
     bool HideFrom(uint32_t index, CPlayer* pPlayer) {
         return m_Slots.SendFor(index, pPlayer, m_nHide, HideWriter(index));
     }
-    bool HideFromAll(uint32_t index) { return m_Slots.SendForAll(index, m_nHide, HideWriter(index)); }
+    bool HideFromAll(uint32_t index) {
+        return m_Slots.SendForAll(index, m_nHide, HideWriter(index));
+    }
     bool SetFlagForAll(uint32_t index, uint8_t flag) {
         return UpdateForAll(
             index, ServerMessage::ScreenItemFlag, [&](TRecord* pRecord) { pRecord->nFlag = flag; },

@@ -154,8 +154,7 @@ uint8_t CVehicle::GetEntryClaimState(int32_t point) const {
 }
 
 uint8_t CVehicle::GetEntryClaimant(int32_t point) const {
-    return point >= 0 && point < kVehicleEntryPoints ? m_anEntryClaimants[point]
-                                                     : kNoVehiclePlayer;
+    return point >= 0 && point < kVehicleEntryPoints ? m_anEntryClaimants[point] : kNoVehiclePlayer;
 }
 
 void CVehicle::SetEntryClaim(int32_t point, uint8_t state, uint8_t playerId) {

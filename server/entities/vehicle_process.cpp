@@ -60,8 +60,10 @@ bool CVehicle::ProcessTimers() {
         Respawn();
     }
     if (MoreThanPassed(now, m_nCheckTick, kHeightCheckIntervalMs)) {
-        bool outside = m_vPosition.z < kLowestIdleHeight || m_vPosition.z > Pool()->GetRespawnHeight();
-        if (m_bRespawned == 0 && MoreThanPassed(now, m_nLastUseTick, kHeightRuleIdleMs) && outside) {
+        bool outside =
+            m_vPosition.z < kLowestIdleHeight || m_vPosition.z > Pool()->GetRespawnHeight();
+        if (m_bRespawned == 0 && MoreThanPassed(now, m_nLastUseTick, kHeightRuleIdleMs) &&
+            outside) {
             Respawn();
         }
         m_nCheckTick = now;

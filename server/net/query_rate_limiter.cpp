@@ -29,8 +29,7 @@ uint64_t SystemRandomSecret() {
     } catch (...) {
         // No random source: the clock is a poor secret, but still not one
         // an outsider can read off the code.
-        return static_cast<uint64_t>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
+        return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     }
 }
 
@@ -63,8 +62,7 @@ CQueryRateLimiter::CQueryRateLimiter(uint64_t secret)
 }
 
 void CQueryRateLimiter::Refill(Bucket* pBucket, uint32_t now, uint32_t burst, uint32_t perSecond) {
-    pBucket->nTokens =
-        TokensAfter(pBucket->nTokens, now - pBucket->nLastRefill, burst, perSecond);
+    pBucket->nTokens = TokensAfter(pBucket->nTokens, now - pBucket->nLastRefill, burst, perSecond);
     pBucket->nLastRefill = now;
 }
 

@@ -126,8 +126,8 @@ uint32_t BuildQueryReply(const QueryInfoSnapshot& snapshot, const uint8_t* data,
     }
 }
 
-int ProcessQueryDatagram(RakNet::RakPeerInterface* pReplier, uint32_t senderAddress, uint16_t senderPort,
-                         const uint8_t* data, uint32_t length) {
+int ProcessQueryDatagram(RakNet::RakPeerInterface* pReplier, uint32_t senderAddress,
+                         uint16_t senderPort, const uint8_t* data, uint32_t length) {
     if (!IsAnswerable(data, length)) {
         return 0;
     }
@@ -187,4 +187,3 @@ void SetQuerySnapshot(const QueryInfoSnapshot& snapshot) {
     std::lock_guard<std::mutex> lock(g_QuerySnapshotLock);
     g_QuerySnapshot = copy;
 }
-

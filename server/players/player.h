@@ -14,9 +14,9 @@
 #include "server/net/server_messages.h"
 #include "server/players/hit_records.h"
 #include "server/players/player_pool.h"
-#include "server/players/sync_sequence.h"
 #include "server/players/player_weapons.h"
 #include "server/players/relay_budget.h"
+#include "server/players/sync_sequence.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
 #include "server/streaming/sector_grid.h"
@@ -375,8 +375,7 @@ private:
     // False when the seat stays taken (makeRoom not 1) or the vehicle was
     // deleted while its driver left.
     bool MakeRoomInDriverSeat(CVehicle* vehicle, int32_t makeRoom);
-    uint8_t GrantEntry(CVehicle* vehicle, uint8_t entryCodeA, uint8_t entryCodeB,
-                       uint8_t seatRole);
+    uint8_t GrantEntry(CVehicle* vehicle, uint8_t entryCodeA, uint8_t entryCodeB, uint8_t seatRole);
     void WriteEntryRequest(COutgoingMessage* message, uint16_t vehicleId, uint8_t entryCodeA,
                            uint8_t entryCodeB, uint8_t seatRole) const;
     void SendEnterVehicleReply(uint16_t vehicleId, uint8_t entryCodeA, uint8_t entryCodeB,

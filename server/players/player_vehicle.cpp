@@ -118,8 +118,8 @@ uint8_t MatchCategory1(const CVehicle* vehicle, uint8_t a, uint8_t b, uint8_t ro
     }
     if (role == ROLE_PASSENGER) {
         *seat = 0;
-        bool accepted = (b == DIRECT_CODE_B && a == 1 && serverInitiated) ||
-                        (b == 10 && IsOneOf(a, {12, 16}));
+        bool accepted =
+            (b == DIRECT_CODE_B && a == 1 && serverInitiated) || (b == 10 && IsOneOf(a, {12, 16}));
         if (!accepted) {
             return b == 10 ? 17 : 16;
         }
@@ -130,8 +130,7 @@ uint8_t MatchCategory1(const CVehicle* vehicle, uint8_t a, uint8_t b, uint8_t ro
 
 }  // namespace
 
-uint32_t CPlayer::GetVehicleEntryTimeout(uint32_t model, uint32_t claim, bool driver,
-                                         bool direct) {
+uint32_t CPlayer::GetVehicleEntryTimeout(uint32_t model, uint32_t claim, bool driver, bool direct) {
     if (direct) {
         return 2000;
     }
@@ -184,8 +183,8 @@ uint8_t CPlayer::ClaimSeat(CVehicle* vehicle, uint8_t a, uint8_t b, uint8_t role
     if (!IsFreePoint(vehicle, claim->nPoint)) {
         return driver ? 8 : 10;
     }
-    uint8_t seatState = driver ? vehicle->GetDriverSeatState()
-                               : vehicle->GetPassengerSeatState(claim->nSeat);
+    uint8_t seatState =
+        driver ? vehicle->GetDriverSeatState() : vehicle->GetPassengerSeatState(claim->nSeat);
     if (seatState != VEHICLE_SEAT_EMPTY) {
         return driver ? 9 : 11;
     }
@@ -255,9 +254,9 @@ uint8_t CPlayer::GrantEntry(CVehicle* vehicle, uint8_t a, uint8_t b, uint8_t rol
     uint16_t vehicleId = vehicle->GetId();
     vehicle->Lock();
     int32_t seat = m_nPassengerSeat == NO_PASSENGER_SEAT ? 0 : m_nPassengerSeat + 1;
-    int32_t allowed =
-        g_pPluginManager != nullptr ? g_pPluginManager->OnPlayerRequestEnterVehicle(this, vehicle, seat)
-                                    : 1;
+    int32_t allowed = g_pPluginManager != nullptr
+                          ? g_pPluginManager->OnPlayerRequestEnterVehicle(this, vehicle, seat)
+                          : 1;
     bool stillEntering = !IsMarkedForDeletion() && vehicle->IsEnterable() &&
                          m_nVehicleId == vehicleId && m_nVehicleState == VEHICLE_ENTRY_ENTERING;
     if (allowed == 0 || !stillEntering) {
@@ -294,8 +293,8 @@ uint8_t CPlayer::GrantEntry(CVehicle* vehicle, uint8_t a, uint8_t b, uint8_t rol
 }
 
 // The notice and the refusal both start with the player and the request.
-void CPlayer::WriteEntryRequest(COutgoingMessage* message, uint16_t vehicleId, uint8_t a,
-                                uint8_t b, uint8_t role) const {
+void CPlayer::WriteEntryRequest(COutgoingMessage* message, uint16_t vehicleId, uint8_t a, uint8_t b,
+                                uint8_t role) const {
     message->Write(m_nKey);
     message->Write(vehicleId);
     message->Write(a);

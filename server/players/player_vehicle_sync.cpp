@@ -110,10 +110,9 @@ void CPlayer::ProcessPassengerSync(const PassengerSyncRecord* record) {
     }
     CVehicle* vehicle = FindVehicle(record->nVehicleId);
     uint32_t seat = static_cast<uint32_t>(record->nSeat) - 1u;
-    if (m_bEntryGranted != 0 &&
-        (record->nVehicleId != m_nVehicleId || vehicle == nullptr ||
-         seat >= static_cast<uint32_t>(kVehiclePassengerSeats) ||
-         vehicle->GetPassenger(static_cast<int32_t>(seat)) != m_nId)) {
+    if (m_bEntryGranted != 0 && (record->nVehicleId != m_nVehicleId || vehicle == nullptr ||
+                                 seat >= static_cast<uint32_t>(kVehiclePassengerSeats) ||
+                                 vehicle->GetPassenger(static_cast<int32_t>(seat)) != m_nId)) {
         return;
     }
     CVehicleHold hold(vehicle);
@@ -170,12 +169,9 @@ void CPlayer::RelayVehicleSync() {
                                     : ServerMessage::PassengerSyncRelay);
     message.Write(m_nId);
     if (driver) {
-        DriverSyncRecord own = {m_nKeys,
-                                m_nSeatedVehicleId,
-                                m_Weapons.GetAmmoAtSlot(m_Weapons.GetSlot()),
-                                m_nHealth,
-                                m_nArmour,
-                                m_Weapons.GetWeapon()};
+        DriverSyncRecord own = {
+            m_nKeys,   m_nSeatedVehicleId, m_Weapons.GetAmmoAtSlot(m_Weapons.GetSlot()),
+            m_nHealth, m_nArmour,          m_Weapons.GetWeapon()};
         VehicleSyncRecord state;
         vehicle->FillSyncRecord(&state);
         WriteBlock(message.Stream(), own);

@@ -64,9 +64,8 @@ int32_t ZORV_CDECL GetKeyBindData(int32_t slot, int32_t* onRelease, int32_t* key
 
 int32_t ZORV_CDECL RegisterKeyBind(int32_t slot, int32_t onRelease, int32_t key1, int32_t key2,
                                    int32_t key3) {
-    return g_pKeyBindTable != nullptr &&
-                   g_pKeyBindTable->Set(static_cast<uint32_t>(slot), onRelease != 0, key1, key2,
-                                        key3)
+    return g_pKeyBindTable != nullptr && g_pKeyBindTable->Set(static_cast<uint32_t>(slot),
+                                                              onRelease != 0, key1, key2, key3)
                ? 1
                : 0;
 }
@@ -98,9 +97,9 @@ void ZORV_CDECL DeleteMapMarker(int32_t index) {
 
 int32_t ZORV_CDECL GetMapMarkerInfo(int32_t index, int32_t* world, float* x, float* y, float* z,
                                     int32_t* scale, uint32_t* colour, int32_t* icon) {
-    const MapMarker* pMarker =
-        g_pMapMarkerTable != nullptr ? g_pMapMarkerTable->Get(static_cast<uint32_t>(index))
-                                     : nullptr;
+    const MapMarker* pMarker = g_pMapMarkerTable != nullptr
+                                   ? g_pMapMarkerTable->Get(static_cast<uint32_t>(index))
+                                   : nullptr;
     if (pMarker == nullptr) {
         return 0;
     }

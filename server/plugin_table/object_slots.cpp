@@ -79,9 +79,7 @@ int32_t ZORV_CDECL SetObjectPosition(int32_t objectId, float x, float y, float z
 }
 
 int32_t ZORV_CDECL GetObjectPosition(int32_t objectId, float* x, float* y, float* z) {
-    return WithObject(objectId, [&](CObject* o) {
-        PutVector(*o->GetPosition(), x, y, z);
-    });
+    return WithObject(objectId, [&](CObject* o) { PutVector(*o->GetPosition(), x, y, z); });
 }
 
 int32_t ZORV_CDECL RotateObjectTo(int32_t objectId, float x, float y, float z, float w,
@@ -105,9 +103,7 @@ int32_t ZORV_CDECL RotateObjectByEuler(int32_t objectId, float x, float y, float
 }
 
 int32_t ZORV_CDECL GetObjectRotation(int32_t objectId, float* x, float* y, float* z, float* w) {
-    return WithObject(objectId, [&](CObject* o) {
-        PutQuaternion(*o->GetRotation(), x, y, z, w);
-    });
+    return WithObject(objectId, [&](CObject* o) { PutQuaternion(*o->GetRotation(), x, y, z, w); });
 }
 
 int32_t ZORV_CDECL GetObjectRotationEuler(int32_t objectId, float* x, float* y, float* z) {

@@ -92,9 +92,7 @@ int32_t ZORV_CDECL RefreshPickup(int32_t pickupId) {
 }
 
 int32_t ZORV_CDECL GetPickupPosition(int32_t pickupId, float* x, float* y, float* z) {
-    return WithPickup(pickupId, [&](CPickup* p) {
-        PutVector(*p->GetPosition(), x, y, z);
-    });
+    return WithPickup(pickupId, [&](CPickup* p) { PutVector(*p->GetPosition(), x, y, z); });
 }
 
 int32_t ZORV_CDECL SetPickupPosition(int32_t pickupId, float x, float y, float z) {

@@ -97,9 +97,7 @@ int32_t SetPosition(TPool* pPool, int32_t id, float x, float y, float z) {
 
 template <class TPool>
 int32_t GetPosition(TPool* pPool, int32_t id, float* x, float* y, float* z) {
-    return With(pPool, id, [&](auto* p) {
-        PutVector(*p->GetPosition(), x, y, z);
-    });
+    return With(pPool, id, [&](auto* p) { PutVector(*p->GetPosition(), x, y, z); });
 }
 
 template <class TPool>

@@ -9,16 +9,16 @@
 #include <cstring>
 #include <memory>
 
-#include "server/core/console_control.h"
 #include "base/print.h"
-#include "server/core/server.h"
 #include "base/str_copy_n.h"
+#include "server/core/console_control.h"
+#include "server/core/server.h"
 #include "server/players/player_pool.h"
-#include "server/plugins/plugin_manager.h"
+#include "server/plugin_table/player_slot_lookup.h"
 #include "server/plugin_table/plugin_table.h"
 #include "server/plugin_table/server_value_slots.h"
-#include "server/plugin_table/player_slot_lookup.h"
 #include "server/plugin_table/slot_lookup.h"
+#include "server/plugins/plugin_manager.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ int32_t ZORV_CDECL GetSwitch() {
 
 }  // namespace
 
-#define ZORV_WORLD_FLAG_SLOTS(bits)                                        \
+#define ZORV_WORLD_FLAG_SLOTS(bits)                                       \
     pTable->SetWorldFlag##bits = SetSwitch<&CServer::SetWorldFlag##bits>; \
     pTable->GetWorldFlag##bits = GetFlag<&CServer::GetWorldFlag##bits>;
 

@@ -3,14 +3,14 @@
 // the server down.
 #include <cstdio>
 
+#include "base/fatal_exit.h"
+#include "base/print.h"
 #include "platform/console_events.h"
 #include "platform/sleep.h"
 #include "server/core/console_control.h"
-#include "base/fatal_exit.h"
-#include "base/print.h"
 #include "server/core/server.h"
-#include "server/plugins/plugin_manager.h"
 #include "server/plugin_table/plugin_table.h"
+#include "server/plugins/plugin_manager.h"
 
 namespace {
 

@@ -35,10 +35,9 @@ bool IsFreeOnEveryAddress(int port) {
 int FindFreeUdpPort() {
     // Test processes run side by side, each with its own generator: seed
     // with the process id and the clock so that they pick different ports.
-    static std::minstd_rand generator(static_cast<unsigned>(getpid()) * 7919u ^
-                                      static_cast<unsigned>(std::chrono::steady_clock::now()
-                                                                .time_since_epoch()
-                                                                .count()));
+    static std::minstd_rand generator(
+        static_cast<unsigned>(getpid()) * 7919u ^
+        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::uniform_int_distribution<int> pick(kFirstPort, kLastPort);
     for (int attempt = 0; attempt < 200; attempt++) {
         int port = pick(generator);

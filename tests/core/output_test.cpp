@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "server/core/console_control.h"
 #include "base/fatal_exit.h"
-#include "server/plugins/plugin_calls.h"
 #include "base/print.h"
 #include "base/str_copy_n.h"
+#include "server/core/console_control.h"
+#include "server/plugins/plugin_calls.h"
 #include "tests/core/server_fixture.h"
 
 namespace {

@@ -115,10 +115,11 @@ TEST_F(DisplayE2E, MarkerReplacedThenSentToAJoinerAtItsPlaceInTheWelcome) {
     Player first;
     ASSERT_TRUE(JoinAs(&m_Server, &first, "First", 0));
     size_t before = m_Server.Events().size();
-    std::vector<BotMessage> sent = SentBy(&m_Server, &first,
-                                          {"CreateMapMarker 5 0 1.0 2.0 3.0 1 255 3",
-                                           "CreateMapMarker 5 0 4.0 5.0 6.0 2 255 4"});
-    EXPECT_EQ(IdsOf(sent), (std::vector<int>{kMapMarkerCreate, kMapMarkerDelete, kMapMarkerCreate}));
+    std::vector<BotMessage> sent = SentBy(
+        &m_Server, &first,
+        {"CreateMapMarker 5 0 1.0 2.0 3.0 1 255 3", "CreateMapMarker 5 0 4.0 5.0 6.0 2 255 4"});
+    EXPECT_EQ(IdsOf(sent),
+              (std::vector<int>{kMapMarkerCreate, kMapMarkerDelete, kMapMarkerCreate}));
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(HexOf(sent[1].payload), "05");
     EXPECT_EQ(HexOf(sent[2].payload), "05 40 c0 00 00 40 a0 00 00 40 80 00 00 02 00 00 00 ff 04");
@@ -136,9 +137,7 @@ TEST_F(DisplayE2E, MarkerReplacedThenSentToAJoinerAtItsPlaceInTheWelcome) {
     ASSERT_TRUE(JoinAs(&m_Server, &second, "Second", 1));
     second.bot.Collect(300);
     std::vector<int> ids = IdsOf(second.bot.Messages());
-    auto at = [&ids](int id) {
-        return std::find(ids.begin(), ids.end(), id) - ids.begin();
-    };
+    auto at = [&ids](int id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
     ASSERT_EQ(second.bot.Count(kMapMarkerCreate), 2) << "markers 5 and 7 only";
     std::vector<BotMessage> markers = second.bot.All(kMapMarkerCreate);
     EXPECT_EQ(markers[0].payload[0], 5);
@@ -217,13 +216,15 @@ TEST_F(DisplayE2E, ScreenItemsTravelAsTheirMessagesSay) {
     EXPECT_EQ(HexOf(sent[3].payload), "03 ff fb 00 03");
     EXPECT_EQ(HexOf(sent[4].payload), "03 64");
     // The stored alpha 50 (0x32), not the one sent to the player alone.
-    EXPECT_EQ(HexOf(sent[5].payload), "03 05 6c 6f 67 6f 00 ff fb 00 03 00 01 00 02 3f c0 00 00 32 01");
+    EXPECT_EQ(HexOf(sent[5].payload),
+              "03 05 6c 6f 67 6f 00 ff fb 00 03 00 01 00 02 3f c0 00 00 32 01");
 }
 
 TEST_F(DisplayE2E, ChannelEntriesAreCutSentToJoinersInIdOrderAndRemovedOnlyWhenSet) {
     Player first;
     ASSERT_TRUE(JoinAs(&m_Server, &first, "First", 0));
-    std::vector<BotMessage> sent = SentBy(&m_Server, &first, {"SetChannelEntry 12 rep:30:n text 1"});
+    std::vector<BotMessage> sent =
+        SentBy(&m_Server, &first, {"SetChannelEntry 12 rep:30:n text 1"});
     ASSERT_EQ(IdsOf(sent), (std::vector<int>{kChannelEntry}));
     EXPECT_EQ(HexOf(sent[0].payload), "0c 04 74 65 78 74 17 " + HexOf(Bytes(23, 'n')) + " 80");
     EXPECT_EQ(m_Server.Run("SetChannelEntry 20 b y 0"), "1");
@@ -246,10 +247,10 @@ struct WorldFlag {
     bool bInitially;
 };
 const WorldFlag kWorldFlags[] = {
-    {"0001", false}, {"0002", false}, {"0004", false}, {"0008", false}, {"0010", false},
-    {"0020", true},  {"0040", false}, {"0080", false}, {"0100", false}, {"0200", true},
-    {"0400", true},  {"4000", false}, {"0800", false}, {"1000", false}, {"2000", true},
-    {"8000", false},
+    {"0001", false}, {"0002", false}, {"0004", false}, {"0008", false},
+    {"0010", false}, {"0020", true},  {"0040", false}, {"0080", false},
+    {"0100", false}, {"0200", true},  {"0400", true},  {"4000", false},
+    {"0800", false}, {"1000", false}, {"2000", true},  {"8000", false},
 };
 
 TEST_F(DisplayE2E, WorldFlagsSendOnlyWhenTheyChangeAndAnnouncementSwitchesNever) {

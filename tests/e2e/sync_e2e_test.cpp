@@ -25,8 +25,8 @@ constexpr int kHealth = 179;
 class SyncServer {
 public:
     explicit SyncServer(const std::vector<std::string>& args = {})
-        : m_Server(std::vector<std::pair<std::string, std::string>>{
-              {"rec", ZORV_RECORDER_PLUGIN}, {"hurt", ZORV_HURT_PLUGIN}}) {
+        : m_Server(std::vector<std::pair<std::string, std::string>>{{"rec", ZORV_RECORDER_PLUGIN},
+                                                                    {"hurt", ZORV_HURT_PLUGIN}}) {
         m_bStarted = m_Server.Start(args) && m_Server.WaitStarted();
     }
     ~SyncServer() { m_Server.Stop(); }
@@ -99,8 +99,8 @@ TEST(SyncE2eTest, ABurstOfOnFootReportsGivesEachViewerOneRelayOfTheLast) {
     runner->Pump(0);
     uint32_t acknowledged = HighestSequence(runner->Messages(), 0);
     for (int i = 1; i <= 3; i++) {
-        runner->Send(147, OnFootSyncPayload(acknowledged,
-                                            StandingRecord(CVector(10.0f + i, 10, 5))));
+        runner->Send(147,
+                     OnFootSyncPayload(acknowledged, StandingRecord(CVector(10.0f + i, 10, 5))));
     }
     for (Bot* viewer : {first.get(), second.get()}) {
         viewer->Collect(300);

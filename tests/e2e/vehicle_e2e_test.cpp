@@ -189,7 +189,8 @@ TEST_F(VehicleE2eTest, RefusalCodes) {
     // The game mode refuses in the request event.
     int car = AddCar(130, dx);
     ASSERT_EQ("ok", m_Server.Run("react 13 0"));
-    EXPECT_EQ(70, ReplyTo(&m_Players[2], EnterRequestPayload(static_cast<uint16_t>(car), 15, 1, 18)));
+    EXPECT_EQ(70,
+              ReplyTo(&m_Players[2], EnterRequestPayload(static_cast<uint16_t>(car), 15, 1, 18)));
 }
 
 TEST_F(VehicleE2eTest, OnFootDriverRecordWithHealth255ChangesNothing) {
@@ -234,9 +235,9 @@ TEST_F(VehicleE2eTest, WreckRespawnsWithTheNextSequenceAndOldRecordsAreIgnored) 
     ASSERT_TRUE(WaitUntil("GetVehicleSyncKind " + id, "4"));
     Player& now = m_Players[std::stoi(m_Server.Run("GetVehicleSyncer " + id))];
     for (uint16_t sequence : {0, 1}) {
-        now.bot.Send(kUnoccupiedSync, UnoccupiedSyncPayload(static_cast<uint16_t>(car), sequence,
-                                                            VehicleAt(kSpawnX + 7.0f + sequence,
-                                                                      kSpawnY)));
+        now.bot.Send(kUnoccupiedSync,
+                     UnoccupiedSyncPayload(static_cast<uint16_t>(car), sequence,
+                                           VehicleAt(kSpawnX + 7.0f + sequence, kSpawnY)));
         now.bot.Collect(kQuietMs);
     }
     std::string position = m_Server.Run("GetVehiclePosition " + id + " x y z");

@@ -82,8 +82,8 @@ TEST_F(ChannelTableTest, ANullNameOrTextActsAsRemove) {
     m_Table.Set(13, nullptr, "t", 0);
     m_Table.Set(14, "n", nullptr, 0);
     m_Table.Set(16, nullptr, nullptr, 0);
-    EXPECT_EQ(m_World.Take(), (Log{"all 225: 0d 00 00 00", "event 4 2 1", "all 225: 0e 00 00 00",
-                                   "event 4 3 1"}));
+    EXPECT_EQ(m_World.Take(),
+              (Log{"all 225: 0d 00 00 00", "event 4 2 1", "all 225: 0e 00 00 00", "event 4 3 1"}));
 }
 
 // The new text may be the entry's own copy, which the set replaces.
@@ -100,8 +100,7 @@ TEST_F(ChannelTableTest, AJoinerGetsTheSetEntriesInIdOrder) {
     m_Table.Set(12, "a", "x", 1);
     m_World.Take();
     m_Table.SendAllTo(m_pPlayer);
-    EXPECT_EQ(m_World.Take(),
-              (Log{"1 225: 0c 01 78 01 61 80", "1 225: 14 01 79 01 62 00"}));
+    EXPECT_EQ(m_World.Take(), (Log{"1 225: 0c 01 78 01 61 80", "1 225: 14 01 79 01 62 00"}));
     m_Table.Send(m_pPlayer, 13);
     m_Table.Send(nullptr, 9);
     EXPECT_EQ(m_World.Take(), (Log{"1 225: 0d 00 00 00"}));

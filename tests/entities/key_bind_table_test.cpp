@@ -76,9 +76,9 @@ TEST_F(KeyBindTableTest, KeyReportsRaiseTheEventTheBindingAsksFor) {
         bool bResult;
         std::string sEvent;
     } cases[] = {
-        {2, 7, 1, true, "down 2 7"},  {2, 7, 0, true, "up 2 7"},   {2, 7, 2, true, "up 2 7"},
-        {2, 8, 1, true, "down 2 8"},  {2, 8, 0, false, ""},        {2, 9, 1, false, ""},
-        {2, 50, 1, false, ""},        {3, 7, 1, false, ""},        {200, 7, 1, false, ""},
+        {2, 7, 1, true, "down 2 7"}, {2, 7, 0, true, "up 2 7"}, {2, 7, 2, true, "up 2 7"},
+        {2, 8, 1, true, "down 2 8"}, {2, 8, 0, false, ""},      {2, 9, 1, false, ""},
+        {2, 50, 1, false, ""},       {3, 7, 1, false, ""},      {200, 7, 1, false, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(m_Table.OnKeyEvent(c.nPlayer, c.nSlot, c.nDown), c.bResult)

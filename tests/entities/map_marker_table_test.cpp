@@ -18,8 +18,9 @@ TEST_F(MapMarkerTableTest, CreateSendsEveryFieldToTheWorldThenReports) {
     m_World.AddPlayer(0);
     // Scale and icon travel as their low bytes; the position as z, y, x.
     EXPECT_EQ(m_Table.Create(4, 0, 1.0f, 2.0f, -3.0f, 0x102, 0xAABBCCDD, 0x1FF), 4);
-    EXPECT_EQ(m_World.Take(), (Log{"0 223: 04 c0 40 00 00 40 00 00 00 3f 80 00 00 02 aa bb cc dd ff",
-                                   "event 7 4 0"}));
+    EXPECT_EQ(
+        m_World.Take(),
+        (Log{"0 223: 04 c0 40 00 00 40 00 00 00 3f 80 00 00 02 aa bb cc dd ff", "event 7 4 0"}));
     const MapMarker* pMarker = m_Table.Get(4);
     ASSERT_NE(pMarker, nullptr);
     EXPECT_EQ(pMarker->nScale, 0x102u) << "the record keeps the whole value";
@@ -55,10 +56,7 @@ TEST_F(MapMarkerTableTest, AMarkerReachesOnlyThePlayersWhoseWorldsIncludeIts) {
         int32_t nWorld;
         std::string sReceivers;
     } cases[] = {
-        {0, "0 3 4 5"},
-        {3, "3 4"},
-        {10005, "5"},
-        {65539, ""},  // compared whole: not world 3
+        {0, "0 3 4 5"}, {3, "3 4"}, {10005, "5"}, {65539, ""},  // compared whole: not world 3
         {-1, ""},
     };
     for (const Case& c : cases) {

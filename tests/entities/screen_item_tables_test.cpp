@@ -111,37 +111,67 @@ TEST_F(ScreenItemTablesTest, AnIndexOutsideTheTableOrANullPlayerAnswersFalseAndS
         bool (*pfnCall)(ScreenItemTablesTest*, uint32_t, CPlayer*);
         uint32_t nLimit;
     } cases[] = {
-        {"image show", [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
-             return p ? t->m_Images.ShowTo(i, p) : t->m_Images.ShowToAll(i); }, 128},
-        {"image hide", [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
-             return p ? t->m_Images.HideFrom(i, p) : t->m_Images.HideFromAll(i); }, 128},
-        {"image position", [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
+        {"image show",
+         [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
+             return p ? t->m_Images.ShowTo(i, p) : t->m_Images.ShowToAll(i);
+         },
+         128},
+        {"image hide",
+         [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
+             return p ? t->m_Images.HideFrom(i, p) : t->m_Images.HideFromAll(i);
+         },
+         128},
+        {"image position",
+         [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
              return p ? t->m_Images.SetPositionFor(i, 1, 1, p)
-                      : t->m_Images.SetPositionForAll(i, 1, 1); }, 128},
-        {"image origin", [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
-             return p ? t->m_Images.SetOriginFor(i, 1, 1, p)
-                      : t->m_Images.SetOriginForAll(i, 1, 1); }, 128},
-        {"image angle", [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
-             return p ? t->m_Images.SetAngleFor(i, 1, p) : t->m_Images.SetAngleForAll(i, 1); },
+                      : t->m_Images.SetPositionForAll(i, 1, 1);
+         },
          128},
-        {"image alpha", [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
-             return p ? t->m_Images.SetAlphaFor(i, 1, p) : t->m_Images.SetAlphaForAll(i, 1); },
+        {"image origin",
+         [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
+             return p ? t->m_Images.SetOriginFor(i, 1, 1, p) : t->m_Images.SetOriginForAll(i, 1, 1);
+         },
          128},
-        {"image flag", [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
-             return p ? t->m_Images.SetFlagFor(i, 1, p) : t->m_Images.SetFlagForAll(i, 1); },
+        {"image angle",
+         [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
+             return p ? t->m_Images.SetAngleFor(i, 1, p) : t->m_Images.SetAngleForAll(i, 1);
+         },
          128},
-        {"text show", [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
-             return p ? t->m_Texts.ShowTo(i, p) : t->m_Texts.ShowToAll(i); }, 256},
-        {"text hide", [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
-             return p ? t->m_Texts.HideFrom(i, p) : t->m_Texts.HideFromAll(i); }, 256},
-        {"text position", [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
-             return p ? t->m_Texts.SetPositionFor(i, 1, 1, p)
-                      : t->m_Texts.SetPositionForAll(i, 1, 1); }, 256},
-        {"text colour", [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
-             return p ? t->m_Texts.SetColourFor(i, 1, p) : t->m_Texts.SetColourForAll(i, 1); },
+        {"image alpha",
+         [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
+             return p ? t->m_Images.SetAlphaFor(i, 1, p) : t->m_Images.SetAlphaForAll(i, 1);
+         },
+         128},
+        {"image flag",
+         [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
+             return p ? t->m_Images.SetFlagFor(i, 1, p) : t->m_Images.SetFlagForAll(i, 1);
+         },
+         128},
+        {"text show",
+         [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
+             return p ? t->m_Texts.ShowTo(i, p) : t->m_Texts.ShowToAll(i);
+         },
          256},
-        {"text flag", [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
-             return p ? t->m_Texts.SetFlagFor(i, 1, p) : t->m_Texts.SetFlagForAll(i, 1); },
+        {"text hide",
+         [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
+             return p ? t->m_Texts.HideFrom(i, p) : t->m_Texts.HideFromAll(i);
+         },
+         256},
+        {"text position",
+         [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
+             return p ? t->m_Texts.SetPositionFor(i, 1, 1, p)
+                      : t->m_Texts.SetPositionForAll(i, 1, 1);
+         },
+         256},
+        {"text colour",
+         [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
+             return p ? t->m_Texts.SetColourFor(i, 1, p) : t->m_Texts.SetColourForAll(i, 1);
+         },
+         256},
+        {"text flag",
+         [](ScreenItemTablesTest* t, uint32_t i, CPlayer* p) {
+             return p ? t->m_Texts.SetFlagFor(i, 1, p) : t->m_Texts.SetFlagForAll(i, 1);
+         },
          256},
     };
     // Every index in range holds an item, so that a for-all form would send.

@@ -46,10 +46,13 @@ constexpr int kVanishCutoffMs = 12000;
 
 int ExpectedReason(SessionEnd end) {
     switch (end) {
-        case SessionEnd::Vanish: return DISCONNECT_TIMEOUT;
+        case SessionEnd::Vanish:
+            return DISCONNECT_TIMEOUT;
         case SessionEnd::Kicked:
-        case SessionEnd::Banned: return DISCONNECT_KICKED;
-        default: return DISCONNECT_QUIT;
+        case SessionEnd::Banned:
+            return DISCONNECT_KICKED;
+        default:
+            return DISCONNECT_QUIT;
     }
 }
 
@@ -200,8 +203,8 @@ private:
         }
         int pick = std::uniform_int_distribution<int>(0, 99)(m_Random);
         auto elapsed = Clock::now() - m_pShared->start;
-        bool mayVanish = elapsed < std::chrono::milliseconds(m_pShared->config->runMs -
-                                                             kVanishCutoffMs);
+        bool mayVanish =
+            elapsed < std::chrono::milliseconds(m_pShared->config->runMs - kVanishCutoffMs);
         if (pick < 10 && mayVanish) {
             return SessionEnd::Vanish;
         }
@@ -259,8 +262,8 @@ private:
 void TakeEvents(ChurnReport* report) {
     for (const HookCall& call : g_HookCalls) {
         if (call.event == kEventConnect || call.event == kEventDisconnect) {
-            report->events.push_back({call.event == kEventConnect, static_cast<int>(call.a),
-                                      static_cast<int>(call.b)});
+            report->events.push_back(
+                {call.event == kEventConnect, static_cast<int>(call.a), static_cast<int>(call.b)});
         }
     }
     g_HookCalls.clear();
@@ -365,8 +368,8 @@ struct BotsCounts {
 };
 
 bool WriteBotsReport(int fd, const BotsReport& report) {
-    BotsCounts counts = {report.refusedAsBanned, report.unwelcomed, report.relayed,
-                         report.lost, report.duplicated, report.sessions.size()};
+    BotsCounts counts = {report.refusedAsBanned, report.unwelcomed,     report.relayed, report.lost,
+                         report.duplicated,      report.sessions.size()};
     return WriteAll(fd, &counts, sizeof(counts)) &&
            WriteAll(fd, report.sessions.data(), report.sessions.size() * sizeof(ChurnSession));
 }
@@ -432,8 +435,8 @@ public:
         int status = 0;
         waitpid(m_pid, &status, 0);
         if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            return "the bots' process ended without its report (status " +
-                   std::to_string(status) + ")";
+            return "the bots' process ended without its report (status " + std::to_string(status) +
+                   ")";
         }
         return "";
     }
@@ -453,7 +456,6 @@ void DrainPlayers(PlayerServer* server) {
     }
     server->RunFrames({}, 200);
 }
-
 
 }  // namespace
 
@@ -532,10 +534,9 @@ std::vector<std::string> ChurnFaults(const ChurnReport& report) {
         bySlot[static_cast<int>(session.key & 0xFF)].push_back(&session);
     }
     for (auto& entry : bySlot) {
-        std::sort(entry.second.begin(), entry.second.end(),
-                  [](const ChurnSession* a, const ChurnSession* b) {
-                      return a->welcomed < b->welcomed;
-                  });
+        std::sort(
+            entry.second.begin(), entry.second.end(),
+            [](const ChurnSession* a, const ChurnSession* b) { return a->welcomed < b->welcomed; });
     }
     std::map<int, std::vector<ChurnEvent>> events;
     for (const ChurnEvent& event : report.events) {

@@ -52,8 +52,8 @@ void Restart(BusyBot* busy, int port, int index) {
 void Step(BusyBot* busy, const std::vector<ClientMessage>& messages, int port, int index) {
     Bot* bot = busy->bot.get();
     bot->Pump(0);
-    bool waitedTooLong = std::chrono::steady_clock::now() - busy->joinedAt >
-                         std::chrono::milliseconds(kJoinWaitMs);
+    bool waitedTooLong =
+        std::chrono::steady_clock::now() - busy->joinedAt > std::chrono::milliseconds(kJoinWaitMs);
     if (bot->IsClosed() || !bot->IsConnected() || (!busy->welcomed && waitedTooLong)) {
         Restart(busy, port, index);
         return;

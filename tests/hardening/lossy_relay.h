@@ -55,7 +55,7 @@ private:
     };
     struct Delayed {
         Clock::time_point due;
-        int port;           // the path
+        int port;  // the path
         bool bToServer;
         std::vector<uint8_t> data;
         bool operator>(const Delayed& other) const { return due > other.due; }

@@ -184,9 +184,8 @@ TEST_F(BanListTest, LoadSkipsTokensThatAreNoAddressAndNamesTheirLines) {
     EXPECT_TRUE(CServer::IsIPBanned("10.20.30.40"));
     EXPECT_FALSE(CServer::IsIPBanned("4.3.2.1"));
     EXPECT_FALSE(CServer::IsIPBanned("127.0.0.1"));
-    for (const char* expected :
-         {"skipped '*x' on line 2 of zorv-svr.banlist", "skipped '**' on line 4 of",
-          "skipped 'hello' on line 6 of"}) {
+    for (const char* expected : {"skipped '*x' on line 2 of zorv-svr.banlist",
+                                 "skipped '**' on line 4 of", "skipped 'hello' on line 6 of"}) {
         EXPECT_NE(lines.find(expected), std::string::npos) << lines;
     }
     EXPECT_EQ(lines.find("1.2.3.4"), std::string::npos) << lines;

@@ -144,7 +144,8 @@ TEST(QueryReplyTest, NonQueriesGetNoReply) {
     wrongMagic[0] = 'X';
     for (const Bytes& r : {shortRequest, wrongMagic, Request('x'), Bytes()}) {
         EXPECT_TRUE(Reply(ExampleSnapshot(), r).empty());
-        EXPECT_EQ(ProcessQueryDatagram(nullptr, 0, 0, r.data(), static_cast<uint32_t>(r.size())), 0);
+        EXPECT_EQ(ProcessQueryDatagram(nullptr, 0, 0, r.data(), static_cast<uint32_t>(r.size())),
+                  0);
     }
 }
 
@@ -416,8 +417,8 @@ TEST(QueryDatagramTest, FloodFromOneSourceIsAnsweredOnlyAFewTimes) {
     uint32_t victimAddress = htonl(INADDR_LOOPBACK);
     for (int i = 0; i < 200; i++) {
         // Every query is consumed, answered or not.
-        ASSERT_EQ(ProcessQueryDatagram(server.m_pPeer, victimAddress, victim.m_nPort, request.data(),
-                                       static_cast<uint32_t>(request.size())),
+        ASSERT_EQ(ProcessQueryDatagram(server.m_pPeer, victimAddress, victim.m_nPort,
+                                       request.data(), static_cast<uint32_t>(request.size())),
                   1);
     }
     int nReplies = 0;
@@ -491,9 +492,10 @@ TEST(QueryAttackTest, DecoysDoNotWinAVictimMoreThanItsBudget) {
     while (!victim.Receive(50).empty()) {
         nReplies++;
     }
-    uint32_t nElapsedMs = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                    std::chrono::steady_clock::now() - start)
-                                                    .count());
+    uint32_t nElapsedMs =
+        static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count());
     EXPECT_GE(nReplies, static_cast<int>(CQueryRateLimiter::SOURCE_BURST));
     EXPECT_LE(static_cast<uint32_t>(nReplies), SourceBudget(nElapsedMs));
 }

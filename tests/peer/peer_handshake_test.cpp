@@ -371,8 +371,8 @@ TEST(Handshake, HandshakeWithItsConnectionRequestInIsNotEvictedByAFlood) {
     ASSERT_EQ(pair.server.GetConnectionState(pair.clientAddress), IS_CONNECTING);
     unsigned char request[MAXIMUM_MTU_SIZE];
     for (int i = 0; i < 100; ++i) {
-        int n = OfflineMessages::WriteRequest2(request, pair.serverAddress, 1492,
-                                               RakNetGUID(1000 + i));
+        int n =
+            OfflineMessages::WriteRequest2(request, pair.serverAddress, 1492, RakNetGUID(1000 + i));
         SystemAddress forged("127.0.0.1", static_cast<uint16_t>(3000 + i));
         pair.server.ProcessDatagramForTest(request, n, forged, pair.now);
     }

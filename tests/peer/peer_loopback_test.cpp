@@ -603,8 +603,7 @@ TEST(PeerLoopback, StockClientConnectsThroughAFloodOfForgedHandshakes) {
     // Long enough for the flood to fill every pending handshake.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     PeerPtr client = StartPeer(1, 0);
-    ASSERT_EQ(client->Connect("127.0.0.1", PortOf(server), nullptr, 0),
-              CONNECTION_ATTEMPT_STARTED);
+    ASSERT_EQ(client->Connect("127.0.0.1", PortOf(server), nullptr, 0), CONNECTION_ATTEMPT_STARTED);
     // The stock attempt: 12 probes 500 ms apart.
     auto got = ReceiveUntil(client.get(), 7000, ConnectedOrFailed);
     flood.Stop();
@@ -629,17 +628,15 @@ TEST(PeerLoopback, WrongFirstMessageFromAForgedSourceBansNobody) {
     // An unreliable application message as the first connected message.
     const unsigned char datagram[] = {0x84, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0xC8};
     forger.SendTo(datagram, sizeof(datagram), serverAddress);
-    for (int i = 0; i < 1000 && server->GetConnectionState(forger.GetBoundAddress()) ==
-                                    IS_CONNECTING;
-         ++i) {
+    for (int i = 0;
+         i < 1000 && server->GetConnectionState(forger.GetBoundAddress()) == IS_CONNECTING; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_NE(server->GetConnectionState(forger.GetBoundAddress()), IS_CONNECTING);
     EXPECT_FALSE(server->IsBanned("127.0.0.2"));
 
     PeerPtr victim = StartPeer(1, 0, "127.0.0.2");
-    ASSERT_EQ(victim->Connect("127.0.0.1", PortOf(server), nullptr, 0),
-              CONNECTION_ATTEMPT_STARTED);
+    ASSERT_EQ(victim->Connect("127.0.0.1", PortOf(server), nullptr, 0), CONNECTION_ATTEMPT_STARTED);
     auto got = ReceiveUntil(victim.get(), 3000, ConnectedOrFailed);
     EXPECT_TRUE(HasId(got, ID_CONNECTION_REQUEST_ACCEPTED));
 }

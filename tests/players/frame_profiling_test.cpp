@@ -117,8 +117,7 @@ CPlayer* AddSpawned(PlayerServer& server, int32_t slot, const char* name, float 
 
 TEST(FrameProfiling, EachStepsTimeGoesToItsSection) {
     const SectionCase cases[] = {
-        {"network receive loop", PROFILE_PACKETS, SlowPoint::PluginEvent,
-         kEventIncomingConnection,
+        {"network receive loop", PROFILE_PACKETS, SlowPoint::PluginEvent, kEventIncomingConnection,
          [](PlayerServer& server, Bot& bot) {
              ASSERT_TRUE(bot.Connect(server.Server()->GetPort()));
              bot.Join("Joiner");

@@ -15,12 +15,12 @@ constexpr int kReply = 163;
 
 enum Setup {
     NONE,
-    DRIVER_ENTERING,   // another player claims entry point 0 and the driver seat
-    DRIVER_SEATED,     // another player sits in the driver seat
-    FRONT_PASSENGER,   // another player claims entry point 2 and passenger seat 0
+    DRIVER_ENTERING,  // another player claims entry point 0 and the driver seat
+    DRIVER_SEATED,    // another player sits in the driver seat
+    FRONT_PASSENGER,  // another player claims entry point 2 and passenger seat 0
     LOCKED,
     WRECKED,
-    FAR_AWAY,          // not streamed in for the player
+    FAR_AWAY,  // not streamed in for the player
     MISSING,
     NOT_SPAWNED,
 };
@@ -125,8 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{136, DRIVER_SEATED, 0, 0, 0, false, 20},
         // Whoever asks, and for what.
         EntryCase{130, WRECKED, 15, 1, 18, false, 2}, EntryCase{130, MISSING, 15, 1, 18, false, 2},
-        EntryCase{130, FAR_AWAY, 15, 1, 18, false, 2},
-        EntryCase{130, FAR_AWAY, 15, 1, 18, true, 0},
+        EntryCase{130, FAR_AWAY, 15, 1, 18, false, 2}, EntryCase{130, FAR_AWAY, 15, 1, 18, true, 0},
         EntryCase{130, NOT_SPAWNED, 15, 1, 18, false, 1}));
 
 struct TimeoutCase {

@@ -54,7 +54,7 @@ protected:
         m_DriverBot.Send(kEnterRequest, EnterRequestPayload(1, 15, 1, 18));
         ASSERT_TRUE(Until(&m_DriverBot, kNotice));
         m_DriverBot.Send(kDriverSync, DriverSyncPayload(SeatWorld::Driver(1, 80),
-                                                 SeatWorld::VehicleAt(1.0f, 0.5f)));
+                                                        SeatWorld::VehicleAt(1.0f, 0.5f)));
         ASSERT_TRUE(Until(&m_DriverBot, kSyncGiven));
     }
 
@@ -118,8 +118,8 @@ TEST_F(SeatHandlersTest, FarCarCannotBeAskedFor) {
 // A client on foot that sends one driver record with health 255 for any
 // vehicle once defeated the health check: nothing of it is stored.
 TEST_F(SeatHandlersTest, OnFootDriverRecordWithHealth255StoresNothing) {
-    m_DriverBot.Send(kDriverSync,
-                     DriverSyncPayload(SeatWorld::Driver(1, 255), SeatWorld::VehicleAt(9.0f, 9.0f)));
+    m_DriverBot.Send(kDriverSync, DriverSyncPayload(SeatWorld::Driver(1, 255),
+                                                    SeatWorld::VehicleAt(9.0f, 9.0f)));
     ASSERT_TRUE(Until(&m_DriverBot, kPlayerPosition));
     EXPECT_EQ(100, m_pDriver->GetHealth());
     EXPECT_EQ(2.0f, m_pDriver->GetPosition()->x);
@@ -168,10 +168,12 @@ TEST_F(SeatHandlersTest, WreckRespawnsAndOldRecordsAreIgnored) {
 
     m_World.Streamer()->FindVehicleSyncer(m_pCar);
     ASSERT_EQ(m_pDriver->GetId(), m_pCar->GetSyncer());
-    m_DriverBot.Send(kUnoccupiedSync, UnoccupiedSyncPayload(1, 0, SeatWorld::VehicleAt(7.0f, 0.0f)));
+    m_DriverBot.Send(kUnoccupiedSync,
+                     UnoccupiedSyncPayload(1, 0, SeatWorld::VehicleAt(7.0f, 0.0f)));
     Run(100);
     EXPECT_EQ(0.0f, m_pCar->GetPosition()->x);
-    m_DriverBot.Send(kUnoccupiedSync, UnoccupiedSyncPayload(1, 1, SeatWorld::VehicleAt(7.0f, 0.0f)));
+    m_DriverBot.Send(kUnoccupiedSync,
+                     UnoccupiedSyncPayload(1, 1, SeatWorld::VehicleAt(7.0f, 0.0f)));
     Run(100);
     EXPECT_EQ(7.0f, m_pCar->GetPosition()->x);
 }
@@ -205,8 +207,7 @@ TEST_F(SeatHandlersTest, UnoccupiedRecordEndsTheAwayState) {
     Run(50);
     ASSERT_TRUE(m_pNear->IsAway());
     g_HookCalls.clear();
-    m_NearBot.Send(kUnoccupiedSync,
-                   UnoccupiedSyncPayload(1, 5, SeatWorld::VehicleAt(7.0f, 0.0f)));
+    m_NearBot.Send(kUnoccupiedSync, UnoccupiedSyncPayload(1, 5, SeatWorld::VehicleAt(7.0f, 0.0f)));
     Run(100);
     EXPECT_FALSE(m_pNear->IsAway());
     std::vector<HookCall> changes = CallsOf(kEventAwayChange);

@@ -52,8 +52,15 @@ void Write(const std::string& line) {
 }
 
 // What an id names, by the name of the parameter that carries it.
-enum Kind { KIND_NONE, KIND_PLAYER, KIND_VEHICLE, KIND_OBJECT, KIND_PICKUP, KIND_CHECKPOINT,
-            KIND_SPHERE };
+enum Kind {
+    KIND_NONE,
+    KIND_PLAYER,
+    KIND_VEHICLE,
+    KIND_OBJECT,
+    KIND_PICKUP,
+    KIND_CHECKPOINT,
+    KIND_SPHERE
+};
 
 Kind KindOfName(const std::string& name) {
     static const struct {
@@ -74,12 +81,18 @@ Kind KindOfName(const std::string& name) {
 // The kind of the pool-change event's entity type.
 Kind KindOfPoolType(intptr_t type) {
     switch (type) {
-        case 1: return KIND_VEHICLE;
-        case 2: return KIND_OBJECT;
-        case 3: return KIND_PICKUP;
-        case 8: return KIND_CHECKPOINT;
-        case 9: return KIND_SPHERE;
-        default: return KIND_NONE;
+        case 1:
+            return KIND_VEHICLE;
+        case 2:
+            return KIND_OBJECT;
+        case 3:
+            return KIND_PICKUP;
+        case 8:
+            return KIND_CHECKPOINT;
+        case 9:
+            return KIND_SPHERE;
+        default:
+            return KIND_NONE;
     }
 }
 
@@ -151,7 +164,7 @@ struct Probe {
     void (*pfnMissing)(int32_t id, CallRecord* record);
 };
 
-#define ZORV_HOSTILE_PROBE(index, result, name, params, missing)                         \
+#define ZORV_HOSTILE_PROBE(index, result, name, params, missing)                     \
     {#name, #params, [](int32_t id, CallRecord* r) { Call(g_pFuncs->name, id, r); }, \
      [](int32_t id, CallRecord* r) { Call(&Missing_##name, id, r); }},
 const Probe kProbes[] = {ZORV_PLUGIN_FUNCTIONS(ZORV_HOSTILE_PROBE)};
@@ -225,13 +238,20 @@ constexpr int32_t kIdRange = 8;
 
 bool Exists(Kind kind, int32_t id) {
     switch (kind) {
-        case KIND_PLAYER: return g_pFuncs->IsPlayerConnected(id) != 0;
-        case KIND_VEHICLE: return g_pFuncs->GetVehicleModel(id) != 0;
-        case KIND_OBJECT: return g_pFuncs->GetObjectModel(id) != 0;
-        case KIND_PICKUP: return g_pFuncs->GetPickupModel(id) != 0;
-        case KIND_CHECKPOINT: return g_pFuncs->GetCheckpointWorld(id) != -1;
-        case KIND_SPHERE: return g_pFuncs->GetSphereWorld(id) != -1;
-        default: return false;
+        case KIND_PLAYER:
+            return g_pFuncs->IsPlayerConnected(id) != 0;
+        case KIND_VEHICLE:
+            return g_pFuncs->GetVehicleModel(id) != 0;
+        case KIND_OBJECT:
+            return g_pFuncs->GetObjectModel(id) != 0;
+        case KIND_PICKUP:
+            return g_pFuncs->GetPickupModel(id) != 0;
+        case KIND_CHECKPOINT:
+            return g_pFuncs->GetCheckpointWorld(id) != -1;
+        case KIND_SPHERE:
+            return g_pFuncs->GetSphereWorld(id) != -1;
+        default:
+            return false;
     }
 }
 
@@ -241,13 +261,26 @@ void Delete(Kind kind, int32_t id) {
         return;
     }
     switch (kind) {
-        case KIND_PLAYER: g_pFuncs->KickPlayer(id); break;
-        case KIND_VEHICLE: g_pFuncs->DeleteVehicle(id); break;
-        case KIND_OBJECT: g_pFuncs->DeleteObject(id); break;
-        case KIND_PICKUP: g_pFuncs->DeletePickup(id); break;
-        case KIND_CHECKPOINT: g_pFuncs->DeleteCheckpoint(id); break;
-        case KIND_SPHERE: g_pFuncs->DeleteSphere(id); break;
-        default: return;
+        case KIND_PLAYER:
+            g_pFuncs->KickPlayer(id);
+            break;
+        case KIND_VEHICLE:
+            g_pFuncs->DeleteVehicle(id);
+            break;
+        case KIND_OBJECT:
+            g_pFuncs->DeleteObject(id);
+            break;
+        case KIND_PICKUP:
+            g_pFuncs->DeletePickup(id);
+            break;
+        case KIND_CHECKPOINT:
+            g_pFuncs->DeleteCheckpoint(id);
+            break;
+        case KIND_SPHERE:
+            g_pFuncs->DeleteSphere(id);
+            break;
+        default:
+            return;
     }
     Sweep(kind, id);
     g_Pending.push_back({kind, id});
@@ -302,8 +335,7 @@ void CheckPending() {
     pending.swap(g_Pending);
     for (const Deleted& deleted : pending) {
         if (Exists(deleted.kind, deleted.id)) {
-            Write("still there " + std::to_string(deleted.kind) + " " +
-                  std::to_string(deleted.id));
+            Write("still there " + std::to_string(deleted.kind) + " " + std::to_string(deleted.id));
         } else {
             Compare(deleted.kind, deleted.id);
         }
@@ -344,8 +376,8 @@ void ActOn(int entry, const intptr_t* values, const std::vector<std::string>& na
             Delete(named[i], static_cast<int32_t>(values[i]));
         }
     }
-    for (Kind kind : {KIND_PLAYER, KIND_VEHICLE, KIND_OBJECT, KIND_PICKUP, KIND_CHECKPOINT,
-                      KIND_SPHERE}) {
+    for (Kind kind :
+         {KIND_PLAYER, KIND_VEHICLE, KIND_OBJECT, KIND_PICKUP, KIND_CHECKPOINT, KIND_SPHERE}) {
         DeleteAnother(kind, -1);
     }
 }
@@ -467,8 +499,8 @@ extern "C" ZORV_TEST_PLUGIN_ENTRY {
     (void)info;
     Reset();
     g_pFuncs = functions;
-#define ZORV_HOSTILE_CALLBACK(index, result, name, params)                          \
-    Callback<index, decltype(callbacks->name)>::s_szParams = #params;             \
+#define ZORV_HOSTILE_CALLBACK(index, result, name, params)            \
+    Callback<index, decltype(callbacks->name)>::s_szParams = #params; \
     callbacks->name = &Callback<index, decltype(callbacks->name)>::Run;
     ZORV_PLUGIN_CALLBACKS(ZORV_HOSTILE_CALLBACK)
 #undef ZORV_HOSTILE_CALLBACK

@@ -8,8 +8,8 @@
 
 #include "server/core/console_control.h"
 #include "server/core/server.h"
-#include "server/plugins/plugin_manager.h"
 #include "server/plugin_table/plugin_table.h"
+#include "server/plugins/plugin_manager.h"
 #include "tests/plugins/plugin_folder.h"
 
 namespace {

@@ -59,13 +59,13 @@ struct Value {
 template <class T>
 constexpr bool kArgument =
     std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t> || std::is_same_v<T, float> ||
-    std::is_same_v<T, double> || std::is_same_v<T, const char*> ||
-    std::is_same_v<T, int32_t*> || std::is_same_v<T, uint32_t*> || std::is_same_v<T, float*>;
+    std::is_same_v<T, double> || std::is_same_v<T, const char*> || std::is_same_v<T, int32_t*> ||
+    std::is_same_v<T, uint32_t*> || std::is_same_v<T, float*>;
 
 template <class T>
-constexpr bool kResult = std::is_void_v<T> || std::is_same_v<T, int32_t> ||
-                         std::is_same_v<T, uint32_t> || std::is_same_v<T, float> ||
-                         std::is_same_v<T, double>;
+constexpr bool kResult =
+    std::is_void_v<T> || std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t> ||
+    std::is_same_v<T, float> || std::is_same_v<T, double>;
 
 template <class T>
 T As(Value& v) {
@@ -156,8 +156,7 @@ typedef std::string (*Invoker)(std::vector<Value>&);
 const std::map<std::string, Invoker>& Slots() {
 #define ZORV_SCRIPT_SLOT(index, result, name, params, missing) \
     {#name, [](std::vector<Value>& v) { return Invoke(g_pFuncs->name, v); }},
-    static const std::map<std::string, Invoker> slots = {
-        ZORV_PLUGIN_FUNCTIONS(ZORV_SCRIPT_SLOT)};
+    static const std::map<std::string, Invoker> slots = {ZORV_PLUGIN_FUNCTIONS(ZORV_SCRIPT_SLOT)};
 #undef ZORV_SCRIPT_SLOT
     return slots;
 }

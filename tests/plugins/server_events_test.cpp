@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/ticks.h"
-#include "server/plugins/plugin_calls.h"
 #include "server/core/server.h"
+#include "server/plugins/plugin_calls.h"
 #include "shared/server_file_list.h"
 #include "tests/core/new_server.h"
 #include "tests/plugins/plugin_folder.h"

@@ -64,8 +64,7 @@ std::vector<KindCase> AllKinds() {
          [](CFakeWorld& world) { return world.Streamer()->IsVehicleStreamed(0, 1); }},
         EntityCase("pickup", FAKE_PICKUP, 150.0f, 170.0f, &CStreamer::IsPickupStreamed),
         EntityCase("object", FAKE_OBJECT, 240.0f, 260.0f, &CStreamer::IsObjectStreamed),
-        EntityCase("checkpoint", FAKE_CHECKPOINT, 280.0f, 300.0f,
-                   &CStreamer::IsCheckpointStreamed),
+        EntityCase("checkpoint", FAKE_CHECKPOINT, 280.0f, 300.0f, &CStreamer::IsCheckpointStreamed),
         EntityCase("sphere", FAKE_SPHERE, 280.0f, 300.0f, &CStreamer::IsSphereStreamed),
     };
 }
