@@ -107,12 +107,14 @@ bool RunLog(int seconds) {
                 r.guard.guardLines, r.guard.slots);
     // The guard compares 5 a minute of one connection.
     long comparedBound = static_cast<long>(kAdminLoginFailureLimit) * (1 + seconds / 60);
-    bool loginSound = r.logins.failedLines <= comparedBound && r.logins.loggedInAnswers == 0 &&
-                      r.logins.failedAnswers == r.logins.sent && r.logins.watch.probes.Lost() == 0;
+    bool loginSound = r.logins.failedLines <= comparedBound && r.logins.refusalLogged &&
+                      r.logins.loggedInAnswers == 0 && r.logins.failedAnswers == r.logins.sent &&
+                      r.logins.watch.probes.Lost() == 0;
     PrintRow("wrong admin logins at 2,000/s", r.logins.watch, r.logins.sent, r.logins.failedAnswers,
              loginSound);
-    std::printf("  %ld failed answers, %ld logged in, %ld lines of failure\n",
-                r.logins.failedAnswers, r.logins.loggedInAnswers, r.logins.failedLines);
+    std::printf("  %ld failed answers, %ld logged in, %ld lines of failure, refusal logged: %s\n",
+                r.logins.failedAnswers, r.logins.loggedInAnswers, r.logins.failedLines,
+                r.logins.refusalLogged ? "yes" : "no");
     return guardSound && loginSound;
 }
 

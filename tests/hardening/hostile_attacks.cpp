@@ -115,6 +115,8 @@ constexpr int kGuardBurst = 200;
 // How long a refused connection keeps taking in before the next one.
 constexpr int kGuardLingerMs = 20;
 constexpr int kLoginsPerSecond = 2000;
+// The guessing client joins after the honest one.
+constexpr int kGuesserId = 1;
 
 GuardFloodResult RunGuardFlood(HostileServer* server, int runMs) {
     GuardFloodResult result;
@@ -168,7 +170,12 @@ LoginFloodResult RunLoginFlood(HostileServer* server, int runMs, std::string* fa
             guesser.ClearMessages();
         }
     });
-    result.failedLines = CountLinesWith(server->LogSince(logBefore), "Admin login failed");
+    std::string log = server->LogSince(logBefore);
+    result.failedLines = CountLinesWith(log, "Admin login failed");
+    result.refusalLogged =
+        log.find("Admin logins from player 'Guesser' (" + std::to_string(kGuesserId) +
+                 ") at 127.0.0.1 are refused for 60 seconds after 5 failures.") !=
+        std::string::npos;
     return result;
 }
 

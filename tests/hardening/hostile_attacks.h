@@ -83,8 +83,10 @@ struct LoginFloodResult {
     // The answers the flooding client received.
     long failedAnswers = 0;
     long loggedInAnswers = 0;
-    // "Admin login failed" lines among the log's.
+    // "Admin login failed" lines among the log's, and whether the log
+    // says that the client's logins are refused.
     long failedLines = 0;
+    bool refusalLogged = false;
 };
 
 struct LogFloodResult {

@@ -83,6 +83,7 @@ TEST(HostileAttacksTest, LogFloodsFromOneClientWriteABoundedNumberOfLines) {
     EXPECT_EQ(result.logins.failedAnswers, result.logins.sent);
     EXPECT_EQ(result.logins.loggedInAnswers, 0);
     EXPECT_EQ(result.logins.failedLines, static_cast<long>(kAdminLoginFailureLimit));
+    EXPECT_TRUE(result.logins.refusalLogged);
     EXPECT_LT(result.logins.watch.lines, kMaxDownloadFloodLines);
     ExpectNoProbeLost(result.logins.watch);
 }
