@@ -11,7 +11,6 @@
 
 #include "tests/bot/paced_sender.h"
 #include "tests/bot/seat_payloads.h"
-#include "transport/sha1.h"
 
 const char* const kAdminLoggedIn = "*> Logged in as an admin. <*";
 const char* const kAdminLoginFailed = "*> Failed to log in as an admin. <*";
@@ -98,13 +97,6 @@ std::string Pattern(size_t n) {
         s[i] = static_cast<char>((i * 2654435761u) >> 13);
     }
     return s;
-}
-
-Bytes DigestOf(const std::string& content) {
-    RakNet::CSHA1 sha;
-    sha.Update(reinterpret_cast<const unsigned char*>(content.data()), content.size());
-    sha.Final();
-    return Bytes(sha.GetHash(), sha.GetHash() + RakNet::CSHA1::kDigestBytes);
 }
 
 // --- Log floods
@@ -411,7 +403,7 @@ DownloadFloodResult DownloadFlood::Run(const DownloadFloodPhase& phase) {
         return result;
     }
     FileFloodPlan plan;
-    plan.digest = DigestOf(m_File);
+    plan.digest = StoreDigestOf(m_File);
     plan.requestsPerSecond = phase.requestsPerSecond;
     plan.countZeroPerSecond = phase.countZeroPerSecond;
     plan.forgeAcks = phase.forgeAcks;
