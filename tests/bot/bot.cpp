@@ -33,9 +33,9 @@ Clock::time_point After(int ms) {
 
 }  // namespace
 
-Bot::Bot() {
+Bot::Bot(const std::string& localHost) {
     m_pPeer = RakNet::RakPeerInterface::GetInstance();
-    RakNet::SocketDescriptor sd(0, kHost);
+    RakNet::SocketDescriptor sd(0, localHost.c_str());
     if (m_pPeer->Startup(1, &sd, 1) != RakNet::RAKNET_STARTED) {
         RakNet::RakPeerInterface::DestroyInstance(m_pPeer);
         m_pPeer = nullptr;

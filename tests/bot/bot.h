@@ -35,7 +35,9 @@ struct JoinOptions {
 
 class Bot {
 public:
-    Bot();
+    // The bot's socket is bound to localHost, an address in 127.0.0.0/8,
+    // so that bots can stand for clients at distinct addresses.
+    explicit Bot(const std::string& localHost = "127.0.0.1");
     ~Bot();
     Bot(const Bot&) = delete;
     Bot& operator=(const Bot&) = delete;

@@ -5,6 +5,7 @@
 #include "transport/file_list_transfer.h"
 #include "transport/rak_net_types.h"
 #include "transport/rak_peer_interface.h"
+#include "transport/sha1.h"
 
 namespace {
 
@@ -37,6 +38,13 @@ long DueBy(int perSecond, long elapsedMs) {
 }
 
 }  // namespace
+
+Bytes StoreDigestOf(const std::string& content) {
+    RakNet::CSHA1 sha;
+    sha.Update(reinterpret_cast<const unsigned char*>(content.data()), content.size());
+    sha.Final();
+    return Bytes(sha.GetHash(), sha.GetHash() + RakNet::CSHA1::kDigestBytes);
+}
 
 FileRequestFlood::FileRequestFlood(Bot* bot)
     : m_pBot(bot), m_pTransfer(RakNet::FileListTransfer::GetInstance()) {

@@ -7,12 +7,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "tests/bot/bot.h"
 
 namespace RakNet {
 class FileListTransfer;
 }
+
+// The SHA-1 digest by which a file request names a store file.
+Bytes StoreDigestOf(const std::string& content);
 
 struct FileFloodPlan {
     // The SHA-1 digest of the store file to ask for.

@@ -30,10 +30,10 @@ int SendPaced(Bot* sender, const std::vector<BotMessage>& messages, int perSecon
             sender->Send(message.id, message.payload);
         }
         sender->Pump(0);
-        sender->ClearMessages();
         if (meanwhile) {
             meanwhile();
         }
+        sender->ClearMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
     }
     return static_cast<int>(sent);

@@ -32,15 +32,13 @@ void TakeAnswers(Bot* bot, std::deque<Clock::time_point>* open, ScoreProbeReport
 
 }  // namespace
 
-ScoreProbeReport RunScoreProbe(Bot* bot, int runMs, int periodMs, int graceMs) {
+ScoreProbeReport RunScoreProbe(Bot* bot, int periodMs, int graceMs, const std::atomic<bool>& stop) {
     ScoreProbeReport report;
     std::deque<Clock::time_point> open;
     double totalMs = 0.0;
     bot->ClearMessages();
-    Clock::time_point start = Clock::now();
-    Clock::time_point end = start + std::chrono::milliseconds(runMs);
-    Clock::time_point next = start;
-    while (Clock::now() < end) {
+    Clock::time_point next = Clock::now();
+    while (!stop) {
         if (Clock::now() >= next) {
             bot->Send(kScoreListRequest);
             open.push_back(Clock::now());

@@ -3,6 +3,8 @@
 // answer (196), so that a test can tell whether that player lost anything.
 #pragma once
 
+#include <atomic>
+
 #include "tests/bot/bot.h"
 
 struct ScoreProbeReport {
@@ -14,7 +16,8 @@ struct ScoreProbeReport {
 };
 
 // The bot must be joined; only the thread that runs the probe may use it
-// meanwhile. Sends one request every periodMs for runMs, then waits up to
-// graceMs for the answers still due. The n-th answer is taken for the n-th
-// request, since the server answers each request as it comes.
-ScoreProbeReport RunScoreProbe(Bot* bot, int runMs, int periodMs, int graceMs);
+// meanwhile. Sends one request every periodMs until stop is set (by another
+// thread), then waits up to graceMs for the answers still due. The n-th
+// answer is taken for the n-th request, since the server answers each
+// request as it comes.
+ScoreProbeReport RunScoreProbe(Bot* bot, int periodMs, int graceMs, const std::atomic<bool>& stop);

@@ -12,8 +12,8 @@
 #include "server/net/push_completion_queue.h"
 #include "tests/bot/bot.h"
 #include "tests/bot/bot_file_receiver.h"
+#include "tests/bot/file_request_flood.h"
 #include "tests/players/player_server.h"
-#include "transport/sha1.h"
 
 namespace {
 
@@ -27,13 +27,6 @@ std::string Pattern(size_t n, unsigned seed) {
         s[i] = static_cast<char>((i * 2654435761u + seed) >> 13);
     }
     return s;
-}
-
-Bytes DigestOf(const std::string& content) {
-    RakNet::CSHA1 sha;
-    sha.Update(reinterpret_cast<const unsigned char*>(content.data()), content.size());
-    sha.Final();
-    return Bytes(sha.GetHash(), sha.GetHash() + RakNet::CSHA1::kDigestBytes);
 }
 
 Bytes FileRequest(uint16_t setId, const std::vector<Bytes>& digests) {
@@ -91,7 +84,7 @@ TEST_F(DownloadTest, GameClientGetsThreeFilesWholeAndTheStateEnds) {
     ASSERT_NE(setId, 65535);
     std::vector<Bytes> digests;
     for (const auto& file : kStore) {
-        digests.push_back(DigestOf(file.second));
+        digests.push_back(StoreDigestOf(file.second));
     }
     bot.Send(kFileRequestId, FileRequest(setId, digests));
     ASSERT_TRUE(FramesUntilComplete(&bot, &receiver, setId));
@@ -123,7 +116,7 @@ TEST_F(DownloadTest, FileSwappedForALinkIsLeftOutAndTheStateEnds) {
     CPlayer* player = m_Server.Join(&bot, "Linked");
     ASSERT_NE(player, nullptr);
     uint16_t setId = receiver.Expect(m_Server.Server()->GetPort());
-    bot.Send(kFileRequestId, FileRequest(setId, {DigestOf(kStore[2].second)}));
+    bot.Send(kFileRequestId, FileRequest(setId, {StoreDigestOf(kStore[2].second)}));
     for (int i = 0; i < 400 && player->IsDownloading(); i++) {
         m_Server.Server()->Process();
         bot.Pump(2);
@@ -247,7 +240,7 @@ TEST_F(DownloadTest, CountZeroEndsThePushesInTheTransferAndTheCapStillHolds) {
     CPlayer* player = m_Server.Join(&bot, "Flooder");
     ASSERT_NE(player, nullptr);
     int slot = player->GetId();
-    Bytes big = DigestOf(kStore[1].second);
+    Bytes big = StoreDigestOf(kStore[1].second);
     for (uint16_t set = 1; set <= 4; set++) {
         Request(slot, FileRequest(set, {big}));
     }
@@ -283,7 +276,7 @@ TEST_F(DownloadTest, TheTransfersOwnCountKeepsTheCapWhateverTheRecordsHear) {
     CPlayer* player = m_Server.Join(&bot, "Twice");
     ASSERT_NE(player, nullptr);
     int slot = player->GetId();
-    Bytes big = DigestOf(kStore[1].second);
+    Bytes big = StoreDigestOf(kStore[1].second);
     for (uint16_t set = 1; set <= 4; set++) {
         Request(slot, FileRequest(set, {big}));
     }
