@@ -111,20 +111,20 @@ const EntityServerHooks g_EntityServerHooks = {
 
 // An entity pool learns the streamer its entities tell of every change, and
 // the streamer learns how to look the pool's entities up.
-template <class TPool, class TEntity>
-void AttachToStreamer(TPool* pool, CStreamer* streamer, const StreamEntityHooks<TEntity>* hooks) {
+template <class TPool>
+void AttachToStreamer(TPool* pool, CStreamer* streamer) {
     pool->State().pStreamer = streamer;
-    streamer->Kind<TEntity>().SetHooks(hooks);
+    streamer->Kind<PoolEntity<TPool>>().SetHooks(GetEntityStreamHooks(pool));
 }
 
 // The players still to be deleted walk their stream lists as they go, so
 // the streamer must find no entity of a pool that is gone.
-template <class TEntity, class TPool>
+template <class TPool>
 void DeleteEntityPool(TPool** pool, CStreamer* streamer) {
     delete *pool;
     *pool = nullptr;
     if (streamer != nullptr) {
-        streamer->Kind<TEntity>().SetHooks(nullptr);
+        streamer->Kind<PoolEntity<TPool>>().SetHooks(nullptr);
     }
 }
 
@@ -412,10 +412,10 @@ void CServer::CreateStreamer() {
     m_pVehiclePool->SetStreamer(m_pStreamer);
     m_pStreamer->SetKeyMessageSender(&SendStreamKeySetUpdate);
     m_pPlayerPool->SetStreamer(m_pStreamer);
-    AttachToStreamer(m_pPickupPool, m_pStreamer, GetPickupStreamHooks(m_pPickupPool));
-    AttachToStreamer(m_pObjectPool, m_pStreamer, GetObjectStreamHooks(m_pObjectPool));
-    AttachToStreamer(m_pCheckpointPool, m_pStreamer, GetCheckpointStreamHooks(m_pCheckpointPool));
-    AttachToStreamer(m_pSpherePool, m_pStreamer, GetSphereStreamHooks(m_pSpherePool));
+    AttachToStreamer(m_pPickupPool, m_pStreamer);
+    AttachToStreamer(m_pObjectPool, m_pStreamer);
+    AttachToStreamer(m_pCheckpointPool, m_pStreamer);
+    AttachToStreamer(m_pSpherePool, m_pStreamer);
 }
 
 // ---------------------------------------------------------------------------
@@ -520,19 +520,19 @@ void CServer::DeleteVehiclePool() {
 }
 
 void CServer::DeletePickupPool() {
-    DeleteEntityPool<CPickup>(&m_pPickupPool, m_pStreamer);
+    DeleteEntityPool(&m_pPickupPool, m_pStreamer);
 }
 
 void CServer::DeleteObjectPool() {
-    DeleteEntityPool<CObject>(&m_pObjectPool, m_pStreamer);
+    DeleteEntityPool(&m_pObjectPool, m_pStreamer);
 }
 
 void CServer::DeleteCheckpointPool() {
-    DeleteEntityPool<CCheckpoint>(&m_pCheckpointPool, m_pStreamer);
+    DeleteEntityPool(&m_pCheckpointPool, m_pStreamer);
 }
 
 void CServer::DeleteSpherePool() {
-    DeleteEntityPool<CSphere>(&m_pSpherePool, m_pStreamer);
+    DeleteEntityPool(&m_pSpherePool, m_pStreamer);
 }
 
 void CServer::DeleteAllPlayers() {
