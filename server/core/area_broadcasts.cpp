@@ -64,7 +64,7 @@ bool VehicleExplosionAreaCallback(void* owner, void* context) {
         return true;
     }
     uint16_t vehicleId = area->pVehicle->GetId();
-    if (area->pStreamer->IsVehicleStreamed(player->GetId(), vehicleId)) {
+    if (area->pStreamer->Kind<CVehicle>().IsStreamed(player->GetId(), vehicleId)) {
         player->SendExplosion(area->nType, area->vOffset.x, area->vOffset.y, area->vOffset.z,
                               area->pResponsible, 0, vehicleId);
     } else {

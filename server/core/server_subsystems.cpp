@@ -111,22 +111,20 @@ const EntityServerHooks g_EntityServerHooks = {
 
 // An entity pool learns the streamer its entities tell of every change, and
 // the streamer learns how to look the pool's entities up.
-template <class TPool, class THooks>
-void AttachToStreamer(TPool* pool, CStreamer* streamer,
-                      void (CStreamer::*pfnSetHooks)(const THooks*), const THooks* hooks) {
+template <class TPool>
+void AttachToStreamer(TPool* pool, CStreamer* streamer) {
     pool->State().pStreamer = streamer;
-    (streamer->*pfnSetHooks)(hooks);
+    streamer->Kind<PoolEntity<TPool>>().SetHooks(GetEntityStreamHooks(pool));
 }
 
 // The players still to be deleted walk their stream lists as they go, so
 // the streamer must find no entity of a pool that is gone.
-template <class TPool, class THooks>
-void DeleteEntityPool(TPool** pool, CStreamer* streamer,
-                      void (CStreamer::*pfnSetHooks)(const THooks*)) {
+template <class TPool>
+void DeleteEntityPool(TPool** pool, CStreamer* streamer) {
     delete *pool;
     *pool = nullptr;
     if (streamer != nullptr) {
-        (streamer->*pfnSetHooks)(nullptr);
+        streamer->Kind<PoolEntity<TPool>>().SetHooks(nullptr);
     }
 }
 
@@ -414,14 +412,10 @@ void CServer::CreateStreamer() {
     m_pVehiclePool->SetStreamer(m_pStreamer);
     m_pStreamer->SetKeyMessageSender(&SendStreamKeySetUpdate);
     m_pPlayerPool->SetStreamer(m_pStreamer);
-    AttachToStreamer(m_pPickupPool, m_pStreamer, &CStreamer::SetPickupHooks,
-                     GetPickupStreamHooks(m_pPickupPool));
-    AttachToStreamer(m_pObjectPool, m_pStreamer, &CStreamer::SetObjectHooks,
-                     GetObjectStreamHooks(m_pObjectPool));
-    AttachToStreamer(m_pCheckpointPool, m_pStreamer, &CStreamer::SetCheckpointHooks,
-                     GetCheckpointStreamHooks(m_pCheckpointPool));
-    AttachToStreamer(m_pSpherePool, m_pStreamer, &CStreamer::SetSphereHooks,
-                     GetSphereStreamHooks(m_pSpherePool));
+    AttachToStreamer(m_pPickupPool, m_pStreamer);
+    AttachToStreamer(m_pObjectPool, m_pStreamer);
+    AttachToStreamer(m_pCheckpointPool, m_pStreamer);
+    AttachToStreamer(m_pSpherePool, m_pStreamer);
 }
 
 // ---------------------------------------------------------------------------
@@ -526,19 +520,19 @@ void CServer::DeleteVehiclePool() {
 }
 
 void CServer::DeletePickupPool() {
-    DeleteEntityPool(&m_pPickupPool, m_pStreamer, &CStreamer::SetPickupHooks);
+    DeleteEntityPool(&m_pPickupPool, m_pStreamer);
 }
 
 void CServer::DeleteObjectPool() {
-    DeleteEntityPool(&m_pObjectPool, m_pStreamer, &CStreamer::SetObjectHooks);
+    DeleteEntityPool(&m_pObjectPool, m_pStreamer);
 }
 
 void CServer::DeleteCheckpointPool() {
-    DeleteEntityPool(&m_pCheckpointPool, m_pStreamer, &CStreamer::SetCheckpointHooks);
+    DeleteEntityPool(&m_pCheckpointPool, m_pStreamer);
 }
 
 void CServer::DeleteSpherePool() {
-    DeleteEntityPool(&m_pSpherePool, m_pStreamer, &CStreamer::SetSphereHooks);
+    DeleteEntityPool(&m_pSpherePool, m_pStreamer);
 }
 
 void CServer::DeleteAllPlayers() {

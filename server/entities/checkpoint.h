@@ -2,11 +2,9 @@
 // events #42 and #43, pool-change kind 8).
 #pragma once
 
-#include "server/entities/entity_viewers.h"
 #include "server/entities/place_marker.h"
 #include "server/net/server_messages.h"
 #include "server/plugins/plugin_manager.h"
-#include "server/streaming/streamer.h"
 
 class CCheckpoint;
 
@@ -17,16 +15,7 @@ struct CheckpointTraits {
     static constexpr ServerMessage kDestroyMessage = ServerMessage::CheckpointDestroy;
     static constexpr ServerMessage kUpdateMessage = ServerMessage::CheckpointUpdate;
     static constexpr ServerMessage kColourMessage = ServerMessage::CheckpointColour;
-    static constexpr StreamerViewerIteration<CCheckpoint> kForEachViewer =
-        &CStreamer::ForEachViewerOfCheckpoint;
 
-    static CSectorGrid* Grid(CStreamer* streamer) { return streamer->GetCheckpointGrid(); }
-    static void Update(CStreamer* streamer, CCheckpoint* checkpoint) {
-        streamer->UpdateCheckpoint(checkpoint);
-    }
-    static void StreamOut(CStreamer* streamer, CCheckpoint* checkpoint) {
-        streamer->StreamOutCheckpoint(checkpoint);
-    }
     template <class TPlayer>
     static void RaiseEvent(CCheckpoint* checkpoint, TPlayer* player, bool entered) {
         if (g_pPluginManager == nullptr) {

@@ -8,31 +8,14 @@
 
 namespace {
 
-// The pools the installed tables look entities up in.
-CPickupPool* g_pPickups = nullptr;
-CObjectPool* g_pObjects = nullptr;
-CCheckpointPool* g_pCheckpoints = nullptr;
-CSpherePool* g_pSpheres = nullptr;
+// The pool the installed table of each pool type looks its entities up in.
+template <class TPool>
+TPool* g_pStreamedPool = nullptr;
 
 template <class TPool>
-auto FindIn(TPool* pPool, uint32_t id) -> decltype(pPool->Get(0)) {
-    return pPool != nullptr ? pPool->Get(static_cast<int32_t>(id)) : nullptr;
-}
-
-CPickup* GetPickup(uint32_t id) {
-    return FindIn(g_pPickups, id);
-}
-
-CObject* GetObject(uint32_t id) {
-    return FindIn(g_pObjects, id);
-}
-
-CCheckpoint* GetCheckpoint(uint32_t id) {
-    return FindIn(g_pCheckpoints, id);
-}
-
-CSphere* GetSphere(uint32_t id) {
-    return FindIn(g_pSpheres, id);
+PoolEntity<TPool>* FindIn(uint32_t id) {
+    TPool* pool = g_pStreamedPool<TPool>;
+    return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
 }
 
 template <class TEntity>
@@ -60,6 +43,16 @@ bool IsOpenTo(TEntity* entity, CPlayer* player) {
     return entity->IsOpenTo(PlayerIdOf(entity, player));
 }
 
+// Only the kinds that may belong to one player have an owner test.
+template <class TEntity>
+constexpr auto OwnerTestOf() -> bool (*)(TEntity*, CPlayer*) {
+    if constexpr (StreamTraits<TEntity>::kOwnerRule) {
+        return &IsOpenTo<TEntity>;
+    } else {
+        return nullptr;
+    }
+}
+
 template <class TEntity>
 void SendCreate(TEntity* entity, CPlayer* player) {
     entity->SendCreate(static_cast<int32_t>(PlayerIdOf(entity, player)));
@@ -70,50 +63,21 @@ void SendDestroy(TEntity* entity, CPlayer* player) {
     entity->SendDestroy(static_cast<int32_t>(PlayerIdOf(entity, player)));
 }
 
-// Pickups and objects have no owner, so their tables have no owner test.
-const StreamEntityHooks<CPickup> g_PickupHooks = {
-    &GetPickup, &GetId<CPickup>,      &GetPosition<CPickup>, &GetWorld<CPickup>,
-    nullptr,    &SendCreate<CPickup>, &SendDestroy<CPickup>,
-};
-
-const StreamEntityHooks<CObject> g_ObjectHooks = {
-    &GetObject, &GetId<CObject>,      &GetPosition<CObject>, &GetWorld<CObject>,
-    nullptr,    &SendCreate<CObject>, &SendDestroy<CObject>,
-};
-
-const StreamEntityHooks<CCheckpoint> g_CheckpointHooks = {
-    &GetCheckpoint,
-    &GetId<CCheckpoint>,
-    &GetPosition<CCheckpoint>,
-    &GetWorld<CCheckpoint>,
-    &IsOpenTo<CCheckpoint>,
-    &SendCreate<CCheckpoint>,
-    &SendDestroy<CCheckpoint>,
-};
-
-const StreamEntityHooks<CSphere> g_SphereHooks = {
-    &GetSphere,         &GetId<CSphere>,      &GetPosition<CSphere>, &GetWorld<CSphere>,
-    &IsOpenTo<CSphere>, &SendCreate<CSphere>, &SendDestroy<CSphere>,
+template <class TPool, class TEntity = PoolEntity<TPool>>
+const StreamEntityHooks<TEntity> g_Hooks = {
+    &FindIn<TPool>,         &GetId<TEntity>,      &GetPosition<TEntity>, &GetWorld<TEntity>,
+    OwnerTestOf<TEntity>(), &SendCreate<TEntity>, &SendDestroy<TEntity>,
 };
 
 }  // namespace
 
-const StreamEntityHooks<CPickup>* GetPickupStreamHooks(CPickupPool* pPool) {
-    g_pPickups = pPool;
-    return &g_PickupHooks;
+template <class TPool>
+const StreamEntityHooks<PoolEntity<TPool>>* GetEntityStreamHooks(TPool* pPool) {
+    g_pStreamedPool<TPool> = pPool;
+    return &g_Hooks<TPool>;
 }
 
-const StreamEntityHooks<CObject>* GetObjectStreamHooks(CObjectPool* pPool) {
-    g_pObjects = pPool;
-    return &g_ObjectHooks;
-}
-
-const StreamEntityHooks<CCheckpoint>* GetCheckpointStreamHooks(CCheckpointPool* pPool) {
-    g_pCheckpoints = pPool;
-    return &g_CheckpointHooks;
-}
-
-const StreamEntityHooks<CSphere>* GetSphereStreamHooks(CSpherePool* pPool) {
-    g_pSpheres = pPool;
-    return &g_SphereHooks;
-}
+template const StreamEntityHooks<CPickup>* GetEntityStreamHooks(CPickupPool*);
+template const StreamEntityHooks<CObject>* GetEntityStreamHooks(CObjectPool*);
+template const StreamEntityHooks<CCheckpoint>* GetEntityStreamHooks(CCheckpointPool*);
+template const StreamEntityHooks<CSphere>* GetEntityStreamHooks(CSpherePool*);

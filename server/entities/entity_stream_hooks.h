@@ -1,20 +1,17 @@
-// The streamer's tables for pickups, objects, checkpoints and spheres, looking the
-// entities up in the given pools; installed when the server object creates
-// its streamer.
+// The streamer's table for the entities of one pool other than the
+// vehicles', looking them up in the given pool; installed when the server
+// object creates its streamer. One table for every such pool type, each
+// instantiated in entity_stream_hooks.cpp.
 #pragma once
+
+#include <type_traits>
+#include <utility>
 
 #include "server/streaming/stream_hooks.h"
 
-class CPickup;
-class CPickupPool;
-class CObject;
-class CObjectPool;
-class CCheckpoint;
-class CCheckpointPool;
-class CSphere;
-class CSpherePool;
+// The entity type a pool holds, as its lookup answers it.
+template <class TPool>
+using PoolEntity = std::remove_pointer_t<decltype(std::declval<const TPool&>().Get(0))>;
 
-const StreamEntityHooks<CPickup>* GetPickupStreamHooks(CPickupPool* pPool);
-const StreamEntityHooks<CObject>* GetObjectStreamHooks(CObjectPool* pPool);
-const StreamEntityHooks<CCheckpoint>* GetCheckpointStreamHooks(CCheckpointPool* pPool);
-const StreamEntityHooks<CSphere>* GetSphereStreamHooks(CSpherePool* pPool);
+template <class TPool>
+const StreamEntityHooks<PoolEntity<TPool>>* GetEntityStreamHooks(TPool* pPool);

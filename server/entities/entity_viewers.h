@@ -1,5 +1,5 @@
 // The viewers of a placed entity as the network's viewers send walks them:
-// the streamer's viewer iteration of the kind, handing on each viewer's
+// the viewer iteration of its kind in the streamer, handing on each viewer's
 // player index.
 #pragma once
 
@@ -7,10 +7,6 @@
 #include "server/streaming/streamer.h"
 
 template <class TEntity>
-using StreamerViewerIteration = void (CStreamer::*)(TEntity*, bool (*)(CPlayer*, TEntity*, void*),
-                                                    void*);
-
-template <class TEntity, StreamerViewerIteration<TEntity> ForEach>
 void ForEachViewerOf(const void* entity, ViewerVisitor pfnVisit, void* pContext) {
     TEntity* pEntity = const_cast<TEntity*>(static_cast<const TEntity*>(entity));
     CStreamer* pStreamer = pEntity->GetStreamer();
@@ -22,7 +18,7 @@ void ForEachViewerOf(const void* entity, ViewerVisitor pfnVisit, void* pContext)
         ViewerVisitor pfnVisit;
         void* pContext;
     } visit = {pStreamer, pfnVisit, pContext};
-    (pStreamer->*ForEach)(
+    pStreamer->Kind<TEntity>().ForEachViewer(
         pEntity,
         [](CPlayer* viewer, TEntity*, void* context) {
             Visit* v = static_cast<Visit*>(context);

@@ -29,9 +29,9 @@ CObject::CObject(CObjectPoolBase& pool, int32_t id, int32_t model, int32_t world
       m_nModel(static_cast<uint16_t>(model)),
       m_nAlpha(static_cast<uint8_t>(alpha)),
       m_vPosition(x, y, z) {
-    m_pGrid = GetStreamer()->GetObjectGrid();
+    m_pGrid = GetStreamer()->Kind<CObject>().GetGrid();
     m_pGrid->Insert(this, &m_GridLink, x, y);
-    GetStreamer()->UpdateObject(this);
+    GetStreamer()->Kind<CObject>().Update(this);
 }
 
 uint32_t CObject::Now() const {
@@ -40,7 +40,7 @@ uint32_t CObject::Now() const {
 }
 
 CObject::~CObject() {
-    GetStreamer()->StreamOutObject(this);
+    GetStreamer()->Kind<CObject>().StreamOutForAll(this);
     m_PoolEntry.Leave([this] { m_pGrid->Remove(&m_GridLink); });
 }
 
@@ -106,7 +106,7 @@ void CObject::SetPosition(float x, float y, float z) {
     m_Move.Stop();
     ClampPosition(&m_vPosition);
     m_pGrid->Move(this, &m_GridLink, m_vPosition.x, m_vPosition.y);
-    GetStreamer()->UpdateObject(this);
+    GetStreamer()->Kind<CObject>().Update(this);
     SendMessageToViewers(ServerMessage::ObjectPosition);
 }
 
@@ -215,11 +215,11 @@ void CObject::SetWorld(uint16_t world) {
         return;
     }
     m_nWorld = world;
-    GetStreamer()->UpdateObject(this);
+    GetStreamer()->Kind<CObject>().Update(this);
 }
 
 bool CObject::IsReportable(uint32_t playerId) const {
-    return !IsMarkedForDeletion() && GetStreamer()->IsObjectStreamed(playerId, m_nId);
+    return !IsMarkedForDeletion() && GetStreamer()->Kind<CObject>().IsStreamed(playerId, m_nId);
 }
 
 void CObject::Process() {
@@ -322,8 +322,7 @@ void CObject::SendMessageToViewers(ServerMessage id, int32_t fadeMs) {
     }
     COutgoingMessage message(id);
     WritePayload(&message, fadeMs);
-    g_pNetwork->SendToViewers(message, &ForEachViewerOf<CObject, &CStreamer::ForEachViewerOfObject>,
-                              this);
+    g_pNetwork->SendToViewers(message, &ForEachViewerOf<CObject>, this);
 }
 
 void CObject::SendCreate(int32_t playerId) {

@@ -43,16 +43,16 @@ CPickup::CPickup(CPickupPoolBase& pool, int32_t id, int32_t model, int32_t world
     // The pool that creates pickups is always the pickup pool.
     m_nKey = Pool()->NextGeneration(m_nId) << kPickupSlotBits | m_nId;
     ClampPosition(&m_vPosition);
-    m_pGrid = GetStreamer()->GetPickupGrid();
+    m_pGrid = GetStreamer()->Kind<CPickup>().GetGrid();
     m_pGrid->Insert(this, &m_GridLink, m_vPosition.x, m_vPosition.y);
-    GetStreamer()->UpdatePickup(this);
+    GetStreamer()->Kind<CPickup>().Update(this);
 }
 
 // A pickup leaves its grid cell first, so that no search finds it while its
 // viewers are told it is gone.
 CPickup::~CPickup() {
     m_pGrid->Remove(&m_GridLink);
-    GetStreamer()->StreamOutPickup(this);
+    GetStreamer()->Kind<CPickup>().StreamOutForAll(this);
     m_PoolEntry.Leave();
 }
 
@@ -91,7 +91,7 @@ void CPickup::SetPosition(float x, float y, float z) {
     m_vPosition = CVector(x, y, z);
     ClampPosition(&m_vPosition);
     m_pGrid->Move(this, &m_GridLink, m_vPosition.x, m_vPosition.y);
-    GetStreamer()->UpdatePickup(this);
+    GetStreamer()->Kind<CPickup>().Update(this);
     COutgoingMessage message(ServerMessage::PickupPosition);
     WritePosition(&message);
     SendToViewers(message);
@@ -102,7 +102,7 @@ void CPickup::SetWorld(uint16_t world) {
         return;
     }
     m_nWorld = world;
-    GetStreamer()->UpdatePickup(this);
+    GetStreamer()->Kind<CPickup>().Update(this);
 }
 
 void CPickup::Refresh() {
@@ -117,7 +117,7 @@ void CPickup::Refresh() {
 
 bool CPickup::IsCollectableBy(uint32_t playerId, const CVector& position) const {
     if (IsMarkedForDeletion() || m_bWaitingToRespawn ||
-        !GetStreamer()->IsPickupStreamed(playerId, m_nId)) {
+        !GetStreamer()->Kind<CPickup>().IsStreamed(playerId, m_nId)) {
         return false;
     }
     return GetDistanceSquared(&m_vPosition, &position) <= kPickupReachSquared;
@@ -169,8 +169,7 @@ void CPickup::WriteKey(COutgoingMessage* message) const {
 
 void CPickup::SendToViewers(const COutgoingMessage& message) {
     if (g_pNetwork != nullptr) {
-        g_pNetwork->SendToViewers(
-            message, &ForEachViewerOf<CPickup, &CStreamer::ForEachViewerOfPickup>, this);
+        g_pNetwork->SendToViewers(message, &ForEachViewerOf<CPickup>, this);
     }
 }
 

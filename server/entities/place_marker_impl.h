@@ -20,19 +20,19 @@ CPlaceMarker<TSelf, TTraits>::CPlaceMarker(TSelf* self, Pool& pool, int32_t id, 
       m_fRadius(radius),
       m_Colour(colour),
       m_nOwnerKey(ownerKey) {
-    m_pGrid = TTraits::Grid(GetStreamer());
+    m_pGrid = GetStreamer()->template Kind<TSelf>().GetGrid();
     ClampPosition(&m_vPosition);
 }
 
 template <class TSelf, class TTraits>
 void CPlaceMarker<TSelf, TTraits>::Enter() {
     m_pGrid->Insert(Self(), &m_GridLink, m_vPosition.x, m_vPosition.y);
-    TTraits::Update(GetStreamer(), Self());
+    GetStreamer()->template Kind<TSelf>().Update(Self());
 }
 
 template <class TSelf, class TTraits>
 void CPlaceMarker<TSelf, TTraits>::Leave() {
-    TTraits::StreamOut(GetStreamer(), Self());
+    GetStreamer()->template Kind<TSelf>().StreamOutForAll(Self());
     m_PoolEntry.Leave([this] { m_pGrid->Remove(&m_GridLink); });
 }
 
@@ -69,7 +69,7 @@ void CPlaceMarker<TSelf, TTraits>::SetPosition(float x, float y, float z) {
     m_vPosition = CVector(x, y, z);
     ClampPosition(&m_vPosition);
     m_pGrid->Move(Self(), &m_GridLink, m_vPosition.x, m_vPosition.y);
-    TTraits::Update(GetStreamer(), Self());
+    GetStreamer()->template Kind<TSelf>().Update(Self());
     SendMessageToViewers(Message::Position);
 }
 
@@ -88,7 +88,7 @@ void CPlaceMarker<TSelf, TTraits>::SetWorld(uint16_t world) {
         return;
     }
     m_nWorld = world;
-    TTraits::Update(GetStreamer(), Self());
+    GetStreamer()->template Kind<TSelf>().Update(Self());
 }
 
 template <class TSelf, class TTraits>
@@ -157,7 +157,7 @@ void CPlaceMarker<TSelf, TTraits>::SendMessageToViewers(Message what) {
     }
     COutgoingMessage message(IdOf(what));
     WritePayload(what, &message);
-    g_pNetwork->SendToViewers(message, &ForEachViewerOf<TSelf, TTraits::kForEachViewer>, Self());
+    g_pNetwork->SendToViewers(message, &ForEachViewerOf<TSelf>, Self());
 }
 
 template <class TSelf, class TTraits>

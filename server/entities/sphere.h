@@ -2,11 +2,9 @@
 // events #44 and #45, pool-change kind 9).
 #pragma once
 
-#include "server/entities/entity_viewers.h"
 #include "server/entities/place_marker.h"
 #include "server/net/server_messages.h"
 #include "server/plugins/plugin_manager.h"
-#include "server/streaming/streamer.h"
 
 class CSphere;
 
@@ -17,14 +15,7 @@ struct SphereTraits {
     static constexpr ServerMessage kDestroyMessage = ServerMessage::SphereDestroy;
     static constexpr ServerMessage kUpdateMessage = ServerMessage::SphereUpdate;
     static constexpr ServerMessage kColourMessage = ServerMessage::SphereColour;
-    static constexpr StreamerViewerIteration<CSphere> kForEachViewer =
-        &CStreamer::ForEachViewerOfSphere;
 
-    static CSectorGrid* Grid(CStreamer* streamer) { return streamer->GetSphereGrid(); }
-    static void Update(CStreamer* streamer, CSphere* sphere) { streamer->UpdateSphere(sphere); }
-    static void StreamOut(CStreamer* streamer, CSphere* sphere) {
-        streamer->StreamOutSphere(sphere);
-    }
     template <class TPlayer>
     static void RaiseEvent(CSphere* sphere, TPlayer* player, bool entered) {
         if (g_pPluginManager == nullptr) {

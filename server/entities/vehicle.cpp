@@ -29,7 +29,7 @@ CVehicle::CVehicle(CVehiclePoolBase& pool, int32_t id, uint8_t model, int32_t wo
       m_nColour2(colour2),
       m_vSpawnPosition(x, y, z) {
     if (CStreamer* streamer = GetStreamer()) {
-        m_pGrid = streamer->GetVehicleGrid();
+        m_pGrid = streamer->Kind<CVehicle>().GetGrid();
     }
     ClampPosition(&m_vSpawnPosition);
     m_nChannel = Pool()->DrawChannel();

@@ -35,7 +35,7 @@ void ForEachViewerOfVehicle(const void* vehicle, ViewerVisitor pfnVisit, void* p
         return;
     }
     ViewerVisit visit = {streamer, pfnVisit, pContext};
-    streamer->ForEachViewerOfVehicle(viewed, &VisitViewer, &visit);
+    streamer->Kind<CVehicle>().ForEachViewer(viewed, &VisitViewer, &visit);
 }
 
 }  // namespace

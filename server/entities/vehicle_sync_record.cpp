@@ -134,7 +134,7 @@ void CVehicle::RelaySync() {
     record.nSyncValue1 = 0;
     record.nSyncValue2 = 0;
     RelayVisit visit = {this, &record};
-    streamer->ForEachViewerOfVehicle(this, &SendSyncCB, &visit);
+    streamer->Kind<CVehicle>().ForEachViewer(this, &SendSyncCB, &visit);
 }
 
 void CVehicle::WriteSyncRelay(COutgoingMessage* message, const VehicleSyncRecord& record) const {

@@ -228,9 +228,10 @@ uint8_t CPlayer::RequestEnterVehicle(uint16_t vehicleId, uint8_t a, uint8_t b, u
         CStreamer* streamer = GetStreamer();
         // A client may ask only for a vehicle its game has: one streamed in
         // for it, so in its world and in range.
-        bool reachable = vehicle != nullptr && vehicle->IsEnterable() &&
-                         (serverInitiated ||
-                          (streamer != nullptr && streamer->IsVehicleStreamed(m_nId, vehicleId)));
+        bool reachable =
+            vehicle != nullptr && vehicle->IsEnterable() &&
+            (serverInitiated ||
+             (streamer != nullptr && streamer->Kind<CVehicle>().IsStreamed(m_nId, vehicleId)));
         code = 2;
         if (reachable) {
             EntryClaim claim;
@@ -269,8 +270,8 @@ uint8_t CPlayer::GrantEntry(CVehicle* vehicle, uint8_t a, uint8_t b, uint8_t rol
     m_bEntryGranted = 1;
     m_nGrantDeadline = Now() + kGrantMs;
     CStreamer* streamer = GetStreamer();
-    if (streamer != nullptr && !streamer->IsVehicleStreamed(m_nId, vehicleId)) {
-        streamer->StreamInVehicleFor(this, vehicle);
+    if (streamer != nullptr && !streamer->Kind<CVehicle>().IsStreamed(m_nId, vehicleId)) {
+        streamer->Kind<CVehicle>().StreamInFor(this, vehicle);
     }
     if (streamer != nullptr) {
         struct Notice {
@@ -610,7 +611,7 @@ void CPlayer::ExplodeAtVehicle(uint16_t vehicleId, uint32_t type, float dx, floa
     CStreamer* streamer = GetStreamer();
     const PlayerServerHooks* server = Pool()->GetServerHooks();
     if (vehicle == nullptr || streamer == nullptr || server == nullptr ||
-        !streamer->IsVehicleStreamed(m_nId, vehicleId)) {
+        !streamer->Kind<CVehicle>().IsStreamed(m_nId, vehicleId)) {
         return;
     }
     server->pfnCreateVehicleExplosion(vehicle, type, dx, dy, dz, this);

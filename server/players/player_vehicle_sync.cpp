@@ -147,7 +147,7 @@ struct SeatedRelay {
 bool CollectSeatedViewer(CPlayer* viewer, CPlayer* /*player*/, void* context) {
     SeatedRelay* relay = static_cast<SeatedRelay*>(context);
     uint32_t viewerId = viewer->GetId();
-    if (relay->pStreamer->IsVehicleStreamed(viewerId, relay->nVehicleId) &&
+    if (relay->pStreamer->Kind<CVehicle>().IsStreamed(viewerId, relay->nVehicleId) &&
         relay->nCount < kMaxPlayers) {
         relay->anViewers[relay->nCount++] = static_cast<int>(viewerId);
     }

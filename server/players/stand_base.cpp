@@ -70,9 +70,9 @@ bool IsStandBaseStreamedFor(uint16_t standingOn, const CStreamer* streamer, uint
     uint32_t id = GetStandEntityId(standingOn);
     switch (GetStandKind(standingOn)) {
         case STAND_VEHICLE:
-            return streamer->IsVehicleStreamed(viewerId, id);
+            return streamer->Kind<CVehicle>().IsStreamed(viewerId, id);
         case STAND_OBJECT:
-            return streamer->IsObjectStreamed(viewerId, id);
+            return streamer->Kind<CObject>().IsStreamed(viewerId, id);
         default:
             return false;
     }

@@ -38,7 +38,9 @@ int32_t ZORV_CDECL IsObjectStreamedForPlayer(int32_t objectId, int32_t playerId)
     if (pObject == nullptr || pPlayer == nullptr) {
         return 0;
     }
-    return g_pServer->GetStreamer()->IsObjectStreamed(pPlayer->GetId(), pObject->GetId()) ? 1 : 0;
+    bool streamed =
+        g_pServer->GetStreamer()->Kind<CObject>().IsStreamed(pPlayer->GetId(), pObject->GetId());
+    return streamed ? 1 : 0;
 }
 
 int32_t ZORV_CDECL GetObjectModel(int32_t objectId) {

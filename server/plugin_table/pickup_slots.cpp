@@ -51,7 +51,9 @@ int32_t ZORV_CDECL IsPickupStreamedForPlayer(int32_t pickupId, int32_t playerId)
     if (pPickup == nullptr || pPlayer == nullptr) {
         return 0;
     }
-    return pPickup->GetStreamer()->IsPickupStreamed(pPlayer->GetId(), pPickup->GetId()) ? 1 : 0;
+    bool streamed =
+        pPickup->GetStreamer()->Kind<CPickup>().IsStreamed(pPlayer->GetId(), pPickup->GetId());
+    return streamed ? 1 : 0;
 }
 
 int32_t ZORV_CDECL SetPickupWorld(int32_t pickupId, int32_t world) {

@@ -47,15 +47,20 @@ int32_t Delete(TPool* pPool, int32_t id) {
     return pPool != nullptr && pPool->Delete(id) ? 1 : 0;
 }
 
+// The streamer's kind of the place is the one of its type.
+template <class TPlace>
+bool IsStreamedFor(CPlayer* pPlayer, TPlace* pPlace) {
+    return g_pServer->GetStreamer()->Kind<TPlace>().IsStreamed(pPlayer->GetId(), pPlace->GetId());
+}
+
 template <class TPool>
-int32_t IsStreamed(TPool* pPool, int32_t id, int32_t playerId,
-                   bool (CStreamer::*pfnIsStreamed)(uint32_t, uint32_t) const) {
+int32_t IsStreamed(TPool* pPool, int32_t id, int32_t playerId) {
     auto* pPlace = Find(pPool, id);
     CPlayer* pPlayer = FindPlayer(playerId);
     if (pPlace == nullptr || pPlayer == nullptr) {
         return 0;
     }
-    return (g_pServer->GetStreamer()->*pfnIsStreamed)(pPlayer->GetId(), pPlace->GetId()) ? 1 : 0;
+    return IsStreamedFor(pPlayer, pPlace) ? 1 : 0;
 }
 
 template <class TPool>
@@ -130,7 +135,7 @@ int32_t ZORV_CDECL DeleteCheckpoint(int32_t id) {
 }
 
 int32_t ZORV_CDECL IsCheckpointStreamedForPlayer(int32_t id, int32_t playerId) {
-    return IsStreamed(Checkpoints(), id, playerId, &CStreamer::IsCheckpointStreamed);
+    return IsStreamed(Checkpoints(), id, playerId);
 }
 
 int32_t ZORV_CDECL SetCheckpointWorld(int32_t id, int32_t world) {
@@ -181,7 +186,7 @@ int32_t ZORV_CDECL DeleteSphere(int32_t id) {
 }
 
 int32_t ZORV_CDECL IsSphereStreamedForPlayer(int32_t id, int32_t playerId) {
-    return IsStreamed(Spheres(), id, playerId, &CStreamer::IsSphereStreamed);
+    return IsStreamed(Spheres(), id, playerId);
 }
 
 int32_t ZORV_CDECL SetSphereWorld(int32_t id, int32_t world) {

@@ -82,7 +82,9 @@ int32_t ZORV_CDECL IsVehicleStreamedForPlayer(int32_t vehicleId, int32_t playerI
     if (streamer == nullptr || playerId < 0 || streamer->GetPlayer(playerId) == nullptr) {
         return 0;
     }
-    return streamer->IsVehicleStreamed(static_cast<uint32_t>(playerId), vehicle->GetId()) ? 1 : 0;
+    bool streamed =
+        streamer->Kind<CVehicle>().IsStreamed(static_cast<uint32_t>(playerId), vehicle->GetId());
+    return streamed ? 1 : 0;
 }
 
 int32_t ZORV_CDECL SetVehicleWorld(int32_t vehicleId, int32_t world) {

@@ -9,7 +9,8 @@ class CVehicle;
 
 // The streamer keeps players and entities by id only and reaches them
 // through these tables of plain functions, one per kind, which the player
-// and entity code installs (CStreamer::SetPlayerHooks and its siblings).
+// and entity code installs (CStreamer::SetPlayerHooks, SetVehicleHooks and
+// the other kinds' CStreamKind::SetHooks).
 // A kind whose table is not installed has no entities.
 
 // What the streamer reads of a player and the messages it has a player send.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <tuple>
 
 #include "base/vector.h"
 #include "server/streaming/sector_grid.h"
@@ -16,10 +17,10 @@ class CSphere;
 
 const int32_t STREAM_MAX_PLAYERS = 100;
 
-// The facts of one streamed entity kind. Each kind is one instance of
-// CStreamKind over its traits, so the five entity kinds share one mechanism.
-// The rules most kinds share are given here once; a kind's traits state its
-// ids and radii and override only the rules in which it differs.
+// The facts of the streamed entity kinds. Each kind is one instance of
+// CStreamKind over its entity type, so the five entity kinds share one
+// mechanism. The rules most kinds share are given here once; a kind's traits
+// state its ids and radii and override only the rules in which it differs.
 struct EntityStreamRules {
     static constexpr int32_t kFirstId = 0;
     // False: every world the player can see counts. True: the player's own
@@ -31,8 +32,12 @@ struct EntityStreamRules {
     static constexpr bool kOccupantRule = false;
 };
 
-struct VehicleStreamTraits : EntityStreamRules {
-    typedef CVehicle Entity;
+// The traits of one kind, found by its entity type.
+template <class TEntity>
+struct StreamTraits;
+
+template <>
+struct StreamTraits<CVehicle> : EntityStreamRules {
     static constexpr int32_t kFirstId = 1;
     static constexpr int32_t kLastId = 1000;
     static constexpr float kInRadius = 280.0f;
@@ -41,65 +46,89 @@ struct VehicleStreamTraits : EntityStreamRules {
     static constexpr bool kOccupantRule = true;
 };
 
-struct PickupStreamTraits : EntityStreamRules {
-    typedef CPickup Entity;
+template <>
+struct StreamTraits<CPickup> : EntityStreamRules {
     static constexpr int32_t kLastId = 1999;
     static constexpr float kInRadius = 150.0f;
     static constexpr float kOutRadius = 170.0f;
 };
 
-struct ObjectStreamTraits : EntityStreamRules {
-    typedef CObject Entity;
+template <>
+struct StreamTraits<CObject> : EntityStreamRules {
     static constexpr int32_t kLastId = 2999;
     static constexpr float kInRadius = 240.0f;
     static constexpr float kOutRadius = 260.0f;
 };
 
 // Checkpoints and spheres follow the same rules.
-template <class TEntity>
-struct OwnedZoneStreamTraits : EntityStreamRules {
-    typedef TEntity Entity;
+struct OwnedZoneStreamRules : EntityStreamRules {
     static constexpr int32_t kLastId = 1999;
     static constexpr float kInRadius = 280.0f;
     static constexpr float kOutRadius = 300.0f;
     static constexpr bool kOwnerRule = true;
 };
 
-typedef OwnedZoneStreamTraits<CCheckpoint> CheckpointStreamTraits;
-typedef OwnedZoneStreamTraits<CSphere> SphereStreamTraits;
+template <>
+struct StreamTraits<CCheckpoint> : OwnedZoneStreamRules {};
+
+template <>
+struct StreamTraits<CSphere> : OwnedZoneStreamRules {};
 
 // Per player, which entities of one kind are streamed in (a bit each), and
 // the list of ids the player has had streamed in, newest first, with a bit
 // per listed id. A list may hold ids that were streamed out or whose entity
-// is gone; each sweep drops them.
-template <class TTraits>
+// is gone; each sweep drops them. The entities and their callers reach a
+// kind through CStreamer::Kind; the player pass is the streamer's.
+template <class TEntity>
 class CStreamKind {
 public:
-    typedef typename TTraits::Entity Entity;
+    typedef TEntity Entity;
+    typedef StreamTraits<TEntity> Traits;
     typedef StreamEntityHooks<Entity> Hooks;
     typedef bool (*ViewerCallback)(CPlayer* pViewer, Entity* pEntity, void* pContext);
-    static constexpr int32_t kIdCount = TTraits::kLastId + 1;
+    static constexpr int32_t kIdCount = Traits::kLastId + 1;
 
     CStreamKind();
     CStreamKind(const CStreamKind&) = delete;
     CStreamKind& operator=(const CStreamKind&) = delete;
 
-    void Init(CStreamer* pStreamer);
+    // Installed by the entity code; null leaves the kind empty. Vehicles
+    // install theirs through CStreamer::SetVehicleHooks.
     void SetHooks(const Hooks* pHooks);
-    const Hooks& GetHooks() const { return *m_pHooks; }
     CSectorGrid* GetGrid() { return &m_Grid; }
 
     static bool IsValidId(uint32_t nId) {
-        return nId >= static_cast<uint32_t>(TTraits::kFirstId) &&
-               nId <= static_cast<uint32_t>(TTraits::kLastId);
+        return nId >= static_cast<uint32_t>(Traits::kFirstId) &&
+               nId <= static_cast<uint32_t>(Traits::kLastId);
     }
     bool IsStreamed(uint32_t nPlayerId, uint32_t nEntityId) const;
+
+    void StreamInFor(CPlayer* pPlayer, Entity* pEntity);
+    void StreamOutFor(CPlayer* pPlayer, Entity* pEntity);
+
+    // The update of one entity against every player (every kind but
+    // vehicles, whose update is the streamer's own: CStreamer::UpdateVehicle).
+    void Update(Entity* pEntity);
+    // The entity is deleted: it goes out for every player that has it
+    // (vehicles: CStreamer::StreamOutVehicle, which first empties the seats).
+    void StreamOutForAll(Entity* pEntity);
+
+    // Every existing player that has the entity streamed in, ids ascending.
+    void ForEachViewer(Entity* pEntity, ViewerCallback pfnCallback, void* pContext);
+
+private:
+    friend class CStreamer;
+
+    struct Search {
+        CStreamKind* pKind;
+        CPlayer* pPlayer;
+    };
+
+    void Init(CStreamer* pStreamer);
 
     void Mark(CPlayer* pPlayer, Entity* pEntity);
     void Unmark(CPlayer* pPlayer, Entity* pEntity);
     void Sweep(CPlayer* pPlayer);
-    void StreamInFor(CPlayer* pPlayer, Entity* pEntity);
-    void StreamOutFor(CPlayer* pPlayer, Entity* pEntity);
 
     // The grid callbacks: the entity found, and a search record naming the
     // kind and the player being updated.
@@ -110,25 +139,10 @@ public:
     void SearchAround(CPlayer* pPlayer, const CVector& vCentre, bool bSpectated);
     // Player pass: sweep, then stream out what is out of range or world.
     void StreamOutDistant(CPlayer* pPlayer);
-
-    // The update of one entity against every player (every kind but
-    // vehicles, whose update is the streamer's own).
-    void Update(Entity* pEntity);
-    // The entity is deleted: it goes out for every player that has it.
-    void StreamOutForAll(Entity* pEntity);
     // The player leaves: everything of this kind goes out, the list empties.
     void ReleaseAllFor(CPlayer* pPlayer);
     // The player died: only what lies around the spectated player stays.
     void StreamOutBeyondSpectated(CPlayer* pPlayer);
-
-    // Every existing player that has the entity streamed in, ids ascending.
-    void ForEachViewer(Entity* pEntity, ViewerCallback pfnCallback, void* pContext);
-
-private:
-    struct Search {
-        CStreamKind* pKind;
-        CPlayer* pPlayer;
-    };
 
     bool PassesWorldRule(CPlayer* pPlayer, Entity* pEntity) const;
     bool PassesOwnerRule(Entity* pEntity, CPlayer* pPlayer) const;
@@ -145,3 +159,8 @@ private:
     CStreamBitSet<kIdCount> m_aListed[STREAM_MAX_PLAYERS];
     StreamListNode m_aLists[STREAM_MAX_PLAYERS];
 };
+
+// Every entity kind the streamer keeps, each reached by CStreamer::Kind.
+typedef std::tuple<CStreamKind<CVehicle>, CStreamKind<CPickup>, CStreamKind<CObject>,
+                   CStreamKind<CCheckpoint>, CStreamKind<CSphere>>
+    StreamEntityKinds;

@@ -23,39 +23,39 @@ struct EmptyHooks {
 
 }  // namespace stream_kind_detail
 
-template <class TTraits>
-CStreamKind<TTraits>::CStreamKind() : m_pHooks(stream_kind_detail::EmptyHooks<Entity>::Table()) {
+template <class TEntity>
+CStreamKind<TEntity>::CStreamKind() : m_pHooks(stream_kind_detail::EmptyHooks<Entity>::Table()) {
     for (int32_t i = 0; i < STREAM_MAX_PLAYERS; i++) {
         StreamListMakeEmpty(&m_aLists[i]);
     }
 }
 
-template <class TTraits>
-void CStreamKind<TTraits>::Init(CStreamer* pStreamer) {
+template <class TEntity>
+void CStreamKind<TEntity>::Init(CStreamer* pStreamer) {
     m_pStreamer = pStreamer;
     m_Grid.Init(-2400.0f, -2000.0f, 1600.0f, 2000.0f, 50, 50);
 }
 
-template <class TTraits>
-void CStreamKind<TTraits>::SetHooks(const Hooks* pHooks) {
+template <class TEntity>
+void CStreamKind<TEntity>::SetHooks(const Hooks* pHooks) {
     m_pHooks = pHooks != nullptr ? pHooks : stream_kind_detail::EmptyHooks<Entity>::Table();
 }
 
-template <class TTraits>
-bool CStreamKind<TTraits>::IsStreamed(uint32_t nPlayerId, uint32_t nEntityId) const {
+template <class TEntity>
+bool CStreamKind<TEntity>::IsStreamed(uint32_t nPlayerId, uint32_t nEntityId) const {
     if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS) || !IsValidId(nEntityId)) {
         return false;
     }
     return m_aStreamed[nPlayerId].Test(static_cast<int32_t>(nEntityId));
 }
 
-template <class TTraits>
-bool CStreamKind<TTraits>::IsStreamedFor(CPlayer* pPlayer, Entity* pEntity) const {
+template <class TEntity>
+bool CStreamKind<TEntity>::IsStreamedFor(CPlayer* pPlayer, Entity* pEntity) const {
     return IsStreamed(m_pStreamer->GetPlayerId(pPlayer), m_pHooks->pfnGetId(pEntity));
 }
 
-template <class TTraits>
-void CStreamKind<TTraits>::Mark(CPlayer* pPlayer, Entity* pEntity) {
+template <class TEntity>
+void CStreamKind<TEntity>::Mark(CPlayer* pPlayer, Entity* pEntity) {
     uint32_t nPlayerId = m_pStreamer->GetPlayerId(pPlayer);
     uint32_t nId = m_pHooks->pfnGetId(pEntity);
     if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS) || !IsValidId(nId)) {
@@ -80,8 +80,8 @@ void CStreamKind<TTraits>::Mark(CPlayer* pPlayer, Entity* pEntity) {
     m_aListed[nPlayerId].Set(nBit);
 }
 
-template <class TTraits>
-void CStreamKind<TTraits>::Unmark(CPlayer* pPlayer, Entity* pEntity) {
+template <class TEntity>
+void CStreamKind<TEntity>::Unmark(CPlayer* pPlayer, Entity* pEntity) {
     uint32_t nPlayerId = m_pStreamer->GetPlayerId(pPlayer);
     uint32_t nId = m_pHooks->pfnGetId(pEntity);
     if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS) || !IsValidId(nId)) {
@@ -90,8 +90,8 @@ void CStreamKind<TTraits>::Unmark(CPlayer* pPlayer, Entity* pEntity) {
     m_aStreamed[nPlayerId].Reset(static_cast<int32_t>(nId));
 }
 
-template <class TTraits>
-void CStreamKind<TTraits>::Sweep(CPlayer* pPlayer) {
+template <class TEntity>
+void CStreamKind<TEntity>::Sweep(CPlayer* pPlayer) {
     uint32_t nPlayerId = m_pStreamer->GetPlayerId(pPlayer);
     if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS)) {
         return;
@@ -109,15 +109,15 @@ void CStreamKind<TTraits>::Sweep(CPlayer* pPlayer) {
         });
 }
 
-template <class TTraits>
-void CStreamKind<TTraits>::StreamInFor(CPlayer* pPlayer, Entity* pEntity) {
+template <class TEntity>
+void CStreamKind<TEntity>::StreamInFor(CPlayer* pPlayer, Entity* pEntity) {
     m_pHooks->pfnSendCreate(pEntity, pPlayer);
     Mark(pPlayer, pEntity);
 }
 
-template <class TTraits>
-void CStreamKind<TTraits>::StreamOutFor(CPlayer* pPlayer, Entity* pEntity) {
-    if constexpr (TTraits::kOccupantRule) {
+template <class TEntity>
+void CStreamKind<TEntity>::StreamOutFor(CPlayer* pPlayer, Entity* pEntity) {
+    if constexpr (Traits::kOccupantRule) {
         if (m_pStreamer->SeesOccupantOf(pPlayer, pEntity)) {
             return;
         }
@@ -126,28 +126,28 @@ void CStreamKind<TTraits>::StreamOutFor(CPlayer* pPlayer, Entity* pEntity) {
     Unmark(pPlayer, pEntity);
 }
 
-template <class TTraits>
-bool CStreamKind<TTraits>::PassesWorldRule(CPlayer* pPlayer, Entity* pEntity) const {
+template <class TEntity>
+bool CStreamKind<TEntity>::PassesWorldRule(CPlayer* pPlayer, Entity* pEntity) const {
     const StreamPlayerHooks& players = m_pStreamer->GetPlayerHooks();
     int32_t nWorld = m_pHooks->pfnGetWorld(pEntity);
-    if constexpr (TTraits::kSameWorld) {
+    if constexpr (Traits::kSameWorld) {
         return static_cast<int32_t>(players.pfnGetWorld(pPlayer)) == nWorld;
     } else {
         return players.pfnCanSeeWorld(pPlayer, nWorld);
     }
 }
 
-template <class TTraits>
-bool CStreamKind<TTraits>::PassesOwnerRule(Entity* pEntity, CPlayer* pPlayer) const {
-    if constexpr (TTraits::kOwnerRule) {
+template <class TEntity>
+bool CStreamKind<TEntity>::PassesOwnerRule(Entity* pEntity, CPlayer* pPlayer) const {
+    if constexpr (Traits::kOwnerRule) {
         return m_pHooks->pfnIsOpenTo == nullptr || m_pHooks->pfnIsOpenTo(pEntity, pPlayer);
     } else {
         return true;
     }
 }
 
-template <class TTraits>
-bool CStreamKind<TTraits>::OnNearPlayer(void* pFound, void* pSearch) {
+template <class TEntity>
+bool CStreamKind<TEntity>::OnNearPlayer(void* pFound, void* pSearch) {
     Search* pS = static_cast<Search*>(pSearch);
     CStreamKind* pKind = pS->pKind;
     Entity* pEntity = static_cast<Entity*>(pFound);
@@ -157,14 +157,14 @@ bool CStreamKind<TTraits>::OnNearPlayer(void* pFound, void* pSearch) {
         return true;
     }
     if (pKind->m_pStreamer->IsInRangeOf(pS->pPlayer, pKind->m_pHooks->pfnGetPosition(pEntity),
-                                        TTraits::kInRadius)) {
+                                        Traits::kInRadius)) {
         pKind->StreamInFor(pS->pPlayer, pEntity);
     }
     return true;
 }
 
-template <class TTraits>
-bool CStreamKind<TTraits>::OnNearSpectated(void* pFound, void* pSearch) {
+template <class TEntity>
+bool CStreamKind<TEntity>::OnNearSpectated(void* pFound, void* pSearch) {
     Search* pS = static_cast<Search*>(pSearch);
     CStreamKind* pKind = pS->pKind;
     Entity* pEntity = static_cast<Entity*>(pFound);
@@ -174,22 +174,22 @@ bool CStreamKind<TTraits>::OnNearSpectated(void* pFound, void* pSearch) {
         return true;
     }
     if (pKind->m_pStreamer->IsInRangeOfSpectated(
-            pS->pPlayer, pKind->m_pHooks->pfnGetPosition(pEntity), TTraits::kInRadius)) {
+            pS->pPlayer, pKind->m_pHooks->pfnGetPosition(pEntity), Traits::kInRadius)) {
         pKind->StreamInFor(pS->pPlayer, pEntity);
     }
     return true;
 }
 
-template <class TTraits>
-void CStreamKind<TTraits>::SearchAround(CPlayer* pPlayer, const CVector& vCentre, bool bSpectated) {
+template <class TEntity>
+void CStreamKind<TEntity>::SearchAround(CPlayer* pPlayer, const CVector& vCentre, bool bSpectated) {
     Search search = {this, pPlayer};
-    m_Grid.ForEachInArea(vCentre.x, vCentre.y, TTraits::kInRadius,
+    m_Grid.ForEachInArea(vCentre.x, vCentre.y, Traits::kInRadius,
                          bSpectated ? &OnNearSpectated : &OnNearPlayer, &search);
 }
 
-template <class TTraits>
+template <class TEntity>
 template <class TKeep>
-void CStreamKind<TTraits>::StreamOutListedUnless(CPlayer* pPlayer, uint32_t nPlayerId,
+void CStreamKind<TEntity>::StreamOutListedUnless(CPlayer* pPlayer, uint32_t nPlayerId,
                                                  TKeep isKept) {
     int32_t anIds[kIdCount];
     int32_t nCount = StreamListCopyIds(&m_aLists[nPlayerId], anIds);
@@ -201,8 +201,8 @@ void CStreamKind<TTraits>::StreamOutListedUnless(CPlayer* pPlayer, uint32_t nPla
     }
 }
 
-template <class TTraits>
-void CStreamKind<TTraits>::StreamOutDistant(CPlayer* pPlayer) {
+template <class TEntity>
+void CStreamKind<TEntity>::StreamOutDistant(CPlayer* pPlayer) {
     Sweep(pPlayer);
     uint32_t nPlayerId = m_pStreamer->GetPlayerId(pPlayer);
     if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS)) {
@@ -210,13 +210,13 @@ void CStreamKind<TTraits>::StreamOutDistant(CPlayer* pPlayer) {
     }
     StreamOutListedUnless(pPlayer, nPlayerId, [&](Entity* pEntity) {
         return m_pStreamer->IsInRange(pPlayer, m_pHooks->pfnGetPosition(pEntity),
-                                      TTraits::kOutRadius) &&
+                                      Traits::kOutRadius) &&
                PassesWorldRule(pPlayer, pEntity);
     });
 }
 
-template <class TTraits>
-void CStreamKind<TTraits>::Update(Entity* pEntity) {
+template <class TEntity>
+void CStreamKind<TEntity>::Update(Entity* pEntity) {
     for (uint32_t nId = 0; nId < static_cast<uint32_t>(STREAM_MAX_PLAYERS); nId++) {
         CPlayer* pPlayer = m_pStreamer->GetPlayer(nId);
         if (pPlayer == nullptr || !PassesOwnerRule(pEntity, pPlayer)) {
@@ -224,19 +224,19 @@ void CStreamKind<TTraits>::Update(Entity* pEntity) {
         }
         CVector vPosition = m_pHooks->pfnGetPosition(pEntity);
         if (IsStreamedFor(pPlayer, pEntity)) {
-            if (!m_pStreamer->IsInRange(pPlayer, vPosition, TTraits::kOutRadius) ||
+            if (!m_pStreamer->IsInRange(pPlayer, vPosition, Traits::kOutRadius) ||
                 !PassesWorldRule(pPlayer, pEntity)) {
                 StreamOutFor(pPlayer, pEntity);
             }
-        } else if (m_pStreamer->IsInRange(pPlayer, vPosition, TTraits::kInRadius) &&
+        } else if (m_pStreamer->IsInRange(pPlayer, vPosition, Traits::kInRadius) &&
                    PassesWorldRule(pPlayer, pEntity)) {
             StreamInFor(pPlayer, pEntity);
         }
     }
 }
 
-template <class TTraits>
-void CStreamKind<TTraits>::StreamOutForAll(Entity* pEntity) {
+template <class TEntity>
+void CStreamKind<TEntity>::StreamOutForAll(Entity* pEntity) {
     uint32_t nId = m_pHooks->pfnGetId(pEntity);
     if (!IsValidId(nId)) {
         return;
@@ -255,8 +255,8 @@ void CStreamKind<TTraits>::StreamOutForAll(Entity* pEntity) {
     }
 }
 
-template <class TTraits>
-void CStreamKind<TTraits>::ReleaseAllFor(CPlayer* pPlayer) {
+template <class TEntity>
+void CStreamKind<TEntity>::ReleaseAllFor(CPlayer* pPlayer) {
     uint32_t nPlayerId = m_pStreamer->GetPlayerId(pPlayer);
     if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS)) {
         return;
@@ -268,20 +268,20 @@ void CStreamKind<TTraits>::ReleaseAllFor(CPlayer* pPlayer) {
     m_aStreamed[nPlayerId].ResetAll();
 }
 
-template <class TTraits>
-void CStreamKind<TTraits>::StreamOutBeyondSpectated(CPlayer* pPlayer) {
+template <class TEntity>
+void CStreamKind<TEntity>::StreamOutBeyondSpectated(CPlayer* pPlayer) {
     uint32_t nPlayerId = m_pStreamer->GetPlayerId(pPlayer);
     if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS)) {
         return;
     }
     StreamOutListedUnless(pPlayer, nPlayerId, [&](Entity* pEntity) {
         return m_pStreamer->IsInRangeOfSpectated(pPlayer, m_pHooks->pfnGetPosition(pEntity),
-                                                 TTraits::kOutRadius);
+                                                 Traits::kOutRadius);
     });
 }
 
-template <class TTraits>
-void CStreamKind<TTraits>::ForEachViewer(Entity* pEntity, ViewerCallback pfnCallback,
+template <class TEntity>
+void CStreamKind<TEntity>::ForEachViewer(Entity* pEntity, ViewerCallback pfnCallback,
                                          void* pContext) {
     uint32_t nId = m_pHooks->pfnGetId(pEntity);
     if (!IsValidId(nId)) {

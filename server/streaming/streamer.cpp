@@ -1,6 +1,7 @@
 #include "server/streaming/streamer.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "server/streaming/stream_kind_impl.h"
 #include "transport/rak_net_types.h"
@@ -83,11 +84,7 @@ CStreamer::CStreamer(uint32_t nPlayerPassInterval, uint32_t nVehiclePassInterval
       m_pPlayerHooks(&kNoPlayers),
       m_pVehicleHooks(&kNoVehicles) {
     m_PlayerGrid.Init(-2400.0f, -2000.0f, 1600.0f, 2000.0f, 50, 50);
-    m_Vehicles.Init(this);
-    m_Pickups.Init(this);
-    m_Objects.Init(this);
-    m_Checkpoints.Init(this);
-    m_Spheres.Init(this);
+    std::apply([this](auto&... kinds) { (kinds.Init(this), ...); }, m_Kinds);
     for (int32_t i = 0; i < STREAM_MAX_PLAYERS; i++) {
         StreamListMakeEmpty(&m_aPlayerLists[i]);
     }
@@ -103,23 +100,7 @@ void CStreamer::SetPlayerHooks(const StreamPlayerHooks* pHooks) {
 
 void CStreamer::SetVehicleHooks(const StreamVehicleHooks* pHooks) {
     m_pVehicleHooks = pHooks != nullptr ? pHooks : &kNoVehicles;
-    m_Vehicles.SetHooks(&m_pVehicleHooks->entity);
-}
-
-void CStreamer::SetPickupHooks(const StreamEntityHooks<CPickup>* pHooks) {
-    m_Pickups.SetHooks(pHooks);
-}
-
-void CStreamer::SetObjectHooks(const StreamEntityHooks<CObject>* pHooks) {
-    m_Objects.SetHooks(pHooks);
-}
-
-void CStreamer::SetCheckpointHooks(const StreamEntityHooks<CCheckpoint>* pHooks) {
-    m_Checkpoints.SetHooks(pHooks);
-}
-
-void CStreamer::SetSphereHooks(const StreamEntityHooks<CSphere>* pHooks) {
-    m_Spheres.SetHooks(pHooks);
+    Kind<CVehicle>().SetHooks(&m_pVehicleHooks->entity);
 }
 
 void CStreamer::SetKeyMessageSender(KeyMessageSender pfnSender) {
@@ -216,7 +197,7 @@ void CStreamer::SweepPlayerList(CPlayer* pPlayer) {
 void CStreamer::StreamInPlayerFor(CPlayer* pViewer, CPlayer* pPlayer) {
     // A player in a vehicle comes with the vehicle or not at all.
     uint16_t nVehicleId = m_pPlayerHooks->pfnGetVehicleId(pPlayer);
-    if (nVehicleId != 0 && !IsVehicleStreamed(GetPlayerId(pViewer), nVehicleId)) {
+    if (nVehicleId != 0 && !Kind<CVehicle>().IsStreamed(GetPlayerId(pViewer), nVehicleId)) {
         return;
     }
     m_pPlayerHooks->pfnSendStreamInTo(pPlayer, pViewer);
@@ -291,119 +272,6 @@ void CStreamer::StreamOutSeenPlayersUnless(CPlayer* pPlayer, TKeep isKept) {
     }
 }
 
-// ---------------------------------------------------------------------------
-// The entity kinds' named operations, all through the one mechanism
-
-void CStreamer::MarkVehicleStreamedIn(CPlayer* pPlayer, CVehicle* pVehicle) {
-    m_Vehicles.Mark(pPlayer, pVehicle);
-}
-void CStreamer::ClearVehicleStreamedIn(CPlayer* pPlayer, CVehicle* pVehicle) {
-    m_Vehicles.Unmark(pPlayer, pVehicle);
-}
-void CStreamer::SweepVehicleList(CPlayer* pPlayer) {
-    m_Vehicles.Sweep(pPlayer);
-}
-void CStreamer::StreamInVehicleFor(CPlayer* pPlayer, CVehicle* pVehicle) {
-    m_Vehicles.StreamInFor(pPlayer, pVehicle);
-}
-void CStreamer::StreamOutVehicleFor(CPlayer* pPlayer, CVehicle* pVehicle) {
-    m_Vehicles.StreamOutFor(pPlayer, pVehicle);
-}
-bool CStreamer::OnVehicleNearPlayer(void* pFound, void* pSearch) {
-    return CStreamKind<VehicleStreamTraits>::OnNearPlayer(pFound, pSearch);
-}
-bool CStreamer::OnVehicleNearSpectated(void* pFound, void* pSearch) {
-    return CStreamKind<VehicleStreamTraits>::OnNearSpectated(pFound, pSearch);
-}
-
-void CStreamer::MarkPickupStreamedIn(CPlayer* pPlayer, CPickup* pPickup) {
-    m_Pickups.Mark(pPlayer, pPickup);
-}
-void CStreamer::ClearPickupStreamedIn(CPlayer* pPlayer, CPickup* pPickup) {
-    m_Pickups.Unmark(pPlayer, pPickup);
-}
-void CStreamer::SweepPickupList(CPlayer* pPlayer) {
-    m_Pickups.Sweep(pPlayer);
-}
-void CStreamer::StreamInPickupFor(CPlayer* pPlayer, CPickup* pPickup) {
-    m_Pickups.StreamInFor(pPlayer, pPickup);
-}
-void CStreamer::StreamOutPickupFor(CPlayer* pPlayer, CPickup* pPickup) {
-    m_Pickups.StreamOutFor(pPlayer, pPickup);
-}
-bool CStreamer::OnPickupNearPlayer(void* pFound, void* pSearch) {
-    return CStreamKind<PickupStreamTraits>::OnNearPlayer(pFound, pSearch);
-}
-bool CStreamer::OnPickupNearSpectated(void* pFound, void* pSearch) {
-    return CStreamKind<PickupStreamTraits>::OnNearSpectated(pFound, pSearch);
-}
-
-void CStreamer::MarkObjectStreamedIn(CPlayer* pPlayer, CObject* pObject) {
-    m_Objects.Mark(pPlayer, pObject);
-}
-void CStreamer::ClearObjectStreamedIn(CPlayer* pPlayer, CObject* pObject) {
-    m_Objects.Unmark(pPlayer, pObject);
-}
-void CStreamer::SweepObjectList(CPlayer* pPlayer) {
-    m_Objects.Sweep(pPlayer);
-}
-void CStreamer::StreamInObjectFor(CPlayer* pPlayer, CObject* pObject) {
-    m_Objects.StreamInFor(pPlayer, pObject);
-}
-void CStreamer::StreamOutObjectFor(CPlayer* pPlayer, CObject* pObject) {
-    m_Objects.StreamOutFor(pPlayer, pObject);
-}
-bool CStreamer::OnObjectNearPlayer(void* pFound, void* pSearch) {
-    return CStreamKind<ObjectStreamTraits>::OnNearPlayer(pFound, pSearch);
-}
-bool CStreamer::OnObjectNearSpectated(void* pFound, void* pSearch) {
-    return CStreamKind<ObjectStreamTraits>::OnNearSpectated(pFound, pSearch);
-}
-
-void CStreamer::MarkCheckpointStreamedIn(CPlayer* pPlayer, CCheckpoint* pCheckpoint) {
-    m_Checkpoints.Mark(pPlayer, pCheckpoint);
-}
-void CStreamer::ClearCheckpointStreamedIn(CPlayer* pPlayer, CCheckpoint* pCheckpoint) {
-    m_Checkpoints.Unmark(pPlayer, pCheckpoint);
-}
-void CStreamer::SweepCheckpointList(CPlayer* pPlayer) {
-    m_Checkpoints.Sweep(pPlayer);
-}
-void CStreamer::StreamInCheckpointFor(CPlayer* pPlayer, CCheckpoint* pCheckpoint) {
-    m_Checkpoints.StreamInFor(pPlayer, pCheckpoint);
-}
-void CStreamer::StreamOutCheckpointFor(CPlayer* pPlayer, CCheckpoint* pCheckpoint) {
-    m_Checkpoints.StreamOutFor(pPlayer, pCheckpoint);
-}
-bool CStreamer::OnCheckpointNearPlayer(void* pFound, void* pSearch) {
-    return CStreamKind<CheckpointStreamTraits>::OnNearPlayer(pFound, pSearch);
-}
-bool CStreamer::OnCheckpointNearSpectated(void* pFound, void* pSearch) {
-    return CStreamKind<CheckpointStreamTraits>::OnNearSpectated(pFound, pSearch);
-}
-
-void CStreamer::MarkSphereStreamedIn(CPlayer* pPlayer, CSphere* pSphere) {
-    m_Spheres.Mark(pPlayer, pSphere);
-}
-void CStreamer::ClearSphereStreamedIn(CPlayer* pPlayer, CSphere* pSphere) {
-    m_Spheres.Unmark(pPlayer, pSphere);
-}
-void CStreamer::SweepSphereList(CPlayer* pPlayer) {
-    m_Spheres.Sweep(pPlayer);
-}
-void CStreamer::StreamInSphereFor(CPlayer* pPlayer, CSphere* pSphere) {
-    m_Spheres.StreamInFor(pPlayer, pSphere);
-}
-void CStreamer::StreamOutSphereFor(CPlayer* pPlayer, CSphere* pSphere) {
-    m_Spheres.StreamOutFor(pPlayer, pSphere);
-}
-bool CStreamer::OnSphereNearPlayer(void* pFound, void* pSearch) {
-    return CStreamKind<SphereStreamTraits>::OnNearPlayer(pFound, pSearch);
-}
-bool CStreamer::OnSphereNearSpectated(void* pFound, void* pSearch) {
-    return CStreamKind<SphereStreamTraits>::OnNearSpectated(pFound, pSearch);
-}
-
 bool CStreamer::SeesOccupantOf(CPlayer* pPlayer, CVehicle* pVehicle) {
     uint32_t nPlayerId = GetPlayerId(pPlayer);
     if (IsPlayerStreamed(nPlayerId, m_pVehicleHooks->pfnGetDriver(pVehicle))) {
@@ -425,26 +293,6 @@ bool CStreamer::IsPlayerStreamed(uint32_t nViewerId, uint32_t nPlayerId) const {
         return false;
     }
     return m_aStreamedPlayers[nViewerId].Test(static_cast<int32_t>(nPlayerId));
-}
-
-bool CStreamer::IsVehicleStreamed(uint32_t nPlayerId, uint32_t nVehicleId) const {
-    return m_Vehicles.IsStreamed(nPlayerId, nVehicleId);
-}
-
-bool CStreamer::IsPickupStreamed(uint32_t nPlayerId, uint32_t nPickupId) const {
-    return m_Pickups.IsStreamed(nPlayerId, nPickupId);
-}
-
-bool CStreamer::IsObjectStreamed(uint32_t nPlayerId, uint32_t nObjectId) const {
-    return m_Objects.IsStreamed(nPlayerId, nObjectId);
-}
-
-bool CStreamer::IsCheckpointStreamed(uint32_t nPlayerId, uint32_t nCheckpointId) const {
-    return m_Checkpoints.IsStreamed(nPlayerId, nCheckpointId);
-}
-
-bool CStreamer::IsSphereStreamed(uint32_t nPlayerId, uint32_t nSphereId) const {
-    return m_Spheres.IsStreamed(nPlayerId, nSphereId);
 }
 
 // ---------------------------------------------------------------------------
@@ -484,31 +332,6 @@ void CStreamer::ForEachViewerOfPlayerInSlotOrder(CPlayer* pPlayer, PlayerViewerC
     }
 }
 
-void CStreamer::ForEachViewerOfVehicle(CVehicle* pVehicle, VehicleViewerCallback pfnCallback,
-                                       void* pContext) {
-    m_Vehicles.ForEachViewer(pVehicle, pfnCallback, pContext);
-}
-
-void CStreamer::ForEachViewerOfObject(CObject* pObject, ObjectViewerCallback pfnCallback,
-                                      void* pContext) {
-    m_Objects.ForEachViewer(pObject, pfnCallback, pContext);
-}
-
-void CStreamer::ForEachViewerOfPickup(CPickup* pPickup, PickupViewerCallback pfnCallback,
-                                      void* pContext) {
-    m_Pickups.ForEachViewer(pPickup, pfnCallback, pContext);
-}
-
-void CStreamer::ForEachViewerOfCheckpoint(CCheckpoint* pCheckpoint,
-                                          CheckpointViewerCallback pfnCallback, void* pContext) {
-    m_Checkpoints.ForEachViewer(pCheckpoint, pfnCallback, pContext);
-}
-
-void CStreamer::ForEachViewerOfSphere(CSphere* pSphere, SphereViewerCallback pfnCallback,
-                                      void* pContext) {
-    m_Spheres.ForEachViewer(pSphere, pfnCallback, pContext);
-}
-
 // ---------------------------------------------------------------------------
 // The player pass and the per-frame steps
 
@@ -526,27 +349,27 @@ void CStreamer::StreamOutViewersBeyondRange(CPlayer* pPlayer) {
 void CStreamer::SearchAround(CPlayer* pPlayer, const CVector& vCentre, bool bSpectated) {
     // Vehicles first, so that a driver coming into range arrives in the same
     // pass as the vehicle it sits in.
-    m_Vehicles.SearchAround(pPlayer, vCentre, bSpectated);
+    Kind<CVehicle>().SearchAround(pPlayer, vCentre, bSpectated);
     PlayerSearch search = {this, pPlayer};
     m_PlayerGrid.ForEachInArea(vCentre.x, vCentre.y, kPlayerInRadius,
                                bSpectated ? &OnPlayerNearSpectated : &OnPlayerNearPlayer, &search);
-    m_Pickups.SearchAround(pPlayer, vCentre, bSpectated);
-    m_Objects.SearchAround(pPlayer, vCentre, bSpectated);
-    m_Checkpoints.SearchAround(pPlayer, vCentre, bSpectated);
-    m_Spheres.SearchAround(pPlayer, vCentre, bSpectated);
+    Kind<CPickup>().SearchAround(pPlayer, vCentre, bSpectated);
+    Kind<CObject>().SearchAround(pPlayer, vCentre, bSpectated);
+    Kind<CCheckpoint>().SearchAround(pPlayer, vCentre, bSpectated);
+    Kind<CSphere>().SearchAround(pPlayer, vCentre, bSpectated);
 }
 
 void CStreamer::UpdatePlayer(CPlayer* pPlayer) {
     if (GetPlayerId(pPlayer) >= STREAM_MAX_PLAYERS) {
         return;
     }
-    m_Objects.StreamOutDistant(pPlayer);
-    m_Pickups.StreamOutDistant(pPlayer);
+    Kind<CObject>().StreamOutDistant(pPlayer);
+    Kind<CPickup>().StreamOutDistant(pPlayer);
     StreamOutViewersBeyondRange(pPlayer);
     // Vehicles leave only through their own update, death or departure.
-    m_Vehicles.Sweep(pPlayer);
-    m_Checkpoints.StreamOutDistant(pPlayer);
-    m_Spheres.StreamOutDistant(pPlayer);
+    Kind<CVehicle>().Sweep(pPlayer);
+    Kind<CCheckpoint>().StreamOutDistant(pPlayer);
+    Kind<CSphere>().StreamOutDistant(pPlayer);
     if (m_pPlayerHooks->pfnIsSpawned(pPlayer)) {
         SearchAround(pPlayer, m_pPlayerHooks->pfnGetPosition(pPlayer), false);
     }
@@ -569,16 +392,17 @@ void CStreamer::NextPlayer() {
 }
 
 void CStreamer::NextVehicle() {
-    for (int32_t nId = m_nVehicleCursor; nId <= VehicleStreamTraits::kLastId; nId++) {
+    for (int32_t nId = m_nVehicleCursor; nId <= StreamTraits<CVehicle>::kLastId; nId++) {
         CVehicle* pVehicle = m_pVehicleHooks->entity.pfnGet(nId);
         if (pVehicle != nullptr) {
-            m_nVehicleCursor =
-                nId + 1 <= VehicleStreamTraits::kLastId ? nId + 1 : VehicleStreamTraits::kFirstId;
+            m_nVehicleCursor = nId + 1 <= StreamTraits<CVehicle>::kLastId
+                                   ? nId + 1
+                                   : StreamTraits<CVehicle>::kFirstId;
             FindVehicleSyncer(pVehicle);
             return;
         }
     }
-    m_nVehicleCursor = VehicleStreamTraits::kFirstId;
+    m_nVehicleCursor = StreamTraits<CVehicle>::kFirstId;
 }
 
 StreamStepTimes CStreamer::Step(uint32_t nNow) {
@@ -592,11 +416,11 @@ StreamStepTimes CStreamer::Step(uint32_t nNow) {
         times.bPlayerStep = true;
         times.nPlayerMicroseconds = RakNet::GetTimeUS() - nStart;
     }
-    if (m_nVehicleCursor == VehicleStreamTraits::kFirstId &&
+    if (m_nVehicleCursor == StreamTraits<CVehicle>::kFirstId &&
         nNow - m_nVehiclePassStart < m_nVehiclePassInterval) {
         return times;
     }
-    if (m_nVehicleCursor == VehicleStreamTraits::kFirstId) {
+    if (m_nVehicleCursor == StreamTraits<CVehicle>::kFirstId) {
         m_nVehiclePassStart = nNow;
     }
     uint64_t nStart = RakNet::GetTimeUS();
@@ -644,13 +468,14 @@ void CStreamer::UpdateVehicleForPlayers(CVehicle* pVehicle) {
             continue;
         }
         bool bSameWorld = static_cast<int32_t>(m_pPlayerHooks->pfnGetWorld(pPlayer)) == nWorld;
-        if (IsVehicleStreamed(nId, nVehicleId)) {
+        if (Kind<CVehicle>().IsStreamed(nId, nVehicleId)) {
             if (m_pPlayerHooks->pfnGetVehicleId(pPlayer) != nVehicleId &&
-                (!IsInRange(pPlayer, vPosition, VehicleStreamTraits::kOutRadius) || !bSameWorld)) {
-                StreamOutVehicleFor(pPlayer, pVehicle);
+                (!IsInRange(pPlayer, vPosition, StreamTraits<CVehicle>::kOutRadius) ||
+                 !bSameWorld)) {
+                Kind<CVehicle>().StreamOutFor(pPlayer, pVehicle);
             }
-        } else if (bSameWorld && IsInRange(pPlayer, vPosition, VehicleStreamTraits::kInRadius)) {
-            StreamInVehicleFor(pPlayer, pVehicle);
+        } else if (bSameWorld && IsInRange(pPlayer, vPosition, StreamTraits<CVehicle>::kInRadius)) {
+            Kind<CVehicle>().StreamInFor(pPlayer, pVehicle);
         }
     }
 }
@@ -661,8 +486,8 @@ void CStreamer::UpdateVehicle(CVehicle* pVehicle) {
     vehicles.pfnLock(pVehicle);
     if (MakeOccupantsOfOtherWorldsLeave(pVehicle)) {
         CPlayer* pSyncer = GetPlayer(vehicles.pfnGetSyncer(pVehicle));
-        if (pSyncer != nullptr &&
-            !IsVehicleStreamed(GetPlayerId(pSyncer), vehicles.entity.pfnGetId(pVehicle))) {
+        if (pSyncer != nullptr && !Kind<CVehicle>().IsStreamed(
+                                      GetPlayerId(pSyncer), vehicles.entity.pfnGetId(pVehicle))) {
             vehicles.pfnReassignSyncer(pVehicle);
         }
         UpdateVehicleForPlayers(pVehicle);
@@ -688,7 +513,7 @@ void CStreamer::StreamOutVehicle(CVehicle* pVehicle) {
     vehicles.pfnClearSyncer(pVehicle);
     MakeAllOccupantsLeave(pVehicle);
     // With the seats empty the occupant rule holds nothing back.
-    m_Vehicles.StreamOutForAll(pVehicle);
+    Kind<CVehicle>().StreamOutForAll(pVehicle);
     vehicles.pfnRelease(pVehicle);
 }
 
@@ -718,8 +543,9 @@ bool CStreamer::OnPlayerNearVehicle(void* pFound, void* pSearch) {
         return true;
     }
     CStreamer* pStreamer = pS->pStreamer;
-    if (!pStreamer->IsVehicleStreamed(pStreamer->GetPlayerId(pPlayer),
-                                      pStreamer->m_pVehicleHooks->entity.pfnGetId(pS->pVehicle))) {
+    if (!pStreamer->Kind<CVehicle>().IsStreamed(
+            pStreamer->GetPlayerId(pPlayer),
+            pStreamer->m_pVehicleHooks->entity.pfnGetId(pS->pVehicle))) {
         return true;
     }
     CVector vPosition = pStreamer->m_pPlayerHooks->pfnGetPosition(pPlayer);
@@ -738,7 +564,8 @@ bool CStreamer::OnPlayerNearVehicle(void* pFound, void* pSearch) {
 void CStreamer::ReassignSyncsOf(CPlayer* pPlayer) {
     uint32_t nPlayerId = GetPlayerId(pPlayer);
     const StreamVehicleHooks& vehicles = *m_pVehicleHooks;
-    for (int32_t nId = VehicleStreamTraits::kFirstId; nId <= VehicleStreamTraits::kLastId; nId++) {
+    for (int32_t nId = StreamTraits<CVehicle>::kFirstId; nId <= StreamTraits<CVehicle>::kLastId;
+         nId++) {
         CVehicle* pVehicle = vehicles.entity.pfnGet(nId);
         if (pVehicle != nullptr && vehicles.pfnGetSyncer(pVehicle) == nPlayerId) {
             vehicles.pfnReassignSyncer(pVehicle);
@@ -760,11 +587,11 @@ void CStreamer::StreamOutAllFor(CPlayer* pPlayer) {
     for (int32_t nViewerId = 0; nViewerId < STREAM_MAX_PLAYERS; nViewerId++) {
         m_aStreamedPlayers[nViewerId].Reset(static_cast<int32_t>(nPlayerId));
     }
-    m_Vehicles.ReleaseAllFor(pPlayer);
-    m_Objects.ReleaseAllFor(pPlayer);
-    m_Pickups.ReleaseAllFor(pPlayer);
-    m_Checkpoints.ReleaseAllFor(pPlayer);
-    m_Spheres.ReleaseAllFor(pPlayer);
+    Kind<CVehicle>().ReleaseAllFor(pPlayer);
+    Kind<CObject>().ReleaseAllFor(pPlayer);
+    Kind<CPickup>().ReleaseAllFor(pPlayer);
+    Kind<CCheckpoint>().ReleaseAllFor(pPlayer);
+    Kind<CSphere>().ReleaseAllFor(pPlayer);
     ReassignSyncsOf(pPlayer);
 }
 
@@ -784,11 +611,11 @@ void CStreamer::StreamOutBeyondSpectated(CPlayer* pPlayer) {
     // Whatever the distance: the dead player vanishes for everybody. The
     // nodes stay for the next sweep.
     StreamOutViewersUnless(pPlayer, [](CPlayer*) { return false; });
-    m_Vehicles.StreamOutBeyondSpectated(pPlayer);
-    m_Objects.StreamOutBeyondSpectated(pPlayer);
-    m_Pickups.StreamOutBeyondSpectated(pPlayer);
-    m_Checkpoints.StreamOutBeyondSpectated(pPlayer);
-    m_Spheres.StreamOutBeyondSpectated(pPlayer);
+    Kind<CVehicle>().StreamOutBeyondSpectated(pPlayer);
+    Kind<CObject>().StreamOutBeyondSpectated(pPlayer);
+    Kind<CPickup>().StreamOutBeyondSpectated(pPlayer);
+    Kind<CCheckpoint>().StreamOutBeyondSpectated(pPlayer);
+    Kind<CSphere>().StreamOutBeyondSpectated(pPlayer);
     ReassignSyncsOf(pPlayer);
 }
 
@@ -836,9 +663,9 @@ void CStreamer::SendKeySetTo(CPlayer* pPlayer) {
     m_KeySet.WriteBatches(STREAM_KEY_OP_ADD, &SendKeyBatch, &target);
 }
 
-// The entry points in the header reach these members directly.
-template class CStreamKind<VehicleStreamTraits>;
-template class CStreamKind<PickupStreamTraits>;
-template class CStreamKind<ObjectStreamTraits>;
-template class CStreamKind<CheckpointStreamTraits>;
-template class CStreamKind<SphereStreamTraits>;
+// The kinds' entry points are called from the entities' sources.
+template class CStreamKind<CVehicle>;
+template class CStreamKind<CPickup>;
+template class CStreamKind<CObject>;
+template class CStreamKind<CCheckpoint>;
+template class CStreamKind<CSphere>;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <tuple>
 
 #include "base/vector.h"
 #include "server/streaming/distance.h"
@@ -28,12 +29,6 @@ struct StreamStepTimes {
 class CStreamer {
 public:
     typedef bool (*PlayerViewerCallback)(CPlayer* pViewer, CPlayer* pPlayer, void* pContext);
-    typedef bool (*VehicleViewerCallback)(CPlayer* pViewer, CVehicle* pVehicle, void* pContext);
-    typedef bool (*PickupViewerCallback)(CPlayer* pViewer, CPickup* pPickup, void* pContext);
-    typedef bool (*ObjectViewerCallback)(CPlayer* pViewer, CObject* pObject, void* pContext);
-    typedef bool (*CheckpointViewerCallback)(CPlayer* pViewer, CCheckpoint* pCheckpoint,
-                                             void* pContext);
-    typedef bool (*SphereViewerCallback)(CPlayer* pViewer, CSphere* pSphere, void* pContext);
     // Sends the payload of one message 219 (what follows its id) to a
     // player id, or to every connection for -1. Installed from above, so
     // that the streamer needs no network.
@@ -44,22 +39,25 @@ public:
     CStreamer(const CStreamer&) = delete;
     CStreamer& operator=(const CStreamer&) = delete;
 
-    // Installed by the player and entity code; null leaves the kind empty.
+    // Installed by the player and vehicle code; null leaves the kind empty.
+    // The other entity kinds take theirs through Kind().SetHooks.
     void SetPlayerHooks(const StreamPlayerHooks* pHooks);
     void SetVehicleHooks(const StreamVehicleHooks* pHooks);
-    void SetPickupHooks(const StreamEntityHooks<CPickup>* pHooks);
-    void SetObjectHooks(const StreamEntityHooks<CObject>* pHooks);
-    void SetCheckpointHooks(const StreamEntityHooks<CCheckpoint>* pHooks);
-    void SetSphereHooks(const StreamEntityHooks<CSphere>* pHooks);
     // Without a sender the key messages go nowhere.
     void SetKeyMessageSender(KeyMessageSender pfnSender);
 
+    // One entity kind, by its entity type (Kind<CPickup>() and so on): its
+    // grid, hooks, entry points, streamed-in test and viewers.
+    template <class TEntity>
+    CStreamKind<TEntity>& Kind() {
+        return std::get<CStreamKind<TEntity>>(m_Kinds);
+    }
+    template <class TEntity>
+    const CStreamKind<TEntity>& Kind() const {
+        return std::get<CStreamKind<TEntity>>(m_Kinds);
+    }
+
     CSectorGrid* GetPlayerGrid() { return &m_PlayerGrid; }
-    CSectorGrid* GetVehicleGrid() { return m_Vehicles.GetGrid(); }
-    CSectorGrid* GetPickupGrid() { return m_Pickups.GetGrid(); }
-    CSectorGrid* GetObjectGrid() { return m_Objects.GetGrid(); }
-    CSectorGrid* GetCheckpointGrid() { return m_Checkpoints.GetGrid(); }
-    CSectorGrid* GetSphereGrid() { return m_Spheres.GetGrid(); }
 
     // Per frame, once the server has started, at the frame tick; the caller
     // adds the steps' times to their profiling sections.
@@ -88,69 +86,15 @@ public:
     static bool OnPlayerNearPlayer(void* pFound, void* pSearch);
     static bool OnPlayerNearSpectated(void* pFound, void* pSearch);
 
-    void MarkVehicleStreamedIn(CPlayer* pPlayer, CVehicle* pVehicle);
-    void ClearVehicleStreamedIn(CPlayer* pPlayer, CVehicle* pVehicle);
-    void SweepVehicleList(CPlayer* pPlayer);
-    void StreamInVehicleFor(CPlayer* pPlayer, CVehicle* pVehicle);
-    void StreamOutVehicleFor(CPlayer* pPlayer, CVehicle* pVehicle);
-    static bool OnVehicleNearPlayer(void* pFound, void* pSearch);
-    static bool OnVehicleNearSpectated(void* pFound, void* pSearch);
-
-    void MarkPickupStreamedIn(CPlayer* pPlayer, CPickup* pPickup);
-    void ClearPickupStreamedIn(CPlayer* pPlayer, CPickup* pPickup);
-    void SweepPickupList(CPlayer* pPlayer);
-    void StreamInPickupFor(CPlayer* pPlayer, CPickup* pPickup);
-    void StreamOutPickupFor(CPlayer* pPlayer, CPickup* pPickup);
-    static bool OnPickupNearPlayer(void* pFound, void* pSearch);
-    static bool OnPickupNearSpectated(void* pFound, void* pSearch);
-
-    void MarkObjectStreamedIn(CPlayer* pPlayer, CObject* pObject);
-    void ClearObjectStreamedIn(CPlayer* pPlayer, CObject* pObject);
-    void SweepObjectList(CPlayer* pPlayer);
-    void StreamInObjectFor(CPlayer* pPlayer, CObject* pObject);
-    void StreamOutObjectFor(CPlayer* pPlayer, CObject* pObject);
-    static bool OnObjectNearPlayer(void* pFound, void* pSearch);
-    static bool OnObjectNearSpectated(void* pFound, void* pSearch);
-
-    void MarkCheckpointStreamedIn(CPlayer* pPlayer, CCheckpoint* pCheckpoint);
-    void ClearCheckpointStreamedIn(CPlayer* pPlayer, CCheckpoint* pCheckpoint);
-    void SweepCheckpointList(CPlayer* pPlayer);
-    void StreamInCheckpointFor(CPlayer* pPlayer, CCheckpoint* pCheckpoint);
-    void StreamOutCheckpointFor(CPlayer* pPlayer, CCheckpoint* pCheckpoint);
-    static bool OnCheckpointNearPlayer(void* pFound, void* pSearch);
-    static bool OnCheckpointNearSpectated(void* pFound, void* pSearch);
-
-    void MarkSphereStreamedIn(CPlayer* pPlayer, CSphere* pSphere);
-    void ClearSphereStreamedIn(CPlayer* pPlayer, CSphere* pSphere);
-    void SweepSphereList(CPlayer* pPlayer);
-    void StreamInSphereFor(CPlayer* pPlayer, CSphere* pSphere);
-    void StreamOutSphereFor(CPlayer* pPlayer, CSphere* pSphere);
-    static bool OnSphereNearPlayer(void* pFound, void* pSearch);
-    static bool OnSphereNearSpectated(void* pFound, void* pSearch);
-
-    // Entry points of the entities.
-    void UpdateCheckpoint(CCheckpoint* pCheckpoint) { m_Checkpoints.Update(pCheckpoint); }
-    void UpdateSphere(CSphere* pSphere) { m_Spheres.Update(pSphere); }
-    void UpdateObject(CObject* pObject) { m_Objects.Update(pObject); }
-    void UpdatePickup(CPickup* pPickup) { m_Pickups.Update(pPickup); }
+    // Entry points of the vehicles and players; the other kinds' are their
+    // kind's Update and StreamOutForAll.
     void UpdateVehicle(CVehicle* pVehicle);
     void RefreshPlayer(CPlayer* pPlayer) { UpdatePlayer(pPlayer); }
-    void StreamOutCheckpoint(CCheckpoint* pCheckpoint) {
-        m_Checkpoints.StreamOutForAll(pCheckpoint);
-    }
-    void StreamOutSphere(CSphere* pSphere) { m_Spheres.StreamOutForAll(pSphere); }
-    void StreamOutObject(CObject* pObject) { m_Objects.StreamOutForAll(pObject); }
-    void StreamOutPickup(CPickup* pPickup) { m_Pickups.StreamOutForAll(pPickup); }
     void StreamOutVehicle(CVehicle* pVehicle);
     void StreamOutAllFor(CPlayer* pPlayer);
     void StreamOutBeyondSpectated(CPlayer* pPlayer);
 
     bool IsPlayerStreamed(uint32_t nViewerId, uint32_t nPlayerId) const;
-    bool IsVehicleStreamed(uint32_t nPlayerId, uint32_t nVehicleId) const;
-    bool IsPickupStreamed(uint32_t nPlayerId, uint32_t nPickupId) const;
-    bool IsObjectStreamed(uint32_t nPlayerId, uint32_t nObjectId) const;
-    bool IsCheckpointStreamed(uint32_t nPlayerId, uint32_t nCheckpointId) const;
-    bool IsSphereStreamed(uint32_t nPlayerId, uint32_t nSphereId) const;
 
     void ForEachViewerOfPlayer(CPlayer* pPlayer, PlayerViewerCallback pfnCallback, void* pContext);
     // The same viewers in slot order, read from the streamed-in bits without
@@ -159,13 +103,6 @@ public:
     // not depend on the order. The callback must only send.
     void ForEachViewerOfPlayerInSlotOrder(CPlayer* pPlayer, PlayerViewerCallback pfnCallback,
                                           void* pContext);
-    void ForEachViewerOfVehicle(CVehicle* pVehicle, VehicleViewerCallback pfnCallback,
-                                void* pContext);
-    void ForEachViewerOfObject(CObject* pObject, ObjectViewerCallback pfnCallback, void* pContext);
-    void ForEachViewerOfPickup(CPickup* pPickup, PickupViewerCallback pfnCallback, void* pContext);
-    void ForEachViewerOfCheckpoint(CCheckpoint* pCheckpoint, CheckpointViewerCallback pfnCallback,
-                                   void* pContext);
-    void ForEachViewerOfSphere(CSphere* pSphere, SphereViewerCallback pfnCallback, void* pContext);
 
     void FindVehicleSyncer(CVehicle* pVehicle);
     static bool OnPlayerNearVehicle(void* pFound, void* pSearch);
@@ -232,11 +169,7 @@ private:
     KeyMessageSender m_pfnKeySender = nullptr;
 
     CSectorGrid m_PlayerGrid;
-    CStreamKind<VehicleStreamTraits> m_Vehicles;
-    CStreamKind<PickupStreamTraits> m_Pickups;
-    CStreamKind<ObjectStreamTraits> m_Objects;
-    CStreamKind<CheckpointStreamTraits> m_Checkpoints;
-    CStreamKind<SphereStreamTraits> m_Spheres;
+    StreamEntityKinds m_Kinds;
 
     // Bit v of m_aStreamedPlayers[p]: p sees v. The list of v holds v's
     // viewers, and bit p of m_aListedPlayers[v] marks p's node in it.

@@ -193,7 +193,7 @@ protected:
             return -1;
         }
         int32_t id = FirstId(1, [&](int32_t vehicle) {
-            return Streamer()->IsVehicleStreamed(player->GetId(), vehicle);
+            return Streamer()->Kind<CVehicle>().IsStreamed(player->GetId(), vehicle);
         });
         CVehicle* vehicle = id >= 0 ? m_Server.Server()->GetVehiclePool()->Get(id) : nullptr;
         if (vehicle == nullptr || !vehicle->IsEnterable()) {
@@ -216,13 +216,15 @@ protected:
     }
 
     // An entity of the plugin's that player 0 has streamed in; -1 for none.
-    int32_t Streamed(bool (CStreamer::*isStreamed)(uint32_t, uint32_t) const) {
+    template <class TEntity>
+    int32_t Streamed() {
         CPlayer* player = Ready(0);
         if (player == nullptr) {
             return -1;
         }
         return FirstId(0, [&](int32_t id) {
-            return (Streamer()->*isStreamed)(player->GetId(), static_cast<uint32_t>(id));
+            return Streamer()->Kind<TEntity>().IsStreamed(player->GetId(),
+                                                          static_cast<uint32_t>(id));
         });
     }
 
@@ -252,7 +254,7 @@ TEST_F(HostileStrikeTest, StrikesInsideEveryLateEventAndDeletedEntitiesAnswerMis
     // The attempt event first, then, on an attempt the plugin lets be, the
     // pick.
     auto pickUp = [&] {
-        int32_t id = Streamed(&CStreamer::IsPickupStreamed);
+        int32_t id = Streamed<CPickup>();
         CPickup* pickup = id >= 0 ? m_Server.Server()->GetPickupPool()->Get(id) : nullptr;
         if (pickup != nullptr) {
             Bytes report;
@@ -303,8 +305,8 @@ TEST_F(HostileStrikeTest, StrikesInsideEveryLateEventAndDeletedEntitiesAnswerMis
         {21, [&] { Toggle(0, [](OnFootSyncRecord* r) { r->nKeys = 4; }); }},
         {22, pickUp},
         {23, pickUp},
-        {28, [&] { Report(Streamed(&CStreamer::IsObjectStreamed), kObjectShot, {22}); }},
-        {29, [&] { Report(Streamed(&CStreamer::IsObjectStreamed), kObjectTouch, {}); }},
+        {28, [&] { Report(Streamed<CObject>(), kObjectShot, {22}); }},
+        {29, [&] { Report(Streamed<CObject>(), kObjectTouch, {}); }},
         {30, [&] { Send(0, kChat, Text16("hello")); }},
         {31, [&] { Send(0, kCommand, Text16("/strike")); }},
         {32,

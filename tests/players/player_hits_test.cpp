@@ -182,7 +182,7 @@ TEST_F(PlayerHitsTest, AHitOnAStreamedVehicleExplodesAtTheVehicle) {
     CVehiclePool* vehicles = m_Server.Server()->GetVehiclePool();
     int32_t id = vehicles->New(130, 1, 105.0f, 100.0f, 10.0f, 0.0f, 1, 1);
     ASSERT_GT(id, 0);
-    m_Server.Server()->GetStreamer()->StreamInVehicleFor(thrower, vehicles->Get(id));
+    m_Server.Server()->GetStreamer()->Kind<CVehicle>().StreamInFor(thrower, vehicles->Get(id));
     int serial = Launch(0, CVector(100, 100, 10));
     std::vector<RecordedSend> explosions =
         Hit(0, serial, CVector(1, 2, 3), static_cast<uint16_t>(id));

@@ -73,8 +73,8 @@ TEST(SyncStandRelayTest, ViewersOfTheObjectStoodOnGetTheOffset) {
         objects->New(100, 0, i == 5 ? 150.0f : 1500.0f, i == 5 ? 0.0f : 1900.0f, 5.0f, 255);
     }
     CStreamer* streamer = sync.Server().Server()->GetStreamer();
-    ASSERT_TRUE(streamer->IsObjectStreamed(near->GetId(), 5));
-    ASSERT_FALSE(streamer->IsObjectStreamed(away->GetId(), 5));
+    ASSERT_TRUE(streamer->Kind<CObject>().IsStreamed(near->GetId(), 5));
+    ASSERT_FALSE(streamer->Kind<CObject>().IsStreamed(away->GetId(), 5));
     ASSERT_TRUE(streamer->IsPlayerStreamed(away->GetId(), runner->GetId()));
     sync.Sends().Clear();
     OnFootSyncRecord record = StandingRecord(CVector(1, 2, 3));

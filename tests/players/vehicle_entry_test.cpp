@@ -54,7 +54,7 @@ void Arrange(SeatWorld* world, CPlayer* player, CVehicle* vehicle, Setup setup) 
             vehicle->Kill(-1, true);
             break;
         case FAR_AWAY:
-            world->Streamer()->StreamOutVehicleFor(player, vehicle);
+            world->Streamer()->Kind<CVehicle>().StreamOutFor(player, vehicle);
             break;
         case NOT_SPAWNED:
             player->ClearSpawned();
@@ -73,7 +73,7 @@ TEST_P(EntryCodeTest, RequestAnswersItsCode) {
     ASSERT_NE(world.AddPlayer(1, 200.0f, 0.0f), nullptr);
     CVehicle* vehicle = world.AddVehicle(c.model, 0.0f, 0.0f);
     ASSERT_NE(vehicle, nullptr);
-    ASSERT_TRUE(world.Streamer()->IsVehicleStreamed(0, vehicle->GetId()));
+    ASSERT_TRUE(world.Streamer()->Kind<CVehicle>().IsStreamed(0, vehicle->GetId()));
     Arrange(&world, player, vehicle, c.setup);
     uint16_t vehicleId = c.setup == MISSING ? 999 : vehicle->GetId();
     world.Sent().Clear();

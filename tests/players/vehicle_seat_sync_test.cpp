@@ -306,14 +306,14 @@ TEST_F(SeatSyncTest, DriverRelayGoesOnlyToViewersThatHaveTheVehicle) {
     CPlayer* blind = m_World.AddPlayer(2, 6.0f, 0.0f);
     ASSERT_NE(blind, nullptr);
     // Out before anybody sits in it: a viewer of an occupant keeps the car.
-    m_World.Streamer()->StreamOutVehicleFor(blind, m_pVehicle);
+    m_World.Streamer()->Kind<CVehicle>().StreamOutFor(blind, m_pVehicle);
     ASSERT_EQ(0, m_pPlayer->RequestEnterVehicle(1, 15, 1, 18, false));
     DriverSyncRecord driver = SeatWorld::Driver(1, 80);
     driver.nKeys = 0x0010;
     VehicleSyncRecord vehicle = SeatWorld::VehicleAt(1.0f, 1.0f);
     vehicle.nSyncValue1 = 0x01020304;
     m_pPlayer->ProcessDriverSync(&driver, &vehicle);
-    ASSERT_FALSE(m_World.Streamer()->IsVehicleStreamed(2, 1));
+    ASSERT_FALSE(m_World.Streamer()->Kind<CVehicle>().IsStreamed(2, 1));
     ASSERT_TRUE(m_World.Streamer()->IsPlayerStreamed(2, 0));
     m_World.Sent().Clear();
     m_World.Frame(1);
@@ -377,7 +377,7 @@ ExplosionFields ReadExplosion(const std::vector<uint8_t>& bytes) {
 TEST_F(SeatSyncTest, VehicleExplosionByWhetherTheVehicleIsStreamed) {
     const float half = 0.70710678f;
     m_pVehicle->SetRotation(0.0f, 0.0f, half, half, false);
-    m_World.Streamer()->StreamOutVehicleFor(m_pViewer, m_pVehicle);
+    m_World.Streamer()->Kind<CVehicle>().StreamOutFor(m_pViewer, m_pVehicle);
     ASSERT_NE(m_World.AddPlayer(2, 400.0f, 0.0f), nullptr);
     m_World.Sent().Clear();
     m_World.Host().Server()->CreateVehicleExplosion(m_pVehicle, 2, 1.0f, 0.0f, 3.0f, m_pPlayer);
@@ -398,7 +398,7 @@ TEST_F(SeatSyncTest, VehicleExplosionByWhetherTheVehicleIsStreamed) {
 }
 
 TEST_F(SeatSyncTest, HitOnAVehicleExplodesOnlyWhenTheReporterHasIt) {
-    m_World.Streamer()->StreamOutVehicleFor(m_pPlayer, m_pVehicle);
+    m_World.Streamer()->Kind<CVehicle>().StreamOutFor(m_pPlayer, m_pVehicle);
     m_pPlayer->ExplodeAtVehicle(1, 0, 0.0f, 0.0f, 0.0f);
     m_pPlayer->ExplodeAtVehicle(999, 0, 0.0f, 0.0f, 0.0f);
     EXPECT_TRUE(m_World.Sent().Of(kExplosion).empty());

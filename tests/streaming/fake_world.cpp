@@ -195,10 +195,10 @@ CFakeWorld::CFakeWorld() {
     m_pStreamer = new CStreamer(1000, 1000);
     m_pStreamer->SetPlayerHooks(&kPlayerHooks);
     m_pStreamer->SetVehicleHooks(&kVehicleHooks);
-    m_pStreamer->SetPickupHooks(PickupHooks::Table());
-    m_pStreamer->SetObjectHooks(ObjectHooks::Table());
-    m_pStreamer->SetCheckpointHooks(CheckpointHooks::Table());
-    m_pStreamer->SetSphereHooks(SphereHooks::Table());
+    m_pStreamer->Kind<CPickup>().SetHooks(PickupHooks::Table());
+    m_pStreamer->Kind<CObject>().SetHooks(ObjectHooks::Table());
+    m_pStreamer->Kind<CCheckpoint>().SetHooks(CheckpointHooks::Table());
+    m_pStreamer->Kind<CSphere>().SetHooks(SphereHooks::Table());
 }
 
 CFakeWorld::~CFakeWorld() {
@@ -258,29 +258,29 @@ void CFakeWorld::RemovePlayer(uint8_t nId) {
 CSectorGrid* CFakeWorld::GridOf(FakeKind kind) {
     switch (kind) {
         case FAKE_PICKUP:
-            return m_pStreamer->GetPickupGrid();
+            return m_pStreamer->Kind<CPickup>().GetGrid();
         case FAKE_OBJECT:
-            return m_pStreamer->GetObjectGrid();
+            return m_pStreamer->Kind<CObject>().GetGrid();
         case FAKE_CHECKPOINT:
-            return m_pStreamer->GetCheckpointGrid();
+            return m_pStreamer->Kind<CCheckpoint>().GetGrid();
         default:
-            return m_pStreamer->GetSphereGrid();
+            return m_pStreamer->Kind<CSphere>().GetGrid();
     }
 }
 
 void CFakeWorld::UpdateEntity(FakeKind kind, FakeEntity* e) {
     switch (kind) {
         case FAKE_PICKUP:
-            m_pStreamer->UpdatePickup(reinterpret_cast<CPickup*>(e));
+            m_pStreamer->Kind<CPickup>().Update(reinterpret_cast<CPickup*>(e));
             break;
         case FAKE_OBJECT:
-            m_pStreamer->UpdateObject(reinterpret_cast<CObject*>(e));
+            m_pStreamer->Kind<CObject>().Update(reinterpret_cast<CObject*>(e));
             break;
         case FAKE_CHECKPOINT:
-            m_pStreamer->UpdateCheckpoint(reinterpret_cast<CCheckpoint*>(e));
+            m_pStreamer->Kind<CCheckpoint>().Update(reinterpret_cast<CCheckpoint*>(e));
             break;
         default:
-            m_pStreamer->UpdateSphere(reinterpret_cast<CSphere*>(e));
+            m_pStreamer->Kind<CSphere>().Update(reinterpret_cast<CSphere*>(e));
             break;
     }
 }
@@ -309,16 +309,16 @@ void CFakeWorld::RemoveEntity(FakeKind kind, uint32_t nId) {
     FakeEntity* e = m_aapEntities[kind][nId];
     switch (kind) {
         case FAKE_PICKUP:
-            m_pStreamer->StreamOutPickup(reinterpret_cast<CPickup*>(e));
+            m_pStreamer->Kind<CPickup>().StreamOutForAll(reinterpret_cast<CPickup*>(e));
             break;
         case FAKE_OBJECT:
-            m_pStreamer->StreamOutObject(reinterpret_cast<CObject*>(e));
+            m_pStreamer->Kind<CObject>().StreamOutForAll(reinterpret_cast<CObject*>(e));
             break;
         case FAKE_CHECKPOINT:
-            m_pStreamer->StreamOutCheckpoint(reinterpret_cast<CCheckpoint*>(e));
+            m_pStreamer->Kind<CCheckpoint>().StreamOutForAll(reinterpret_cast<CCheckpoint*>(e));
             break;
         default:
-            m_pStreamer->StreamOutSphere(reinterpret_cast<CSphere*>(e));
+            m_pStreamer->Kind<CSphere>().StreamOutForAll(reinterpret_cast<CSphere*>(e));
             break;
     }
     GridOf(kind)->Remove(&e->link);
@@ -335,7 +335,7 @@ FakeVehicle* CFakeWorld::AddVehicle(uint32_t nId, float fX, float fY, int32_t nW
     v->nId = nId;
     v->nWorld = nWorld;
     v->vPosition = CVector(fX, fY, 0.0f);
-    m_pStreamer->GetVehicleGrid()->Insert(v, &v->link, fX, fY);
+    m_pStreamer->Kind<CVehicle>().GetGrid()->Insert(v, &v->link, fX, fY);
     m_pStreamer->UpdateVehicle(reinterpret_cast<CVehicle*>(v));
     m_apVehicles[nId] = v;
     return v;
@@ -363,7 +363,7 @@ void CFakeWorld::DestroyVehicle(FakeVehicle* v) {
     v->bDestroying = true;
     v->bMarked = true;
     m_pStreamer->StreamOutVehicle(reinterpret_cast<CVehicle*>(v));
-    m_pStreamer->GetVehicleGrid()->Remove(&v->link);
+    m_pStreamer->Kind<CVehicle>().GetGrid()->Remove(&v->link);
     m_apVehicles[v->nId] = nullptr;
     delete v;
 }

@@ -93,7 +93,7 @@ public:
     static CFakeWorld* s_pWorld;
 
     FakePlayer* m_apPlayers[STREAM_MAX_PLAYERS] = {};
-    FakeVehicle* m_apVehicles[VehicleStreamTraits::kLastId + 1] = {};
+    FakeVehicle* m_apVehicles[StreamTraits<CVehicle>::kLastId + 1] = {};
     FakeEntity* m_aapEntities[FAKE_KIND_COUNT][3000] = {};
 
     void DestroyVehicle(FakeVehicle* pVehicle);

@@ -25,8 +25,8 @@ void PassOfViewer(CFakeWorld& world) {
     world.Streamer()->UpdatePlayer(AsPlayer(world.Player(0)));
 }
 
-KindCase EntityCase(const char* name, FakeKind kind, float in, float out,
-                    bool (CStreamer::*isStreamed)(uint32_t, uint32_t) const) {
+template <class TEntity>
+KindCase EntityCase(const char* name, FakeKind kind, float in, float out) {
     return {name, in, out,
             [kind](CFakeWorld& world, float x) {
                 if (world.Entity(kind, 1) == nullptr) {
@@ -36,7 +36,7 @@ KindCase EntityCase(const char* name, FakeKind kind, float in, float out,
                 }
                 PassOfViewer(world);
             },
-            [isStreamed](CFakeWorld& world) { return (world.Streamer()->*isStreamed)(0, 1); }};
+            [](CFakeWorld& world) { return world.Streamer()->Kind<TEntity>().IsStreamed(0, 1); }};
 }
 
 std::vector<KindCase> AllKinds() {
@@ -61,11 +61,11 @@ std::vector<KindCase> AllKinds() {
              }
              world.Streamer()->UpdateVehicle(reinterpret_cast<CVehicle*>(world.Vehicle(1)));
          },
-         [](CFakeWorld& world) { return world.Streamer()->IsVehicleStreamed(0, 1); }},
-        EntityCase("pickup", FAKE_PICKUP, 150.0f, 170.0f, &CStreamer::IsPickupStreamed),
-        EntityCase("object", FAKE_OBJECT, 240.0f, 260.0f, &CStreamer::IsObjectStreamed),
-        EntityCase("checkpoint", FAKE_CHECKPOINT, 280.0f, 300.0f, &CStreamer::IsCheckpointStreamed),
-        EntityCase("sphere", FAKE_SPHERE, 280.0f, 300.0f, &CStreamer::IsSphereStreamed),
+         [](CFakeWorld& world) { return world.Streamer()->Kind<CVehicle>().IsStreamed(0, 1); }},
+        EntityCase<CPickup>("pickup", FAKE_PICKUP, 150.0f, 170.0f),
+        EntityCase<CObject>("object", FAKE_OBJECT, 240.0f, 260.0f),
+        EntityCase<CCheckpoint>("checkpoint", FAKE_CHECKPOINT, 280.0f, 300.0f),
+        EntityCase<CSphere>("sphere", FAKE_SPHERE, 280.0f, 300.0f),
     };
 }
 

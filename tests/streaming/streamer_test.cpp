@@ -35,16 +35,16 @@ TEST_F(StreamerTest, ObjectsComeInWithin240AndGoBeyond260) {
     world.AddEntity(FAKE_OBJECT, 1, 250.0f, 0.0f);
     world.AddEntity(FAKE_OBJECT, 2, 230.0f, 0.0f);
     Pass(0);
-    EXPECT_FALSE(Streamer()->IsObjectStreamed(0, 1));
-    EXPECT_TRUE(Streamer()->IsObjectStreamed(0, 2));
+    EXPECT_FALSE(Streamer()->Kind<CObject>().IsStreamed(0, 1));
+    EXPECT_TRUE(Streamer()->Kind<CObject>().IsStreamed(0, 2));
 
     Place(FAKE_OBJECT, 2, 250.0f, 0.0f);
     Pass(0);
-    EXPECT_TRUE(Streamer()->IsObjectStreamed(0, 2));
+    EXPECT_TRUE(Streamer()->Kind<CObject>().IsStreamed(0, 2));
 
     Place(FAKE_OBJECT, 2, 261.0f, 0.0f);
     Pass(0);
-    EXPECT_FALSE(Streamer()->IsObjectStreamed(0, 2));
+    EXPECT_FALSE(Streamer()->Kind<CObject>().IsStreamed(0, 2));
     EXPECT_EQ(Count(206, 2, 0), 1);
     EXPECT_EQ(Count(207, 2, 0), 1);
     EXPECT_EQ(Count(206, 1, 0), 0);
@@ -54,20 +54,20 @@ TEST_F(StreamerTest, LookAheadBringsInAPickupThePlayerRunsToward) {
     // 160 apart, in a cell that the search square around the player covers.
     FakePlayer* pPlayer = world.AddPlayer(0, 100.0f, 0.0f);
     world.AddEntity(FAKE_PICKUP, 3, 260.0f, 0.0f);
-    EXPECT_FALSE(Streamer()->IsPickupStreamed(0, 3));
+    EXPECT_FALSE(Streamer()->Kind<CPickup>().IsStreamed(0, 3));
     // 40 times the average speed: the look-ahead point is (120, 0).
     pPlayer->vAverageSpeed = CVector(0.5f, 0.0f, 0.0f);
     Pass(0);
-    EXPECT_TRUE(Streamer()->IsPickupStreamed(0, 3));
+    EXPECT_TRUE(Streamer()->Kind<CPickup>().IsStreamed(0, 3));
 }
 
 TEST_F(StreamerTest, NaNLookAheadCountsAsWithinTheRadius) {
     FakePlayer* pPlayer = world.AddPlayer(0, 100.0f, 0.0f);
     world.AddEntity(FAKE_PICKUP, 3, 260.0f, 0.0f);
-    EXPECT_FALSE(Streamer()->IsPickupStreamed(0, 3));
+    EXPECT_FALSE(Streamer()->Kind<CPickup>().IsStreamed(0, 3));
     pPlayer->vAverageSpeed = CVector(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f);
     Pass(0);
-    EXPECT_TRUE(Streamer()->IsPickupStreamed(0, 3));
+    EXPECT_TRUE(Streamer()->Kind<CPickup>().IsStreamed(0, 3));
 }
 
 TEST_F(StreamerTest, UnspawnedPlayerSeesOnlyWhatLiesAroundItsSpectatedPlayer) {
@@ -77,21 +77,21 @@ TEST_F(StreamerTest, UnspawnedPlayerSeesOnlyWhatLiesAroundItsSpectatedPlayer) {
     world.AddPlayer(1, 1000.0f, 0.0f);
     world.AddEntity(FAKE_OBJECT, 5, 1100.0f, 0.0f);
     Pass(0);
-    EXPECT_FALSE(Streamer()->IsObjectStreamed(0, 1));
-    EXPECT_FALSE(Streamer()->IsObjectStreamed(0, 5));
+    EXPECT_FALSE(Streamer()->Kind<CObject>().IsStreamed(0, 1));
+    EXPECT_FALSE(Streamer()->Kind<CObject>().IsStreamed(0, 5));
 
     pSpectator->nSpectateTarget = 1;
     Pass(0);
-    EXPECT_FALSE(Streamer()->IsObjectStreamed(0, 1));
-    EXPECT_TRUE(Streamer()->IsObjectStreamed(0, 5));
+    EXPECT_FALSE(Streamer()->Kind<CObject>().IsStreamed(0, 1));
+    EXPECT_TRUE(Streamer()->Kind<CObject>().IsStreamed(0, 5));
     EXPECT_TRUE(Streamer()->IsPlayerStreamed(0, 1));
 
     Place(FAKE_OBJECT, 5, 1250.0f, 0.0f);
     Pass(0);
-    EXPECT_TRUE(Streamer()->IsObjectStreamed(0, 5));
+    EXPECT_TRUE(Streamer()->Kind<CObject>().IsStreamed(0, 5));
     Place(FAKE_OBJECT, 5, 1270.0f, 0.0f);
     Pass(0);
-    EXPECT_FALSE(Streamer()->IsObjectStreamed(0, 5));
+    EXPECT_FALSE(Streamer()->Kind<CObject>().IsStreamed(0, 5));
 }
 
 TEST_F(StreamerTest, PlayersInOneWorldSeeEachOtherAfterEitherPass) {
@@ -135,7 +135,7 @@ TEST_F(StreamerTest, DriverComesInTogetherWithItsVehicleAndNotWithout) {
     world.MovePlayer(0, 100.0f, 0.0f);
     world.m_Sent.clear();
     Pass(0);
-    EXPECT_TRUE(Streamer()->IsVehicleStreamed(0, 1));
+    EXPECT_TRUE(Streamer()->Kind<CVehicle>().IsStreamed(0, 1));
     EXPECT_TRUE(Streamer()->IsPlayerStreamed(0, 1));
     ASSERT_GE(world.m_Sent.size(), 2u);
     EXPECT_EQ(world.m_Sent[0], (SentMessage{238, 1, 0}));
@@ -149,54 +149,54 @@ TEST_F(StreamerTest, VehicleStaysWhileItsDriverIsSeen) {
     world.SeatDriver(1, 1);
     Pass(0);
     ASSERT_TRUE(Streamer()->IsPlayerStreamed(0, 1));
-    ASSERT_TRUE(Streamer()->IsVehicleStreamed(0, 1));
+    ASSERT_TRUE(Streamer()->Kind<CVehicle>().IsStreamed(0, 1));
 
     world.Vehicle(1)->vPosition = CVector(1000.0f, 0.0f, 0.0f);
     world.MovePlayer(1, 1000.0f, 0.0f);
     UpdateVehicle(1);
-    EXPECT_TRUE(Streamer()->IsVehicleStreamed(0, 1));
+    EXPECT_TRUE(Streamer()->Kind<CVehicle>().IsStreamed(0, 1));
     EXPECT_EQ(Count(239, 1, 0), 0);
 
     Pass(1);
     EXPECT_FALSE(Streamer()->IsPlayerStreamed(0, 1));
     UpdateVehicle(1);
-    EXPECT_FALSE(Streamer()->IsVehicleStreamed(0, 1));
+    EXPECT_FALSE(Streamer()->Kind<CVehicle>().IsStreamed(0, 1));
     EXPECT_EQ(Count(239, 1, 0), 1);
 }
 
 TEST_F(StreamerTest, PlayerPassNeverStreamsAVehicleOut) {
     FakePlayer* pPlayer = world.AddPlayer(0, 0.0f, 0.0f);
     world.AddVehicle(1, 10.0f, 0.0f);
-    ASSERT_TRUE(Streamer()->IsVehicleStreamed(0, 1));
+    ASSERT_TRUE(Streamer()->Kind<CVehicle>().IsStreamed(0, 1));
     world.MovePlayer(0, 1000.0f, 0.0f);
     pPlayer->nWorld = 5;
     Pass(0);
-    EXPECT_TRUE(Streamer()->IsVehicleStreamed(0, 1));
+    EXPECT_TRUE(Streamer()->Kind<CVehicle>().IsStreamed(0, 1));
     UpdateVehicle(1);
-    EXPECT_FALSE(Streamer()->IsVehicleStreamed(0, 1));
+    EXPECT_FALSE(Streamer()->Kind<CVehicle>().IsStreamed(0, 1));
 }
 
 TEST_F(StreamerTest, OwnedCheckpointReachesOnlyItsOwnerAndSpectatorsOfIt) {
     world.AddPlayer(0, 0.0f, 0.0f);
     world.AddPlayer(1, 10.0f, 0.0f);
     world.AddEntity(FAKE_CHECKPOINT, 4, 0.0f, 0.0f, 1, 1);
-    EXPECT_TRUE(Streamer()->IsCheckpointStreamed(1, 4));
-    EXPECT_FALSE(Streamer()->IsCheckpointStreamed(0, 4));
+    EXPECT_TRUE(Streamer()->Kind<CCheckpoint>().IsStreamed(1, 4));
+    EXPECT_FALSE(Streamer()->Kind<CCheckpoint>().IsStreamed(0, 4));
     Pass(0);
-    EXPECT_FALSE(Streamer()->IsCheckpointStreamed(0, 4));
+    EXPECT_FALSE(Streamer()->Kind<CCheckpoint>().IsStreamed(0, 4));
 
     FakePlayer* pSpectator = world.AddPlayer(2, -1500.0f, 0.0f);
     pSpectator->bSpawned = false;
     pSpectator->nSpectateTarget = 1;
     Pass(2);
-    EXPECT_TRUE(Streamer()->IsCheckpointStreamed(2, 4));
+    EXPECT_TRUE(Streamer()->Kind<CCheckpoint>().IsStreamed(2, 4));
 
     // The checkpoint's own update leaves everyone but its owner alone.
     world.MoveEntity(FAKE_CHECKPOINT, 4, 1000.0f, 0.0f);
-    EXPECT_FALSE(Streamer()->IsCheckpointStreamed(1, 4));
-    EXPECT_TRUE(Streamer()->IsCheckpointStreamed(2, 4));
+    EXPECT_FALSE(Streamer()->Kind<CCheckpoint>().IsStreamed(1, 4));
+    EXPECT_TRUE(Streamer()->Kind<CCheckpoint>().IsStreamed(2, 4));
     Pass(2);
-    EXPECT_FALSE(Streamer()->IsCheckpointStreamed(2, 4));
+    EXPECT_FALSE(Streamer()->Kind<CCheckpoint>().IsStreamed(2, 4));
 }
 
 TEST_F(StreamerTest, WorldRulesOfEntitiesAndVehiclesDiffer) {
@@ -206,12 +206,12 @@ TEST_F(StreamerTest, WorldRulesOfEntitiesAndVehiclesDiffer) {
     const bool abSeen[] = {true, true, true, true, false, false};
     for (int i = 0; i < 6; i++) {
         world.AddEntity(FAKE_SPHERE, i, 10.0f, 0.0f, anWorlds[i]);
-        EXPECT_EQ(Streamer()->IsSphereStreamed(0, i), abSeen[i]) << anWorlds[i];
+        EXPECT_EQ(Streamer()->Kind<CSphere>().IsStreamed(0, i), abSeen[i]) << anWorlds[i];
     }
     world.AddVehicle(1, 10.0f, 0.0f, 7);
     world.AddVehicle(2, 10.0f, 0.0f, 3);
-    EXPECT_FALSE(Streamer()->IsVehicleStreamed(0, 1));
-    EXPECT_TRUE(Streamer()->IsVehicleStreamed(0, 2));
+    EXPECT_FALSE(Streamer()->Kind<CVehicle>().IsStreamed(0, 1));
+    EXPECT_TRUE(Streamer()->Kind<CVehicle>().IsStreamed(0, 2));
 }
 
 TEST_F(StreamerTest, MovingAnObjectFarStreamsItOutAtOnceExceptNearASpectatedPlayer) {
@@ -219,13 +219,13 @@ TEST_F(StreamerTest, MovingAnObjectFarStreamsItOutAtOnceExceptNearASpectatedPlay
     world.AddPlayer(1, 10.0f, 0.0f);
     world.AddPlayer(2, 400.0f, 0.0f);
     world.AddEntity(FAKE_OBJECT, 9, 0.0f, 0.0f);
-    ASSERT_TRUE(Streamer()->IsObjectStreamed(0, 9));
-    ASSERT_TRUE(Streamer()->IsObjectStreamed(1, 9));
+    ASSERT_TRUE(Streamer()->Kind<CObject>().IsStreamed(0, 9));
+    ASSERT_TRUE(Streamer()->Kind<CObject>().IsStreamed(1, 9));
     world.Player(1)->nSpectateTarget = 2;
     world.MoveEntity(FAKE_OBJECT, 9, 400.0f, 0.0f);
-    EXPECT_FALSE(Streamer()->IsObjectStreamed(0, 9));
-    EXPECT_TRUE(Streamer()->IsObjectStreamed(1, 9));
-    EXPECT_TRUE(Streamer()->IsObjectStreamed(2, 9));
+    EXPECT_FALSE(Streamer()->Kind<CObject>().IsStreamed(0, 9));
+    EXPECT_TRUE(Streamer()->Kind<CObject>().IsStreamed(1, 9));
+    EXPECT_TRUE(Streamer()->Kind<CObject>().IsStreamed(2, 9));
 }
 
 TEST_F(StreamerTest, PlayerCursorVisitsEachPlayerThenRestsUntilTheInterval) {
@@ -271,8 +271,10 @@ TEST_F(StreamerTest, StreamedOutAndBackBeforeASweepKeepsOneNode) {
     CPlayer* p1 = AsPlayer(world.Player(1));
     Streamer()->StreamOutPlayerFor(p1, p0);
     Streamer()->StreamInPlayerFor(p1, p0);
-    Streamer()->StreamOutPickupFor(p0, reinterpret_cast<CPickup*>(world.Entity(FAKE_PICKUP, 2)));
-    Streamer()->StreamInPickupFor(p0, reinterpret_cast<CPickup*>(world.Entity(FAKE_PICKUP, 2)));
+    Streamer()->Kind<CPickup>().StreamOutFor(
+        p0, reinterpret_cast<CPickup*>(world.Entity(FAKE_PICKUP, 2)));
+    Streamer()->Kind<CPickup>().StreamInFor(
+        p0, reinterpret_cast<CPickup*>(world.Entity(FAKE_PICKUP, 2)));
 
     std::vector<CPlayer*> viewers;
     Streamer()->ForEachViewerOfPlayer(
@@ -365,12 +367,12 @@ TEST_F(StreamerTest, LeavingPlayerTakesEverythingWithIt) {
     EXPECT_EQ(world.m_Reassigned, std::vector<uint32_t>{2});
     EXPECT_FALSE(Streamer()->IsPlayerStreamed(1, 0));
     EXPECT_FALSE(Streamer()->IsPlayerStreamed(0, 1));
-    EXPECT_FALSE(Streamer()->IsObjectStreamed(0, 1));
+    EXPECT_FALSE(Streamer()->Kind<CObject>().IsStreamed(0, 1));
 
     // A new player in the slot starts with nothing and unseen.
     world.AddPlayer(0, 5000.0f, 0.0f);
     EXPECT_FALSE(Streamer()->IsPlayerStreamed(1, 0));
-    EXPECT_FALSE(Streamer()->IsVehicleStreamed(0, 2));
+    EXPECT_FALSE(Streamer()->Kind<CVehicle>().IsStreamed(0, 2));
 }
 
 TEST_F(StreamerTest, DeathKeepsOnlyWhatLiesAroundTheSpectatedPlayer) {
@@ -381,21 +383,21 @@ TEST_F(StreamerTest, DeathKeepsOnlyWhatLiesAroundTheSpectatedPlayer) {
     world.AddEntity(FAKE_OBJECT, 2, 1100.0f, 0.0f);
     pDead->nSpectateTarget = 2;
     Pass(0);
-    ASSERT_TRUE(Streamer()->IsObjectStreamed(0, 2));
+    ASSERT_TRUE(Streamer()->Kind<CObject>().IsStreamed(0, 2));
     ASSERT_TRUE(Streamer()->IsPlayerStreamed(0, 2));
     ASSERT_TRUE(Streamer()->IsPlayerStreamed(1, 0));
 
     pDead->bSpawned = false;
     Streamer()->StreamOutBeyondSpectated(AsPlayer(pDead));
-    EXPECT_FALSE(Streamer()->IsObjectStreamed(0, 1));
-    EXPECT_TRUE(Streamer()->IsObjectStreamed(0, 2));
+    EXPECT_FALSE(Streamer()->Kind<CObject>().IsStreamed(0, 1));
+    EXPECT_TRUE(Streamer()->Kind<CObject>().IsStreamed(0, 2));
     EXPECT_FALSE(Streamer()->IsPlayerStreamed(0, 1));
     EXPECT_TRUE(Streamer()->IsPlayerStreamed(0, 2));
     EXPECT_FALSE(Streamer()->IsPlayerStreamed(1, 0));
 
     pDead->nSpectateTarget = 255;
     Streamer()->StreamOutBeyondSpectated(AsPlayer(pDead));
-    EXPECT_FALSE(Streamer()->IsObjectStreamed(0, 2));
+    EXPECT_FALSE(Streamer()->Kind<CObject>().IsStreamed(0, 2));
     EXPECT_FALSE(Streamer()->IsPlayerStreamed(0, 2));
 }
 
@@ -425,10 +427,10 @@ TEST_F(StreamerTest, VehicleChangingWorldSheddsOccupantsAndViewersOfTheOldWorld)
     world.Vehicle(1)->nWorld = 2;
     UpdateVehicle(1);
     EXPECT_EQ(world.m_Exits, std::vector<uint8_t>{1});
-    EXPECT_FALSE(Streamer()->IsVehicleStreamed(0, 1));
-    EXPECT_FALSE(Streamer()->IsVehicleStreamed(1, 1));
-    EXPECT_TRUE(Streamer()->IsVehicleStreamed(3, 1));
-    EXPECT_TRUE(Streamer()->IsVehicleStreamed(4, 1));
+    EXPECT_FALSE(Streamer()->Kind<CVehicle>().IsStreamed(0, 1));
+    EXPECT_FALSE(Streamer()->Kind<CVehicle>().IsStreamed(1, 1));
+    EXPECT_TRUE(Streamer()->Kind<CVehicle>().IsStreamed(3, 1));
+    EXPECT_TRUE(Streamer()->Kind<CVehicle>().IsStreamed(4, 1));
 }
 
 // A plugin kicking players from the exit event that the vehicle update
@@ -453,8 +455,8 @@ TEST_F(StreamerTest, PluginRemovingPlayersFromAnExitEventInsideTheVehicleUpdate)
     EXPECT_EQ(world.m_Exits.front(), 1);
     EXPECT_EQ(world.Player(0), nullptr);
     EXPECT_EQ(world.Player(2), nullptr);
-    EXPECT_FALSE(Streamer()->IsVehicleStreamed(1, 1));
-    EXPECT_FALSE(Streamer()->IsVehicleStreamed(0, 1));
+    EXPECT_FALSE(Streamer()->Kind<CVehicle>().IsStreamed(1, 1));
+    EXPECT_FALSE(Streamer()->Kind<CVehicle>().IsStreamed(0, 1));
 }
 
 // A plugin deleting the vehicle itself from that exit event must only mark
@@ -471,7 +473,7 @@ TEST_F(StreamerTest, PluginDeletingTheVehicleFromAnExitEventInsideItsUpdate) {
     EXPECT_EQ(world.Vehicle(1), nullptr);
     EXPECT_EQ(Count(239, 1, 0), 1);
     EXPECT_EQ(Count(238, 1, 0), 1);
-    EXPECT_FALSE(Streamer()->IsVehicleStreamed(0, 1));
+    EXPECT_FALSE(Streamer()->Kind<CVehicle>().IsStreamed(0, 1));
 }
 
 TEST_F(StreamerTest, DeletedEntityGoesOutOnlyForThePlayersThatHadIt) {
@@ -536,7 +538,7 @@ TEST_F(StreamerTest, DeathStreamsOutPlayersThenViewersThenEachKindKeepingWhatIsN
     world.AddEntity(FAKE_SPHERE, 4, 5.0f, 0.0f);
     pDead->nSpectateTarget = 2;
     Pass(0);
-    ASSERT_TRUE(Streamer()->IsObjectStreamed(0, 7));
+    ASSERT_TRUE(Streamer()->Kind<CObject>().IsStreamed(0, 7));
     pDead->bSpawned = false;
     world.m_Sent.clear();
     Streamer()->StreamOutBeyondSpectated(AsPlayer(pDead));
