@@ -226,16 +226,16 @@ private:
     // Sending.
     MessagePool m_Pool;
     SendQueue m_Queue;
+    SendNumbering m_Numbering;
+    DatagramPacker m_Packer;
+    SentHistory m_History;
     ResendWindow m_Resends;
+    CongestionWindow m_Cwnd;
+    RoundTripEstimate m_Rtt;
+    bool m_bBacklogged;  // messages were left queued at the end of the last update
+    TimeUS m_nLastReliableSendUS;
     // Written only by the thread that drives the layer.
     std::atomic<uint64_t> m_aAcknowledgedBytes[NUMBER_OF_ORDERED_STREAMS];
-    TimeUS m_nLastReliableSendUS;
-    SendNumbering m_Numbering;
-    SentHistory m_History;
-    DatagramPacker m_Packer;
-    bool m_bBacklogged;  // messages were left queued at the end of the last update
-    RoundTripEstimate m_Rtt;
-    CongestionWindow m_Cwnd;
 
     // Receiving.
     TimeUS m_nLastReceiveUS;
