@@ -19,6 +19,7 @@
 #include "server/core/server.h"
 #include "server/players/player_pool.h"
 #include "tests/bot/bot.h"
+#include "tests/bot/process_memory.h"
 #include "tests/hardening/client_messages.h"
 #include "tests/players/player_server.h"
 #include "transport/rak_net_types.h"
@@ -465,17 +466,8 @@ long HeapInUseKb() {
 }
 
 long ResidentKb() {
-    long kb = 0;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof(line), status) != nullptr) {
-            if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) {
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return kb;
+    long kb = ResidentKbOf(getpid());
+    return kb < 0 ? 0 : kb;
 }
 
 ChurnReport RunChurn(const ChurnConfig& config) {

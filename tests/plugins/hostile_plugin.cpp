@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "server/plugins/missing_slot_values.h"
+#include "tests/plugins/slot_parameters.h"
 #include "tests/plugins/test_plugin.h"
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -94,23 +95,6 @@ Kind KindOfPoolType(intptr_t type) {
         default:
             return KIND_NONE;
     }
-}
-
-// The parameter names of a list such as "(int32_t playerId, float x)".
-std::vector<std::string> ParameterNames(const char* params) {
-    std::vector<std::string> names;
-    std::string current;
-    for (const char* p = params; *p != '\0'; p++) {
-        if (*p == ',' || *p == ')') {
-            names.push_back(current);
-            current.clear();
-        } else if (*p == ' ' || *p == '*' || *p == '(') {
-            current.clear();
-        } else {
-            current += *p;
-        }
-    }
-    return names;
 }
 
 // One call of a slot: its answer's bytes and the storage its out-pointers

@@ -19,6 +19,7 @@
 #include "server/entities/channel_table.h"
 #include "server/plugins/plugin_slots.h"
 #include "tests/players/player_server.h"
+#include "tests/plugins/slot_parameters.h"
 
 namespace {
 
@@ -372,23 +373,6 @@ const std::vector<std::pair<int, std::string>>& NotDecidedByAMissingId() {
         {362, "playerId"},            // the sphere is shown to every player
     };
     return params;
-}
-
-// The parameter names of a list such as "(int32_t playerId, float* x)".
-std::vector<std::string> ParameterNames(const char* params) {
-    std::vector<std::string> names;
-    std::string current;
-    for (const char* p = params; *p != '\0'; p++) {
-        if (*p == ',' || *p == ')') {
-            names.push_back(current);
-            current.clear();
-        } else if (*p == ' ' || *p == '*' || *p == '(') {
-            current.clear();
-        } else {
-            current += *p;
-        }
-    }
-    return names;
 }
 
 // The arguments of one call and what the slot wrote through its pointers.
