@@ -5,7 +5,6 @@
 #include "server/entities/entity_viewers.h"
 #include "server/entities/place_marker.h"
 #include "server/net/server_messages.h"
-#include "server/plugins/plugin_manager.h"
 #include "server/streaming/streamer.h"
 
 class CCheckpoint;
@@ -26,17 +25,6 @@ struct CheckpointTraits {
     }
     static void StreamOut(CStreamer* streamer, CCheckpoint* checkpoint) {
         streamer->StreamOutCheckpoint(checkpoint);
-    }
-    template <class TPlayer>
-    static void RaiseEvent(CCheckpoint* checkpoint, TPlayer* player, bool entered) {
-        if (g_pPluginManager == nullptr) {
-            return;
-        }
-        if (entered) {
-            g_pPluginManager->OnCheckpointEntered(checkpoint, player);
-        } else {
-            g_pPluginManager->OnCheckpointExited(checkpoint, player);
-        }
     }
 };
 

@@ -5,7 +5,6 @@
 #include "server/entities/entity_viewers.h"
 #include "server/entities/place_marker.h"
 #include "server/net/server_messages.h"
-#include "server/plugins/plugin_manager.h"
 #include "server/streaming/streamer.h"
 
 class CSphere;
@@ -24,17 +23,6 @@ struct SphereTraits {
     static void Update(CStreamer* streamer, CSphere* sphere) { streamer->UpdateSphere(sphere); }
     static void StreamOut(CStreamer* streamer, CSphere* sphere) {
         streamer->StreamOutSphere(sphere);
-    }
-    template <class TPlayer>
-    static void RaiseEvent(CSphere* sphere, TPlayer* player, bool entered) {
-        if (g_pPluginManager == nullptr) {
-            return;
-        }
-        if (entered) {
-            g_pPluginManager->OnSphereEntered(sphere, player);
-        } else {
-            g_pPluginManager->OnSphereExited(sphere, player);
-        }
     }
 };
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "server/net/client_messages.h"
 #include "tests/bot/process_memory.h"
 #include "tests/bot/sync_bot.h"
 #include "tests/e2e/game_server.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr int kFileRequest = 184;
+constexpr int kFileRequest = ClientMessageId(ClientMessage::FileRequest);
 constexpr int kProbePeriodMs = 50;
 // Answers and memory are still watched this long after the flood stops.
 constexpr int kGraceMs = 1000;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/line_limiter.h"
+#include "server/net/client_messages.h"
 #include "tests/bot/paced_sender.h"
 #include "tests/bot/seat_payloads.h"
 #include "tests/e2e/script_server.h"
@@ -22,13 +23,13 @@ constexpr int kPollMs = 50;
 constexpr int kDrainMs = 400;
 
 // Client messages.
-constexpr int kChat = 161;
-constexpr int kClassRequest = 164;
-constexpr int kSpawnRequest = 165;
-constexpr int kSpawnDone = 166;
-constexpr int kRelayA = 168;
-constexpr int kEnterRequest = 170;
-constexpr int kEnterAbort = 171;
+constexpr int kChat = ClientMessageId(ClientMessage::ChatMessage);
+constexpr int kClassRequest = ClientMessageId(ClientMessage::ClassRequest);
+constexpr int kSpawnRequest = ClientMessageId(ClientMessage::SpawnRequest);
+constexpr int kSpawnDone = ClientMessageId(ClientMessage::SpawnDone);
+constexpr int kRelayA = ClientMessageId(ClientMessage::PlayerRelayA);
+constexpr int kEnterRequest = ClientMessageId(ClientMessage::EnterVehicleRequest);
+constexpr int kEnterAbort = ClientMessageId(ClientMessage::EnterVehicleAbort);
 
 // Server messages.
 constexpr int kEnterNotice = 162;
