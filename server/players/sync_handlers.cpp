@@ -19,13 +19,21 @@ uint32_t ReadSyncStart(RakNet::BitStream* bs, OnFootSyncRecord* record) {
     return acknowledged;
 }
 
+// The acknowledgement of the server's sequence number first, then the
+// record, with the sender held.
+template <class F>
+void AcknowledgeAndProcess(CPlayer& sender, uint32_t acknowledged, F&& process) {
+    WithLocked(sender, [&](CPlayer* p) {
+        p->AcknowledgeSequence(acknowledged);
+        process(p);
+    });
+}
+
 void HandleOnFootSync(CPlayerPool&, CPlayer& sender, RakNet::BitStream& payload) {
     OnFootSyncRecord record = MakeEmptyOnFootRecord();
     uint32_t acknowledged = ReadSyncStart(&payload, &record);
-    WithLocked(sender, [&](CPlayer* p) {
-        p->AcknowledgeSequence(acknowledged);
-        p->ProcessOnFootSync(&record, true);
-    });
+    AcknowledgeAndProcess(sender, acknowledged,
+                          [&](CPlayer* p) { p->ProcessOnFootSync(&record, true); });
 }
 
 void HandleAimSync(CPlayerPool&, CPlayer& sender, RakNet::BitStream& payload) {
@@ -34,10 +42,8 @@ void HandleAimSync(CPlayerPool&, CPlayer& sender, RakNet::BitStream& payload) {
     AimSyncRecord aim = MakeEmptyAimRecord();
     ReadBlock(&payload, &aim);
     ClearNonFinite(&aim);
-    WithLocked(sender, [&](CPlayer* p) {
-        p->AcknowledgeSequence(acknowledged);
-        p->ProcessAimSync(&onFoot, &aim);
-    });
+    AcknowledgeAndProcess(sender, acknowledged,
+                          [&](CPlayer* p) { p->ProcessAimSync(&onFoot, &aim); });
 }
 
 void HandleDriverSync(CPlayerPool&, CPlayer& sender, RakNet::BitStream& payload) {
@@ -47,10 +53,8 @@ void HandleDriverSync(CPlayerPool&, CPlayer& sender, RakNet::BitStream& payload)
     ReadField(&payload, &acknowledged);
     ReadBlock(&payload, &driver);
     ReadBlock(&payload, &vehicle);
-    WithLocked(sender, [&](CPlayer* p) {
-        p->AcknowledgeSequence(acknowledged);
-        p->ProcessDriverSync(&driver, &vehicle);
-    });
+    AcknowledgeAndProcess(sender, acknowledged,
+                          [&](CPlayer* p) { p->ProcessDriverSync(&driver, &vehicle); });
 }
 
 void HandlePassengerSync(CPlayerPool&, CPlayer& sender, RakNet::BitStream& payload) {
@@ -58,10 +62,8 @@ void HandlePassengerSync(CPlayerPool&, CPlayer& sender, RakNet::BitStream& paylo
     PassengerSyncRecord record = {};
     ReadField(&payload, &acknowledged);
     ReadBlock(&payload, &record);
-    WithLocked(sender, [&](CPlayer* p) {
-        p->AcknowledgeSequence(acknowledged);
-        p->ProcessPassengerSync(&record);
-    });
+    AcknowledgeAndProcess(sender, acknowledged,
+                          [&](CPlayer* p) { p->ProcessPassengerSync(&record); });
 }
 
 void HandlePlayerRelayA(CPlayerPool&, CPlayer& sender, RakNet::BitStream& payload) {
