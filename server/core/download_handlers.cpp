@@ -32,7 +32,7 @@ void CollectFiles(const FileRequest& request, CNetFileSendList* set) {
 }
 
 void HandleFileRequest(CServer& server, CPlayer& player, RakNet::BitStream& payload) {
-    FileRequest request = ReadFileRequest(payload.GetData(), payload.GetNumberOfBytesUsed());
+    FileRequest request = ReadFileRequest(&payload);
     int slot = player.GetId();
     CDownloadTracker* downloads = g_pNetwork->GetDownloads();
     if (request.nCount == 0) {
