@@ -27,8 +27,8 @@
 #include "server/entities/pickup.h"
 #include "server/entities/vehicle.h"
 #include "server/entities/vehicle_pool.h"
+#include "server/net/client_messages.h"
 #include "server/net/message_catalogue.h"
-#include "server/net/message_handler.h"
 #include "server/net/network.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
@@ -206,14 +206,14 @@ void ApplySenderState(int slot, uint8_t flags) {
 // As the receive loop hands them over: connection events by the
 // transport's ids, the end of a file push straight to its handler.
 void Deliver(int slot, int id, uint8_t flags, const unsigned char* payload, unsigned int length) {
-    if (id == MSG_CONNECTION_OPENED) {
+    if (id == ClientMessageId(ClientMessage::ConnectionOpened)) {
         g_pNetwork->Dispatch(slot, RakNet::ID_NEW_INCOMING_CONNECTION, payload, length);
-    } else if (id == MSG_CONNECTION_ENDED) {
+    } else if (id == ClientMessageId(ClientMessage::ConnectionEnded)) {
         int event = (flags & 0x80) != 0 ? RakNet::ID_CONNECTION_LOST
                                         : RakNet::ID_DISCONNECTION_NOTIFICATION;
         g_pNetwork->Dispatch(slot, event, payload, length);
-    } else if (id == MSG_FILE_PUSHES_COMPLETE) {
-        g_pNetwork->CallHandler(id, slot, id, payload, length);
+    } else if (id == ClientMessageId(ClientMessage::FilePushesComplete)) {
+        g_pNetwork->CallHandler(ClientMessage::FilePushesComplete, slot, id, payload, length);
     } else {
         g_pNetwork->Dispatch(slot, id, payload, length);
     }

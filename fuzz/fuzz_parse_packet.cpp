@@ -11,9 +11,7 @@
 namespace {
 
 // Reads every kind of field the handlers read, until the payload runs out.
-void ReadEverything(int /*playerIndex*/, int /*messageId*/, const unsigned char* payload,
-                    unsigned int length) {
-    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
+void ReadEverything(CNetwork&, int /*playerIndex*/, int /*messageId*/, RakNet::BitStream& bs) {
     char text[64];
     unsigned char block[59];
     uint32_t value = 0;
@@ -31,10 +29,11 @@ void ReadEverything(int /*playerIndex*/, int /*messageId*/, const unsigned char*
 CNetwork* MakeNetwork() {
     CNetwork* pNetwork = new CNetwork();
     // Every message passes its guard, so that every handler reads.
-    pNetwork->SetGuardCheck([](int, MessageGuard) { return false; });
-    for (int id = FIRST_HANDLER_ID; id <= LAST_HANDLER_ID; id++) {
-        pNetwork->RegisterHandler(id, ReadEverything);
-    }
+    pNetwork->SetGuard(*pNetwork, [](CNetwork&, int, MessageGuard) { return true; });
+#define ZORV_READ_EVERYTHING(id, name, guard, internal) \
+    pNetwork->RegisterHandler(ClientMessage::name, *pNetwork, ReadEverything);
+    ZORV_CLIENT_MESSAGES(ZORV_READ_EVERYTHING)
+#undef ZORV_READ_EVERYTHING
     return pNetwork;
 }
 

@@ -3,11 +3,19 @@
 message, in the handler target's form (sender slot, sender state, u16 id,
 payload), with the payload in the wire's conventions: big-endian numbers,
 blocks (vectors, quaternions, sync records) as their reversed memory image.
-Run from the repository's top folder after a change of a message's layout."""
+The messages' ids and names come from the rows of server/net/client_messages.h,
+and every row must have a seed here. Run from the repository's top folder
+after a change of a message's layout or of the list.
+
+That the seeds reach their handlers shows in the fuzz build's coverage:
+  build/fuzz/fuzz/fuzz_handlers -runs=0 -print_coverage=1 fuzz/corpus/fuzz_handlers
+lists each Handle* function among COVERED_FUNC."""
 import os
+import re
 import struct
 
 FOLDER = "fuzz/corpus/fuzz_handlers"
+MESSAGE_LIST = "server/net/client_messages.h"
 
 # Sender state byte: join state in bits 0-1, life in bits 2-4, admin bit 5.
 NO_PLAYER_CONNECTED = 0x01
@@ -50,56 +58,72 @@ def push_notice():
 
 
 SEEDS = {
-    145: (0, ON_FOOT, b""),
-    146: (EMPTY_SLOT, 0, b""),
-    147: (0, ON_FOOT, u32(0) + record(40)),
-    148: (0, ON_FOOT, u32(0) + record(40) + record(24)),
-    149: (0, DRIVER, u32(0) + record(9) + record(59)),
-    150: (0, PASSENGER, u32(0) + record(5)),
-    151: (0, SYNCER, u16(1) + u16(0) + record(59)),
-    152: (EMPTY_SLOT, NO_PLAYER_CONNECTED, join_request()),
-    153: (0, ON_FOOT, u8(1)),
-    154: (0, ON_FOOT, text16(b"client data")),
-    155: (0, ON_FOOT, b""),
-    156: (0, ON_FOOT, b""),
-    157: (0, ON_FOOT, b""),
-    158: (0, ON_FOOT, text32(b"fuzz")),
-    159: (0, ON_FOOT | ADMIN, u8(1)),
-    160: (0, ON_FOOT | ADMIN, u8(2)),
-    161: (0, ON_FOOT, text16(b"hello")),
-    162: (0, ON_FOOT, u8(1) + text16(b"psst")),
-    163: (0, ON_FOOT, text16(b"/help")),
-    164: (2, NOT_SPAWNED, u8(1)),
-    165: (2, NOT_SPAWNED, b""),
-    166: (2, NOT_SPAWNED, b""),
-    167: (0, ON_FOOT, u8(0) + u8(1) + u8(3)),
-    168: (0, ON_FOOT, u8(1) + u8(2)),
-    169: (0, ON_FOOT, u32(7) + u8(1) + u8(2)),
-    170: (0, ON_FOOT, u16(1) + u8(1) + u8(0) + u8(0)),
-    171: (0, ON_FOOT, b""),
-    172: (0, ON_FOOT, u8(1) + u8(2) + u8(3)),
-    173: (0, ON_FOOT, u8(22) + vec3(1.0, 2.0, 10.0) + vec3(5.0, 0.0, 10.0)),
-    174: (0, ON_FOOT, u8(35) + vec3(0.0, 0.0, 10.0) + vec3(1.0, 0.0, 0.0) + quat(0, 0, 0, 1)),
-    175: (0, ON_FOOT, u16(0) + vec3(5.0, 0.0, 10.0) + u16(1)),
-    176: (0, ON_FOOT, u8(22)),
-    177: (0, ON_FOOT, u32((1 << 11) | 0)),
-    178: (0, SYNCER, u16(1) + u32(0) + u8(0)),
-    179: (0, SYNCER, u16(1) + u8(1)),
-    180: (0, ON_FOOT, u16(1) + u8(11)),
-    181: (0, ON_FOOT, u16(0) + u8(22)),
-    182: (0, ON_FOOT, u16(0)),
-    183: (0, ON_FOOT, u8(0) + u8(1)),
-    184: (0, ON_FOOT, u8(1) + u16(1) + bytes(range(20))),
-    185: (0, ON_FOOT, f64(1.5)),
-    186: (0, ON_FOOT, u16(0) + b"\x80"),
-    187: (0, ON_FOOT, u16(0) + b"\x80"),
-    256: (0, ON_FOOT, push_notice()),
+    "ConnectionEnded": (0, ON_FOOT, b""),
+    "ConnectionOpened": (EMPTY_SLOT, 0, b""),
+    "OnFootSync": (0, ON_FOOT, u32(0) + record(40)),
+    "AimSync": (0, ON_FOOT, u32(0) + record(40) + record(24)),
+    "DriverSync": (0, DRIVER, u32(0) + record(9) + record(59)),
+    "PassengerSync": (0, PASSENGER, u32(0) + record(5)),
+    "UnoccupiedVehicleSync": (0, SYNCER, u16(1) + u16(0) + record(59)),
+    "PlayerJoinRequest": (EMPTY_SLOT, NO_PLAYER_CONNECTED, join_request()),
+    "PlayerQuit": (0, ON_FOOT, u8(1)),
+    "ClientData": (0, ON_FOOT, text16(b"client data")),
+    "ClientFlagSet": (0, ON_FOOT, b""),
+    "ClientFlagClear": (0, ON_FOOT, b""),
+    "ScoreListRequest": (0, ON_FOOT, b""),
+    "AdminLogin": (0, ON_FOOT, text32(b"fuzz")),
+    "AdminKick": (0, ON_FOOT | ADMIN, u8(1)),
+    "AdminBan": (0, ON_FOOT | ADMIN, u8(2)),
+    "ChatMessage": (0, ON_FOOT, text16(b"hello")),
+    "PrivateMessage": (0, ON_FOOT, u8(1) + text16(b"psst")),
+    "CommandMessage": (0, ON_FOOT, text16(b"/help")),
+    "ClassRequest": (2, NOT_SPAWNED, u8(1)),
+    "SpawnRequest": (2, NOT_SPAWNED, b""),
+    "SpawnDone": (2, NOT_SPAWNED, b""),
+    "DeathReport": (0, ON_FOOT, u8(0) + u8(1) + u8(3)),
+    "PlayerRelayA": (0, ON_FOOT, u8(1) + u8(2)),
+    "PlayerRelayB": (0, ON_FOOT, u32(7) + u8(1) + u8(2)),
+    "EnterVehicleRequest": (0, ON_FOOT, u16(1) + u8(1) + u8(0) + u8(0)),
+    "EnterVehicleAbort": (0, ON_FOOT, b""),
+    "PlayerRelayC": (0, ON_FOOT, u8(1) + u8(2) + u8(3)),
+    "ShotReport": (0, ON_FOOT, u8(22) + vec3(1.0, 2.0, 10.0) + vec3(5.0, 0.0, 10.0)),
+    "ProjectileLaunch": (0, ON_FOOT,
+                         u8(35) + vec3(0.0, 0.0, 10.0) + vec3(1.0, 0.0, 0.0) + quat(0, 0, 0, 1)),
+    "ProjectileHit": (0, ON_FOOT, u16(0) + vec3(5.0, 0.0, 10.0) + u16(1)),
+    "WeaponDropped": (0, ON_FOOT, u8(22)),
+    "PickupAttempt": (0, ON_FOOT, u32((1 << 11) | 0)),
+    "VehicleExploded": (0, SYNCER, u16(1) + u32(0) + u8(0)),
+    "VehicleFlag8Report": (0, SYNCER, u16(1) + u8(1)),
+    "VehicleChannelChange": (0, ON_FOOT, u16(1) + u8(11)),
+    "ObjectShot": (0, ON_FOOT, u16(0) + u8(22)),
+    "ObjectTouch": (0, ON_FOOT, u16(0)),
+    "KeyBindEvent": (0, ON_FOOT, u8(0) + u8(1)),
+    "FileRequest": (0, ON_FOOT, u8(1) + u16(1) + bytes(range(20))),
+    "ClientStatReport": (0, ON_FOOT, f64(1.5)),
+    "CheckpointEvent": (0, ON_FOOT, u16(0) + b"\x80"),
+    "SphereEvent": (0, ON_FOOT, u16(0) + b"\x80"),
+    "FilePushesComplete": (0, ON_FOOT, push_notice()),
 }
 
 
+def read_message_ids():
+    """The id of every message name, from the X(id, name, guard, internal)
+    rows of the list."""
+    with open(MESSAGE_LIST) as header:
+        rows = re.findall(r"^\s*X\((\d+), (\w+), \w+, (?:true|false)\)", header.read(), re.M)
+    return {name: int(message_id) for message_id, name in rows}
+
+
 def main():
+    ids = read_message_ids()
+    missing = sorted(set(ids) - set(SEEDS))
+    unknown = sorted(set(SEEDS) - set(ids))
+    if missing or unknown:
+        raise SystemExit("seeds and %s differ: no seed for %s; no row for %s"
+                         % (MESSAGE_LIST, missing, unknown))
     os.makedirs(FOLDER, exist_ok=True)
-    for message_id, (slot, state, payload) in SEEDS.items():
+    for name, (slot, state, payload) in SEEDS.items():
+        message_id = ids[name]
         with open(os.path.join(FOLDER, "seed-%d" % message_id), "wb") as out:
             out.write(bytes([slot, state]) + u16(message_id) + payload)
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "server/net/client_messages.h"
 #include "server/net/network.h"
 #include "tests/bot/bot.h"
 #include "tests/bot/bot_file_receiver.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr int kFileRequestId = 184;
+constexpr int kFileRequestId = ClientMessageId(ClientMessage::FileRequest);
 constexpr size_t kFileBytes = 100u * 1024u * 1024u;
 
 std::string BigFile() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/net/client_messages.h"
 #include "tests/bot/bot.h"
 #include "tests/e2e/server_process.h"
 
@@ -62,7 +63,7 @@ void BM_JoinAndQuit(benchmark::State& state) {
             state.SkipWithError("no welcome sequence");
             break;
         }
-        bot.Send(153, Bytes{1});
+        bot.Send(ClientMessageId(ClientMessage::PlayerQuit), Bytes{1});
         if (!bot.WaitForClose(kTimeoutMs)) {
             state.SkipWithError("quit did not close");
             break;

@@ -33,6 +33,7 @@
 #include "bench/sync/load_figures.h"
 #include "server/core/frame_log.h"
 #include "server/core/server.h"
+#include "server/net/client_messages.h"
 #include "tests/bot/bot.h"
 #include "tests/bot/seat_payloads.h"
 #include "tests/bot/sync_bot.h"
@@ -171,7 +172,9 @@ private:
                 LoadBot* load = (*m_pBots)[i].get();
                 bool driving = load->nVehicleId != 0;
                 Bytes payload = driving ? DriverPayload(*load) : OnFootPayload(*load, frame);
-                load->bot.Send(driving ? 149 : 147, payload);
+                load->bot.Send(ClientMessageId(driving ? ClientMessage::DriverSync
+                                                       : ClientMessage::OnFootSync),
+                               payload);
                 m_Tally.nSent++;
                 m_Tally.nSentBytes += 1 + payload.size();
                 Drain(load, &m_Tally);
@@ -246,7 +249,7 @@ int SeatDrivers(ScriptServer* script, std::vector<std::unique_ptr<LoadBot>>* bot
                 int drivers, std::mt19937* random, bool clustered) {
     Tally ignored;
     for (auto& load : *bots) {
-        load->bot.Send(147, OnFootPayload(*load, 0));
+        load->bot.Send(ClientMessageId(ClientMessage::OnFootSync), OnFootPayload(*load, 0));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     for (auto& load : *bots) {
@@ -257,7 +260,8 @@ int SeatDrivers(ScriptServer* script, std::vector<std::unique_ptr<LoadBot>>* bot
     for (int i = 0; i < drivers && i < static_cast<int>(bots->size()); i++) {
         LoadBot* load = (*bots)[i].get();
         uint16_t id = static_cast<uint16_t>(ids[i]);
-        load->bot.Send(170, EnterRequestPayload(id, 15, 1, 18));
+        load->bot.Send(ClientMessageId(ClientMessage::EnterVehicleRequest),
+                       EnterRequestPayload(id, 15, 1, 18));
         if (load->bot.WaitFor(162, kTimeoutMs)) {
             load->nVehicleId = id;
             seated++;

@@ -9,17 +9,12 @@
 #include "server/players/player_pool.h"
 #include "server/plugins/plugin_calls.h"
 #include "shared/server_file_list.h"
+#include "transport/bit_stream.h"
 
 namespace {
 
-constexpr int kFileRequestId = 184;
 // Store paths are at most the base path, a slash and 127 characters.
 constexpr uint32_t kStorePathSize = 260;
-
-CPlayer* FindPlayer(int slot) {
-    CPlayerPool* pool = g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
-    return pool != nullptr ? pool->Get(slot) : nullptr;
-}
 
 // The stored files among the digests, each under its store name.
 void CollectFiles(const FileRequest& request, CNetFileSendList* set) {
@@ -36,29 +31,25 @@ void CollectFiles(const FileRequest& request, CNetFileSendList* set) {
     }
 }
 
-void HandleFileRequest(int slot, int /*id*/, const unsigned char* payload, unsigned int length) {
-    FileRequest request = ReadFileRequest(payload, length);
-    CPlayer* player = FindPlayer(slot);
-    if (player == nullptr) {
-        return;
-    }
+void HandleFileRequest(CServer& server, CPlayer& player, RakNet::BitStream& payload) {
+    FileRequest request = ReadFileRequest(&payload);
+    int slot = player.GetId();
     CDownloadTracker* downloads = g_pNetwork->GetDownloads();
     if (request.nCount == 0) {
         // The client has every file: whatever is still on its way is extra.
         // Its pushes end in the transfer too, so that the sets forgotten
         // here hold nothing there and the cap on sets below stays true.
         g_pNetwork->CancelFileLists(slot);
-        downloads->EndAll(player->GetKey());
-        player->SetDownloading(0);
+        downloads->EndAll(player.GetKey());
+        player.SetDownloading(0);
         return;
     }
     // The transfer's own count guards the cap too, whatever the records
     // here were told.
     if (g_pNetwork->GetFileListsInFlight(slot) >= CDownloadTracker::MAX_OUTSTANDING_SETS ||
-        !downloads->Begin(player->GetKey(), request.nSetId, g_pNetwork->GetPlayerAddress(slot))) {
+        !downloads->Begin(player.GetKey(), request.nSetId, g_pNetwork->GetPlayerAddress(slot))) {
         CallLogMessageFrom(
-            g_pServer->GetLineLimiter(), slot, LimitedLine::FileRequestRefused,
-            g_pServer->GetTickTime(),
+            server.GetLineLimiter(), slot, LimitedLine::FileRequestRefused, server.GetTickTime(),
             "Dropping a file request from player %d: %d file sets are already on their way.", slot,
             CDownloadTracker::MAX_OUTSTANDING_SETS);
         return;
@@ -71,20 +62,22 @@ void HandleFileRequest(int slot, int /*id*/, const unsigned char* payload, unsig
 }
 
 // The player a push served, while it is still on the server.
-CPlayer* FindByKey(uint32_t key) {
-    CPlayer* player = key != 0 ? FindPlayer(static_cast<int>(key & 0xFF)) : nullptr;
+CPlayer* FindByKey(CServer& server, uint32_t key) {
+    CPlayerPool* pool = server.GetPlayerPool();
+    CPlayer* player =
+        key != 0 && pool != nullptr ? pool->Get(static_cast<int>(key & 0xFF)) : nullptr;
     return player != nullptr && player->GetKey() == key ? player : nullptr;
 }
 
 // A push that ended without its files (the transport aborted it, or a file
 // could not be read) counts as done for every set of the player, so that
 // the player is not held in the download state for ever.
-void EndDownloadEarly(const PushNotice& notice) {
+void EndDownloadEarly(CServer& server, const PushNotice& notice) {
     CDownloadTracker* downloads = g_pNetwork->GetDownloads();
     uint32_t key = notice.kind == PUSH_NOTICE_ABORTED
                        ? downloads->EndAllAt(notice.address)
                        : downloads->EndAllAt(notice.address, notice.nSetId);
-    CPlayer* player = FindByKey(key);
+    CPlayer* player = FindByKey(server, key);
     if (player == nullptr) {
         return;
     }
@@ -96,19 +89,19 @@ void EndDownloadEarly(const PushNotice& notice) {
 
 // The slot the address holds now plays no part: the push's own record
 // names the player it served.
-void HandleFilePushesComplete(int /*slot*/, int /*id*/, const unsigned char* payload,
-                              unsigned int length) {
+void HandleFilePushesComplete(CServer& server, int /*slot*/, int /*messageId*/,
+                              RakNet::BitStream& payload) {
     PushNotice notice;
-    if (!ReadPushNoticePayload(payload, length, &notice)) {
+    if (!ReadPushNoticePayload(payload.GetData(), payload.GetNumberOfBytesUsed(), &notice)) {
         return;
     }
     if (notice.kind != PUSH_NOTICE_COMPLETE) {
-        EndDownloadEarly(notice);
+        EndDownloadEarly(server, notice);
         return;
     }
     bool last = false;
-    CPlayer* player =
-        FindByKey(g_pNetwork->GetDownloads()->Complete(notice.address, notice.nSetId, &last));
+    CPlayer* player = FindByKey(
+        server, g_pNetwork->GetDownloads()->Complete(notice.address, notice.nSetId, &last));
     if (player != nullptr && last) {
         player->SetDownloading(0);
     }
@@ -116,7 +109,7 @@ void HandleFilePushesComplete(int /*slot*/, int /*id*/, const unsigned char* pay
 
 }  // namespace
 
-void RegisterDownloadHandlers(CNetwork* pNetwork) {
-    pNetwork->RegisterHandler(kFileRequestId, HandleFileRequest);
-    pNetwork->RegisterHandler(MSG_FILE_PUSHES_COMPLETE, HandleFilePushesComplete);
+void RegisterDownloadHandlers(CNetwork& network, CServer& server) {
+    network.RegisterHandler(ClientMessage::FileRequest, server, HandleFileRequest);
+    network.RegisterHandler(ClientMessage::FilePushesComplete, server, HandleFilePushesComplete);
 }

@@ -4,5 +4,6 @@
 #pragma once
 
 class CNetwork;
+class CServer;
 
-void RegisterDownloadHandlers(CNetwork* pNetwork);
+void RegisterDownloadHandlers(CNetwork& network, CServer& server);

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kJoinRequestId = 152;
-constexpr int kQuitId = 153;
 constexpr uint32_t kVersionFamily = kServerVersion / 10;
 constexpr uint32_t kNameBufferSize = 24;
 constexpr uint32_t kPasswordBufferSize = 64;
@@ -34,59 +32,38 @@ struct JoinRequest {
     char uniqueId2[kUniqueIdSize] = {};
 };
 
-CPlayerPool* Pool() {
-    return g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
-}
-
 bool IsConnectionSlot(int slot) {
     return slot >= 0 && slot < kMaxConnectionSlots;
 }
 
-void KickSlot(int slot, bool silent) {
-    if (g_pServer != nullptr) {
-        g_pServer->KickPlayer(slot, silent);
-    }
-}
-
-uint8_t JoinStateOf(int slot) {
-    return g_pServer != nullptr ? g_pServer->GetJoinState(slot) : JOIN_STATE_NONE;
-}
-
-CLineLimiter* Limiter() {
-    return g_pServer != nullptr ? g_pServer->GetLineLimiter() : nullptr;
-}
-
-uint32_t Now() {
-    return g_pServer != nullptr ? g_pServer->GetTickTime() : 0;
-}
-
-// A guard: lets a message pass (false) when the sender's slot is in the
+// A guard: lets a message pass (true) when the sender's slot is in the
 // state it needs. Otherwise it logs why, with the slot for the line's %d
 // (the slot is in the other live state, or has no connection at all),
-// closes the slot silently and answers true: drop the message.
-bool DropUnlessInState(int slot, uint8_t needed, uint8_t otherLive, const char* otherLiveLine,
-                       const char* noRecordLine) {
-    uint8_t state = JoinStateOf(slot);
+// closes the slot silently and answers false: drop the message.
+bool PassesInState(CServer& server, int slot, uint8_t needed, uint8_t otherLive,
+                   const char* otherLiveLine, const char* noRecordLine) {
+    uint8_t state = server.GetJoinState(slot);
     if (state == needed) {
-        return false;
+        return true;
     }
     // A kicked connection's messages still in flight each fail here, and a
     // client can send them at any rate: the line is bounded per slot.
-    CallLogMessageFrom(Limiter(), slot, LimitedLine::GuardFailed, Now(),
-                       state == otherLive ? otherLiveLine : noRecordLine, slot);
-    KickSlot(slot, true);
-    return true;
+    CallLogMessageFrom(server.GetLineLimiter(), slot, LimitedLine::GuardFailed,
+                       server.GetTickTime(), state == otherLive ? otherLiveLine : noRecordLine,
+                       slot);
+    server.KickPlayer(slot, true);
+    return false;
 }
 
 // The reason first reaches the client, then the log; then the connection
 // closes with a notice after the queued reason.
 template <class... A>
-void RejectJoin(int slot, uint8_t code, const char* format, A... args) {
+void RejectJoin(CServer& server, int slot, uint8_t code, const char* format, A... args) {
     COutgoingMessage message(ServerMessage::JoinRejected);
     message.Write(code);
     g_pNetwork->SendToPlayer(slot, message);
     CallLogMessage(format, args...);
-    KickSlot(slot, false);
+    server.KickPlayer(slot, false);
 }
 
 // The name's bytes after its length; a name the payload does not hold whole
@@ -118,74 +95,74 @@ void ReadCredentials(RakNet::BitStream* bs, JoinRequest* request) {
 }
 
 // The checks before the name: answers false when the join was rejected.
-bool CheckSlotAndVersion(int slot, const JoinRequest& request) {
+bool CheckSlotAndVersion(CServer& server, int slot, const JoinRequest& request) {
     if (slot >= kMaxConnectionSlots) {
-        RejectJoin(slot, JOIN_REJECT_NO_SLOT,
+        RejectJoin(server, slot, JOIN_REJECT_NO_SLOT,
                    "Kicking connecting player at ID %d, ID is out of range.", slot);
         return false;
     }
     uint32_t family = request.version / 10;
     if (family > kVersionFamily) {
-        RejectJoin(slot, JOIN_REJECT_NEWER_VERSION,
+        RejectJoin(server, slot, JOIN_REJECT_NEWER_VERSION,
                    "Kicking connecting player at ID %d, version is %d (current %d), using newer "
                    "version.",
                    slot, static_cast<int>(request.version), static_cast<int>(kServerVersion));
         return false;
     }
     if (family < kVersionFamily) {
-        RejectJoin(slot, JOIN_REJECT_OLDER_VERSION,
+        RejectJoin(server, slot, JOIN_REJECT_OLDER_VERSION,
                    "Kicking connecting player at ID %d, version is %d (current %d), using older "
                    "version.",
                    slot, static_cast<int>(request.version), static_cast<int>(kServerVersion));
         return false;
     }
     if (request.magic != kJoinMagic) {
-        RejectJoin(slot, JOIN_REJECT_WRONG_MAGIC,
+        RejectJoin(server, slot, JOIN_REJECT_WRONG_MAGIC,
                    "Kicking connecting player at ID %d, wrong magic code.", slot);
         return false;
     }
     return true;
 }
 
-bool ReadAndCheckName(int slot, RakNet::BitStream* bs, JoinRequest* request) {
+bool ReadAndCheckName(CServer& server, int slot, RakNet::BitStream* bs, JoinRequest* request) {
     uint8_t length = 0;
     ReadField(bs, &length);
     // Tested before any name byte is read.
     if (length >= kNameBufferSize) {
-        RejectJoin(slot, JOIN_REJECT_BAD_NICKNAME,
+        RejectJoin(server, slot, JOIN_REJECT_BAD_NICKNAME,
                    "Kicking connecting player at ID %d, nickname too long.", slot);
         return false;
     }
     ReadName(bs, length, request->name);
     if (!IsValidPlayerName(request->name)) {
-        RejectJoin(slot, JOIN_REJECT_BAD_NICKNAME,
+        RejectJoin(server, slot, JOIN_REJECT_BAD_NICKNAME,
                    "Kicking connecting player at ID %d, invalid nickname.", slot);
         return false;
     }
-    CPlayerPool* pool = Pool();
+    CPlayerPool* pool = server.GetPlayerPool();
     if (pool == nullptr || !pool->IsNameFree(request->name)) {
-        RejectJoin(slot, JOIN_REJECT_NICKNAME_TAKEN,
+        RejectJoin(server, slot, JOIN_REJECT_NICKNAME_TAKEN,
                    "Kicking connecting player at ID %d, name already in use.", slot);
         return false;
     }
     return true;
 }
 
-bool CheckUniqueIds(int slot, const JoinRequest& request) {
+bool CheckUniqueIds(CServer& server, int slot, const JoinRequest& request) {
     if (request.uniqueId1[0] == '\0') {
-        RejectJoin(slot, JOIN_REJECT_NO_UNIQUE_ID,
+        RejectJoin(server, slot, JOIN_REJECT_NO_UNIQUE_ID,
                    "Kicking connecting player at ID %d, no unique id (v1).", slot);
         return false;
     }
     if (request.uniqueId2[0] == '\0') {
-        RejectJoin(slot, JOIN_REJECT_NO_UNIQUE_ID,
+        RejectJoin(server, slot, JOIN_REJECT_NO_UNIQUE_ID,
                    "Kicking connecting player at ID %d, no unique id (v2).", slot);
         return false;
     }
     return true;
 }
 
-bool AskPlugins(int slot, const JoinRequest& request) {
+bool AskPlugins(CServer& server, int slot, const JoinRequest& request) {
     if (g_pPluginManager == nullptr) {
         return true;
     }
@@ -196,102 +173,106 @@ bool AskPlugins(int slot, const JoinRequest& request) {
     if (g_pPluginManager->OnIncomingConnection(request.name, request.password, address) != 0) {
         return true;
     }
-    RejectJoin(slot, JOIN_REJECT_REFUSED,
+    RejectJoin(server, slot, JOIN_REJECT_REFUSED,
                "Kicking connecting player at ID %d, user '%s' login failed.", slot, request.name);
     return false;
 }
 
+void HandleConnectionOpened(CServer& server, int slot, int /*messageId*/,
+                            RakNet::BitStream& /*payload*/) {
+    if (!IsConnectionSlot(slot)) {
+        return;
+    }
+    server.SetJoinState(slot, JOIN_STATE_CONNECTED);
+    server.SetJoinDeadline(slot, server.GetTickTime() + kJoinDeadlineMs);
+}
+
+void HandleConnectionEnded(CServer& server, int slot, int messageId,
+                           RakNet::BitStream& /*payload*/) {
+    if (!IsConnectionSlot(slot)) {
+        return;
+    }
+    if (CPlayerPool* pool = server.GetPlayerPool()) {
+        bool saidGoodbye = messageId == RakNet::ID_DISCONNECTION_NOTIFICATION;
+        pool->Delete(slot, saidGoodbye ? DISCONNECT_QUIT : DISCONNECT_TIMEOUT);
+    }
+    server.SetJoinState(slot, JOIN_STATE_NONE);
+    server.SetJoinDeadline(slot, 0);
+}
+
+void HandlePlayerJoinRequest(CServer& server, int slot, int /*messageId*/,
+                             RakNet::BitStream& payload) {
+    JoinRequest request;
+    ReadField(&payload, &request.magic);
+    ReadField(&payload, &request.version);
+    if (!CheckSlotAndVersion(server, slot, request) ||
+        !ReadAndCheckName(server, slot, &payload, &request)) {
+        return;
+    }
+    ReadCredentials(&payload, &request);
+    if (!CheckUniqueIds(server, slot, request) || !AskPlugins(server, slot, request)) {
+        return;
+    }
+    CPlayerPool* pool = server.GetPlayerPool();
+    if (pool == nullptr || !pool->New(slot, request.name, request.uniqueId1, request.uniqueId2)) {
+        RejectJoin(server, slot, JOIN_REJECT_NO_SLOT,
+                   "Kicking connecting player at ID %d, unknown error.", slot);
+        return;
+    }
+    server.SetJoinState(slot, JOIN_STATE_JOINED);
+}
+
+// Takes the slot, not the player: the connection closes whether or not a
+// player is still there.
+void HandlePlayerQuit(CServer& server, int slot, int /*messageId*/, RakNet::BitStream& payload) {
+    uint8_t reason = 0;
+    ReadField(&payload, &reason);
+    CPlayerPool* pool = server.GetPlayerPool();
+    CPlayer* player = pool != nullptr ? pool->Get(slot) : nullptr;
+    if (player != nullptr) {
+        CallLogMessage("Disconnecting player '%s' at ID %d, sent quit packet with reason %d.",
+                       player->GetName(), slot, reason);
+    }
+    if (pool != nullptr) {
+        pool->Delete(slot, reason);
+    }
+    server.KickPlayer(slot, false);
+}
+
+CPlayer* FindSender(CServer& server, int slot) {
+    CPlayerPool* pool = server.GetPlayerPool();
+    return pool != nullptr ? pool->Get(slot) : nullptr;
+}
+
 }  // namespace
 
-bool CheckJoinPacketAllowed(int slot) {
-    return DropUnlessInState(
-        slot, JOIN_STATE_CONNECTED, JOIN_STATE_JOINED,
+bool PassesJoinRequestGuard(CServer& server, int slot) {
+    return PassesInState(
+        server, slot, JOIN_STATE_CONNECTED, JOIN_STATE_JOINED,
         "Kicking player ID %d, tried to send join packet when already joined.",
         "Kicking player ID %d, no record of such connection ID exists (when processing join "
         "packet).");
 }
 
-bool CheckPacketAllowed(int slot) {
-    return DropUnlessInState(
-        slot, JOIN_STATE_JOINED, JOIN_STATE_CONNECTED,
+bool PassesJoinedGuard(CServer& server, int slot) {
+    return PassesInState(
+        server, slot, JOIN_STATE_JOINED, JOIN_STATE_CONNECTED,
         "Kicking player ID %d, tried to send a non-join packet when not yet joined.",
         "Kicking player ID %d, no record of such connection ID exists.");
 }
 
-bool DropUnlessGuardPasses(int slot, MessageGuard guard) {
+bool PassesGuard(CServer& server, int slot, MessageGuard guard) {
     if (guard == GUARD_CONNECTED) {
-        return CheckJoinPacketAllowed(slot);
+        return PassesJoinRequestGuard(server, slot);
     }
-    return guard == GUARD_JOINED && CheckPacketAllowed(slot);
+    return guard != GUARD_JOINED || PassesJoinedGuard(server, slot);
 }
 
-void HandleConnectionOpened(int playerIndex, int /*messageId*/, const unsigned char* /*payload*/,
-                            unsigned int /*length*/) {
-    if (!IsConnectionSlot(playerIndex) || g_pServer == nullptr) {
-        return;
-    }
-    g_pServer->SetJoinState(playerIndex, JOIN_STATE_CONNECTED);
-    g_pServer->SetJoinDeadline(playerIndex, g_pServer->GetTickTime() + kJoinDeadlineMs);
-}
-
-void HandleConnectionEnded(int playerIndex, int messageId, const unsigned char* /*payload*/,
-                           unsigned int /*length*/) {
-    if (!IsConnectionSlot(playerIndex) || g_pServer == nullptr) {
-        return;
-    }
-    if (CPlayerPool* pool = Pool()) {
-        bool saidGoodbye = messageId == RakNet::ID_DISCONNECTION_NOTIFICATION;
-        pool->Delete(playerIndex, saidGoodbye ? DISCONNECT_QUIT : DISCONNECT_TIMEOUT);
-    }
-    g_pServer->SetJoinState(playerIndex, JOIN_STATE_NONE);
-    g_pServer->SetJoinDeadline(playerIndex, 0);
-}
-
-void HandlePlayerJoinRequest(int playerIndex, int /*messageId*/, const unsigned char* payload,
-                             unsigned int length) {
-    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
-    JoinRequest request;
-    ReadField(&bs, &request.magic);
-    ReadField(&bs, &request.version);
-    if (!CheckSlotAndVersion(playerIndex, request) ||
-        !ReadAndCheckName(playerIndex, &bs, &request)) {
-        return;
-    }
-    ReadCredentials(&bs, &request);
-    if (!CheckUniqueIds(playerIndex, request) || !AskPlugins(playerIndex, request)) {
-        return;
-    }
-    CPlayerPool* pool = Pool();
-    if (pool == nullptr ||
-        !pool->New(playerIndex, request.name, request.uniqueId1, request.uniqueId2)) {
-        RejectJoin(playerIndex, JOIN_REJECT_NO_SLOT,
-                   "Kicking connecting player at ID %d, unknown error.", playerIndex);
-        return;
-    }
-    g_pServer->SetJoinState(playerIndex, JOIN_STATE_JOINED);
-}
-
-void HandlePlayerQuit(int playerIndex, int /*messageId*/, const unsigned char* payload,
-                      unsigned int length) {
-    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
-    uint8_t reason = 0;
-    ReadField(&bs, &reason);
-    CPlayerPool* pool = Pool();
-    CPlayer* player = pool != nullptr ? pool->Get(playerIndex) : nullptr;
-    if (player != nullptr) {
-        CallLogMessage("Disconnecting player '%s' at ID %d, sent quit packet with reason %d.",
-                       player->GetName(), playerIndex, reason);
-    }
-    if (pool != nullptr) {
-        pool->Delete(playerIndex, reason);
-    }
-    KickSlot(playerIndex, false);
-}
-
-void RegisterJoinHandlers(CNetwork* pNetwork) {
-    pNetwork->SetGuardCheck(DropUnlessGuardPasses);
-    pNetwork->RegisterHandler(MSG_CONNECTION_ENDED, HandleConnectionEnded);
-    pNetwork->RegisterHandler(MSG_CONNECTION_OPENED, HandleConnectionOpened);
-    pNetwork->RegisterHandler(kJoinRequestId, HandlePlayerJoinRequest);
-    pNetwork->RegisterHandler(kQuitId, HandlePlayerQuit);
+void RegisterJoinHandlers(CNetwork& network, CServer& server) {
+    network.SetGuard(server, PassesGuard);
+    network.SetSenderLookup(server, FindSender);
+    network.RegisterHandler(ClientMessage::ConnectionEnded, server, HandleConnectionEnded);
+    network.RegisterHandler(ClientMessage::ConnectionOpened, server, HandleConnectionOpened);
+    network.RegisterHandler(ClientMessage::PlayerJoinRequest, server, HandlePlayerJoinRequest);
+    network.RegisterHandler(ClientMessage::PlayerQuit, server, HandlePlayerQuit);
 }

@@ -7,6 +7,7 @@
 #include "server/net/message_catalogue.h"
 
 class CNetwork;
+class CServer;
 
 // Join rejection codes (message 175).
 constexpr uint8_t JOIN_REJECT_WRONG_MAGIC = 1;
@@ -21,29 +22,16 @@ constexpr uint8_t JOIN_REJECT_NO_UNIQUE_ID = 8;
 constexpr uint32_t kJoinMagic = 0x030DC532;
 constexpr uint32_t kServerVersion = 66215;
 
-// The guards answer true when the message must be dropped: they have then
+// The guards answer true when the message may pass; otherwise they have
 // logged the reason and closed the slot's connection silently.
 // The join request's guard: passes only a slot awaiting its join request.
-bool CheckJoinPacketAllowed(int slot);
+bool PassesJoinRequestGuard(CServer& server, int slot);
 // Every other guarded client message: passes only a joined slot.
-bool CheckPacketAllowed(int slot);
+bool PassesJoinedGuard(CServer& server, int slot);
 // The guard the network's dispatch applies for a catalogue row.
-bool DropUnlessGuardPasses(int slot, MessageGuard guard);
+bool PassesGuard(CServer& server, int slot, MessageGuard guard);
 
-// The handlers of the connection messages, the join request and quit, and
-// the guards over the join states.
-void RegisterJoinHandlers(CNetwork* pNetwork);
-
-class CNetwork;
-
-// Registers the four handlers below with the network.
-void RegisterJoinHandlers(CNetwork* pNetwork);
-
-void HandleConnectionOpened(int playerIndex, int messageId, const unsigned char* payload,
-                            unsigned int length);
-void HandleConnectionEnded(int playerIndex, int messageId, const unsigned char* payload,
-                           unsigned int length);
-void HandlePlayerJoinRequest(int playerIndex, int messageId, const unsigned char* payload,
-                             unsigned int length);
-void HandlePlayerQuit(int playerIndex, int messageId, const unsigned char* payload,
-                      unsigned int length);
+// The handlers of the connection messages, the join request and quit, the
+// guards over the join states, and the lookup by which the dispatch finds
+// the sender's player.
+void RegisterJoinHandlers(CNetwork& network, CServer& server);

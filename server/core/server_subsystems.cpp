@@ -5,14 +5,10 @@
 #include "server/core/server_subsystems.h"
 
 #include "base/str_copy_n.h"
-#include "server/core/chat_handlers.h"
+#include "server/core/admin_handlers.h"
 #include "server/core/download_handlers.h"
-#include "server/core/entity_handlers.h"
 #include "server/core/join_handlers.h"
-#include "server/core/pickup_handlers.h"
 #include "server/core/server.h"
-#include "server/core/sync_handlers.h"
-#include "server/core/vehicle_seat_handlers.h"
 #include "server/entities/channel_table.h"
 #include "server/entities/checkpoint.h"
 #include "server/entities/custom_weapons.h"
@@ -31,12 +27,17 @@
 #include "server/entities/weapon_rules.h"
 #include "server/net/network.h"
 #include "server/net/query_info_snapshot.h"
+#include "server/players/chat_handlers.h"
+#include "server/players/entity_handlers.h"
+#include "server/players/pickup_handlers.h"
 #include "server/players/player.h"
 #include "server/players/player_display_hooks.h"
 #include "server/players/player_handlers.h"
 #include "server/players/player_pool.h"
 #include "server/players/player_server_hooks.h"
 #include "server/players/player_stream_hooks.h"
+#include "server/players/sync_handlers.h"
+#include "server/players/vehicle_seat_handlers.h"
 #include "server/plugins/plugin_calls.h"
 #include "server/plugins/plugin_manager.h"
 #include "server/streaming/streamer.h"
@@ -237,7 +238,6 @@ ServerPhase<ServerStep> GetConstructionSteps() {
         {"entities", &CServer::LoadCustomWeapons},
         {"net", &CServer::StartNetwork},
         {"core", &CServer::LoadBans},
-        {"net", &CServer::RegisterHandlers},
         {"players", &CServer::CreatePlayerPool},
         {"entities", &CServer::CreateVehiclePool},
         {"entities", &CServer::CreatePickupPool},
@@ -246,6 +246,8 @@ ServerPhase<ServerStep> GetConstructionSteps() {
         {"entities", &CServer::CreateChannelTable},
         {"entities", &CServer::CreateCheckpointPool},
         {"entities", &CServer::CreateSpherePool},
+        // After the subsystems that the handlers are registered with.
+        {"net", &CServer::RegisterHandlers},
         {"core", &CServer::PrintStartedBanner},
         {"core", &CServer::ResetProfiling},
         {"streaming", &CServer::CreateStreamer},
@@ -336,18 +338,22 @@ void CServer::LoadBans() {
     LoadBanList();
 }
 
+// Each handler is registered with the subsystem it serves, which it is
+// then called with; no message is received before construction ends.
 void CServer::RegisterHandlers() {
-    // Each subsystem registers the handlers of its client messages.
-    RegisterJoinHandlers(g_pNetwork);
-    RegisterPlayerHandlers(g_pNetwork, &ServerPlayerPool);
-    RegisterEntityHandlers(g_pNetwork);
-    RegisterChatHandlers(g_pNetwork);
-    RegisterPickupHandlers(g_pNetwork);
-    RegisterDownloadHandlers(g_pNetwork);
-    RegisterSyncHandlers(g_pNetwork);
-    RegisterVehicleSeatHandlers(g_pNetwork);
-    RegisterKeyBindHandlers(g_pNetwork);
-    g_pNetwork->SetQuerySnapshotSource(&FillQuerySnapshot);
+    CNetwork& network = *g_pNetwork;
+    RegisterJoinHandlers(network, *this);
+    RegisterAdminHandlers(network, *this);
+    RegisterDownloadHandlers(network, *this);
+    RegisterPlayerHandlers(network, *m_pPlayerPool);
+    RegisterChatHandlers(network, *m_pPlayerPool);
+    RegisterSyncHandlers(network, *m_pPlayerPool);
+    RegisterVehicleSeatHandlers(network, *m_pVehiclePool);
+    RegisterVehicleHandlers(network, *m_pVehiclePool);
+    RegisterPickupHandlers(network, *m_pPickupPool);
+    RegisterEntityHandlers(network, *m_pObjectPool, *m_pCheckpointPool, *m_pSpherePool);
+    RegisterKeyBindHandlers(network, *g_pKeyBindTable);
+    network.SetQuerySnapshotSource(&FillQuerySnapshot);
 }
 
 void CServer::CreatePlayerPool() {
@@ -378,15 +384,12 @@ void CServer::CreateChannelTable() {
     m_pChannelTable = new CChannelTable(GetPlayerDisplayHooks());
 }
 
-// Its client messages are registered with it, since their handlers find the
-// vehicles in it; no message is received before construction ends.
 void CServer::CreateVehiclePool() {
     m_pVehiclePool = new CVehiclePool();
     m_pVehiclePool->SetTickSource(&ServerTickTime);
     m_pVehiclePool->SetWorldFlagSource(&ServerWorldFlag);
     m_pVehiclePool->SetRespawnHeightSource(&ServerVehicleRespawnHeight);
     m_pVehiclePool->SetPlayerHooks(GetVehiclePlayerHooks());
-    RegisterVehicleHandlers(g_pNetwork, m_pVehiclePool);
 }
 
 void CServer::CreatePickupPool() {

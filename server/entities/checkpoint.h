@@ -4,7 +4,6 @@
 
 #include "server/entities/place_marker.h"
 #include "server/net/server_messages.h"
-#include "server/plugins/plugin_manager.h"
 
 class CCheckpoint;
 
@@ -15,18 +14,6 @@ struct CheckpointTraits {
     static constexpr ServerMessage kDestroyMessage = ServerMessage::CheckpointDestroy;
     static constexpr ServerMessage kUpdateMessage = ServerMessage::CheckpointUpdate;
     static constexpr ServerMessage kColourMessage = ServerMessage::CheckpointColour;
-
-    template <class TPlayer>
-    static void RaiseEvent(CCheckpoint* checkpoint, TPlayer* player, bool entered) {
-        if (g_pPluginManager == nullptr) {
-            return;
-        }
-        if (entered) {
-            g_pPluginManager->OnCheckpointEntered(checkpoint, player);
-        } else {
-            g_pPluginManager->OnCheckpointExited(checkpoint, player);
-        }
-    }
 };
 
 using CCheckpointPoolBase = CPlaceMarker<CCheckpoint, CheckpointTraits>::Pool;

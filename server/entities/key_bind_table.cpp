@@ -115,7 +115,10 @@ void CKeyBindTable::BroadcastChanges() {
 }
 
 bool CKeyBindTable::OnKeyEvent(uint8_t playerId, uint8_t slot, uint8_t down) {
-    CPlayer* pPlayer = m_pHooks->pfnGetPlayer(playerId);
+    return OnPlayerKeyEvent(m_pHooks->pfnGetPlayer(playerId), slot, down);
+}
+
+bool CKeyBindTable::OnPlayerKeyEvent(CPlayer* pPlayer, uint8_t slot, uint8_t down) {
     if (pPlayer == nullptr || slot >= kKeyBindCount || !m_aBinds[slot].IsBound()) {
         return false;
     }

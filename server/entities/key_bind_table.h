@@ -49,6 +49,8 @@ public:
     // raising nothing, for a player id without a player, a slot above 49 or
     // a free slot.
     bool OnKeyEvent(uint8_t playerId, uint8_t slot, uint8_t down);
+    // The same for the player itself (null: no player).
+    bool OnPlayerKeyEvent(CPlayer* pPlayer, uint8_t slot, uint8_t down);
 
 private:
     bool AnyBound() const;

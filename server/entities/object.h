@@ -10,7 +10,6 @@
 #include "server/entities/entity_pool_state.h"
 #include "server/entities/motion_timer.h"
 #include "server/net/server_messages.h"
-#include "server/plugins/plugin_manager.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
 #include "server/streaming/sector_grid.h"
@@ -73,21 +72,10 @@ public:
     void SetReportFlags(uint8_t flags);
     void SetWorld(uint16_t world);
 
-    // Reports of the player's client; each raises its event only while the
-    // object is streamed in for that player. The player's type is known only
-    // to the layers above, which instantiate these.
-    template <class TPlayer>
-    void OnShot(TPlayer* player, int32_t weapon) {
-        if (IsReportable(player->GetId()) && g_pPluginManager != nullptr) {
-            g_pPluginManager->OnObjectShot(this, player, weapon);
-        }
-    }
-    template <class TPlayer>
-    void OnTouched(TPlayer* player) {
-        if (IsReportable(player->GetId()) && g_pPluginManager != nullptr) {
-            g_pPluginManager->OnObjectTouched(this, player);
-        }
-    }
+    // A client's report of a shot at the object or a touch of it counts
+    // only while the object is not marked and is streamed in for the
+    // reporting player.
+    bool IsReportable(uint32_t playerId) const;
 
     // Per frame: keeps a moving object's grid cell current at least every
     // 300 ms and closes a move or a turn in the frame in which it ends.
@@ -112,8 +100,6 @@ private:
     void StartMove(int32_t ms);
     void StartRotation(int32_t ms);
     uint32_t Now() const;
-    // Not marked, and streamed in for the player.
-    bool IsReportable(uint32_t playerId) const;
     // The payload of the object's message id; fadeMs only for the alpha.
     void WritePayload(COutgoingMessage* message, int32_t fadeMs);
     void WriteCreate(COutgoingMessage* message);

@@ -123,6 +123,12 @@ bool CPickup::IsCollectableBy(uint32_t playerId, const CVector& position) const 
     return GetDistanceSquared(&m_vPosition, &position) <= kPickupReachSquared;
 }
 
+void CPickup::OnCollected() {
+    if (m_bRespawnSet != 0) {
+        StartRespawn();
+    }
+}
+
 void CPickup::StartRespawn() {
     if (IsMarkedForDeletion()) {
         return;

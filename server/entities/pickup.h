@@ -10,8 +10,6 @@
 
 #include "base/vector.h"
 #include "server/entities/entity_pool_state.h"
-#include "server/entities/pickup_effect.h"
-#include "server/plugins/plugin_manager.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
 #include "server/streaming/distance.h"
@@ -72,12 +70,12 @@ public:
     // A new key, told to the viewers.
     void Refresh();
 
-    // A collection reported by the player's client. Answers true when it
-    // took place: the pickup is streamed in for the player, shown and within
-    // reach, and the plugins allowed it. The player's type is known only to
-    // the layers above, which instantiate this.
-    template <class TPlayer>
-    bool PickUp(TPlayer* player);
+    // Whether the player with that id, at that position, may take it: the
+    // pickup is streamed in for the player, shown and within reach.
+    bool IsCollectableBy(uint32_t playerId, const CVector& position) const;
+    // After a collection: a pickup with a respawn time gets a new key and
+    // hides, and its wait begins.
+    void OnCollected();
 
     // Per frame: shows a pickup again once its respawn time has passed.
     void Process();
@@ -92,8 +90,6 @@ public:
 private:
     CPickupPool* Pool() const { return static_cast<CPickupPool*>(m_PoolEntry.GetPool()); }
     uint32_t Now() const;
-    bool IsCollectableBy(uint32_t playerId, const CVector& position) const;
-    // After a collection: a new key, hidden, and the wait begins.
     void StartRespawn();
     void WriteCreate(COutgoingMessage* message) const;
     void WriteAlpha(COutgoingMessage* message) const;
@@ -119,31 +115,3 @@ private:
     bool m_bWaitingToRespawn = false;
     uint32_t m_nHiddenSince = 0;
 };
-
-template <class TPlayer>
-bool CPickup::PickUp(TPlayer* player) {
-    if (!IsCollectableBy(player->GetId(), player->GetPositionCopy())) {
-        return false;
-    }
-    player->Lock();
-    int32_t allowed =
-        g_pPluginManager != nullptr ? g_pPluginManager->OnPickupPickAttempt(this, player) : 1;
-    if (player->Release() || player->IsMarkedForDeletion() || allowed == 0) {
-        return false;
-    }
-    // A plugin that deleted the pickup in the attempt event took it away
-    // before it could be applied.
-    if (IsMarkedForDeletion()) {
-        return false;
-    }
-    if (m_nAutomatic != 0) {
-        player->ApplyPickupEffect(GetPickupEffect(m_nModel), m_nQuantity);
-    }
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPickupPicked(this, player);
-    }
-    if (m_bRespawnSet != 0) {
-        StartRespawn();
-    }
-    return true;
-}

@@ -1,8 +1,8 @@
 // A marked place in the world, a centre, a radius and a colour, that
-// players see when they come near and that reports to the plugins when a
-// player enters or leaves it: the shared body of checkpoints and spheres,
-// which differ only in their alpha byte, their messages and their events
-// (given by TTraits). Either may belong to one player, who is then the only
+// players see when they come near and whose entering and leaving a player's
+// client reports (the players' handlers raise the events): the shared body
+// of checkpoints and spheres, which differ only in their alpha byte and
+// their messages (given by TTraits). Either may belong to one player, who is then the only
 // one it is shown to. The owner is held by its key and looked up when
 // needed, so an owner who left is nobody's: the place is shown to nobody
 // and has no owner to report.
@@ -55,26 +55,10 @@ public:
     void SetRadius(float radius);
     void SetWorld(uint16_t world);
 
-    // A client's report that its player entered (or left) the place: raises
-    // the event when the player can see the place (its world, and its owner
-    // when it has one) and the distance agrees, a player on the surface
-    // counting as inside. Answers false when the report was refused, or
-    // when the player is gone or marked after the event.
-    template <class TPlayer>
-    bool CheckEnterExit(TPlayer* player, bool entered) {
-        if (IsMarkedForDeletion() || !player->CanSeeWorld(m_nWorld) || !IsOpenTo(player->GetId())) {
-            return false;
-        }
-        bool bInside = !(GetDistance(&m_vPosition, player->GetPosition()) > m_fRadius);
-        if (entered != bInside) {
-            return false;
-        }
-        player->Lock();
-        TTraits::RaiseEvent(Self(), player, entered);
-        if (player->Release()) {
-            return false;
-        }
-        return !player->IsMarkedForDeletion();
+    // Whether the point is inside the place, a point on its surface
+    // counting as inside.
+    bool Contains(const CVector* point) const {
+        return !(GetDistance(&m_vPosition, point) > m_fRadius);
     }
 
     // The messages to the player with that id.

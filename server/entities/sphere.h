@@ -4,7 +4,6 @@
 
 #include "server/entities/place_marker.h"
 #include "server/net/server_messages.h"
-#include "server/plugins/plugin_manager.h"
 
 class CSphere;
 
@@ -15,18 +14,6 @@ struct SphereTraits {
     static constexpr ServerMessage kDestroyMessage = ServerMessage::SphereDestroy;
     static constexpr ServerMessage kUpdateMessage = ServerMessage::SphereUpdate;
     static constexpr ServerMessage kColourMessage = ServerMessage::SphereColour;
-
-    template <class TPlayer>
-    static void RaiseEvent(CSphere* sphere, TPlayer* player, bool entered) {
-        if (g_pPluginManager == nullptr) {
-            return;
-        }
-        if (entered) {
-            g_pPluginManager->OnSphereEntered(sphere, player);
-        } else {
-            g_pPluginManager->OnSphereExited(sphere, player);
-        }
-    }
 };
 
 using CSpherePoolBase = CPlaceMarker<CSphere, SphereTraits>::Pool;

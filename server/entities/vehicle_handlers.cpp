@@ -11,85 +11,75 @@
 
 namespace {
 
-constexpr int kVehicleExplodedId = 178;
-constexpr int kVehicleFlag8ReportId = 179;
-constexpr int kVehicleChannelChangeId = 180;
-
-CVehiclePool* g_pHandlerPool = nullptr;
-
-// The message's vehicle and its sender, both existing; else false.
+// The message's vehicle and its sender's slot; the vehicle exists.
 struct VehicleReport {
     CVehicle* pVehicle = nullptr;
-    CPlayer* pSender = nullptr;
+    int nSender = -1;
     uint8_t nValue = 0;
 };
 
-bool ReadReport(int playerIndex, const unsigned char* payload, unsigned int length,
+// The sender's slot comes from the streamer, through which the vehicles
+// know the players.
+bool ReadReport(CVehiclePool& pool, CPlayer& sender, RakNet::BitStream& payload,
                 VehicleReport* report) {
-    CVehiclePool* pool = g_pHandlerPool;
-    CStreamer* streamer = pool != nullptr ? pool->GetStreamer() : nullptr;
-    if (streamer == nullptr || playerIndex < 0) {
+    CStreamer* streamer = pool.GetStreamer();
+    if (streamer == nullptr) {
         return false;
     }
-    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
     uint16_t vehicleId = 0;
-    ReadField(&bs, &vehicleId);
-    ReadField(&bs, &report->nValue);
-    report->pSender = streamer->GetPlayer(static_cast<uint32_t>(playerIndex));
-    report->pVehicle = pool->Get(vehicleId);
-    return report->pSender != nullptr && report->pVehicle != nullptr;
+    ReadField(&payload, &vehicleId);
+    ReadField(&payload, &report->nValue);
+    report->nSender = static_cast<int>(streamer->GetPlayerId(&sender));
+    report->pVehicle = pool.Get(vehicleId);
+    return report->pVehicle != nullptr;
 }
 
 // The vehicle takes the report only from its syncer. Held across the kill,
 // whose event may delete it.
-void HandleVehicleExploded(int playerIndex, int /*messageId*/, const unsigned char* payload,
-                           unsigned int length) {
+void HandleVehicleExploded(CVehiclePool& pool, CPlayer& sender, RakNet::BitStream& payload) {
     VehicleReport report;
-    if (ReadReport(playerIndex, payload, length, &report)) {
+    if (ReadReport(pool, sender, payload, &report)) {
         report.pVehicle->Lock();
-        report.pVehicle->Kill(playerIndex, false);
+        report.pVehicle->Kill(report.nSender, false);
         report.pVehicle->Release();
     }
 }
 
 // A report whose outcome others are sent, within the sender's budget for
 // its message.
-bool ReadBudgetedReport(int playerIndex, int messageId, const unsigned char* payload,
-                        unsigned int length, VehicleReport* report) {
-    if (!ReadReport(playerIndex, payload, length, report)) {
+bool ReadBudgetedReport(CVehiclePool& pool, CPlayer& sender, ClientMessage id,
+                        RakNet::BitStream& payload, VehicleReport* report) {
+    if (!ReadReport(pool, sender, payload, report)) {
         return false;
     }
-    const VehiclePlayerHooks* players = g_pHandlerPool->GetPlayerHooks();
+    const VehiclePlayerHooks* players = pool.GetPlayerHooks();
     return players == nullptr || players->pfnTakeRelayBudget == nullptr ||
-           players->pfnTakeRelayBudget(report->pSender, messageId);
+           players->pfnTakeRelayBudget(&sender, ClientMessageId(id));
 }
 
 // Only the vehicle's syncer may report the bit; a change goes to the
 // vehicle's viewers.
-void HandleVehicleFlag8Report(int playerIndex, int /*messageId*/, const unsigned char* payload,
-                              unsigned int length) {
+void HandleVehicleFlag8Report(CVehiclePool& pool, CPlayer& sender, RakNet::BitStream& payload) {
     VehicleReport report;
-    if (ReadBudgetedReport(playerIndex, kVehicleFlag8ReportId, payload, length, &report) &&
-        report.pVehicle->GetSyncer() == playerIndex) {
+    if (ReadBudgetedReport(pool, sender, ClientMessage::VehicleFlag8Report, payload, &report) &&
+        report.pVehicle->GetSyncer() == report.nSender) {
         report.pVehicle->SetFlag8(report.nValue != 0);
     }
 }
 
 // The vehicle tests that the sender sits in it and syncs it; a change goes
 // to its other occupants.
-void HandleVehicleChannelChange(int playerIndex, int /*messageId*/, const unsigned char* payload,
-                                unsigned int length) {
+void HandleVehicleChannelChange(CVehiclePool& pool, CPlayer& sender, RakNet::BitStream& payload) {
     VehicleReport report;
-    if (ReadBudgetedReport(playerIndex, kVehicleChannelChangeId, payload, length, &report)) {
-        report.pVehicle->SetChannel(report.nValue, report.pSender);
+    if (ReadBudgetedReport(pool, sender, ClientMessage::VehicleChannelChange, payload, &report)) {
+        report.pVehicle->SetChannel(report.nValue, &sender);
     }
 }
 
 }  // namespace
 
-void RegisterVehicleHandlers(CNetwork* pNetwork, CVehiclePool* pPool) {
-    g_pHandlerPool = pPool;
-    pNetwork->RegisterHandler(kVehicleExplodedId, HandleVehicleExploded);
-    pNetwork->RegisterHandler(kVehicleFlag8ReportId, HandleVehicleFlag8Report);
-    pNetwork->RegisterHandler(kVehicleChannelChangeId, HandleVehicleChannelChange);
+void RegisterVehicleHandlers(CNetwork& network, CVehiclePool& pool) {
+    network.RegisterHandler(ClientMessage::VehicleExploded, pool, HandleVehicleExploded);
+    network.RegisterHandler(ClientMessage::VehicleFlag8Report, pool, HandleVehicleFlag8Report);
+    network.RegisterHandler(ClientMessage::VehicleChannelChange, pool, HandleVehicleChannelChange);
 }

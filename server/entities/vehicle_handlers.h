@@ -5,5 +5,6 @@
 class CNetwork;
 class CVehiclePool;
 
-// Registers the handlers, which find the sender and the vehicle in pPool.
-void RegisterVehicleHandlers(CNetwork* pNetwork, CVehiclePool* pPool);
+// Registers the handlers, which find the vehicle in the pool, and the
+// sender's slot through its streamer.
+void RegisterVehicleHandlers(CNetwork& network, CVehiclePool& pool);

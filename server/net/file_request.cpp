@@ -5,17 +5,13 @@
 #include "server/net/wire.h"
 #include "transport/bit_stream.h"
 
-FileRequest ReadFileRequest(const unsigned char* payload, unsigned int length) {
+FileRequest ReadFileRequest(RakNet::BitStream* in) {
     FileRequest request;
-    if (payload == nullptr) {
-        return request;
-    }
-    RakNet::BitStream in(const_cast<unsigned char*>(payload), length, false);
-    in.Read(request.nCount);
-    in.Read(request.nSetId);
+    in->Read(request.nCount);
+    in->Read(request.nSetId);
     for (int i = 0; i < request.nCount; i++) {
         FileDigest digest;
-        if (!ReadBytes(&in, digest.data(), static_cast<unsigned int>(digest.size()))) {
+        if (!ReadBytes(in, digest.data(), static_cast<unsigned int>(digest.size()))) {
             break;
         }
         if (std::find(request.aDigests.begin(), request.aDigests.end(), digest) ==
@@ -24,4 +20,12 @@ FileRequest ReadFileRequest(const unsigned char* payload, unsigned int length) {
         }
     }
     return request;
+}
+
+FileRequest ReadFileRequest(const unsigned char* payload, unsigned int length) {
+    if (payload == nullptr) {
+        return FileRequest();
+    }
+    RakNet::BitStream in(const_cast<unsigned char*>(payload), length, false);
+    return ReadFileRequest(&in);
 }

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace RakNet {
+class BitStream;
+}
+
 typedef std::array<uint8_t, 20> FileDigest;
 
 struct FileRequest {
@@ -18,4 +22,5 @@ struct FileRequest {
 };
 
 // Reads the payload as the wire gives it; fields it does not hold whole stay 0.
+FileRequest ReadFileRequest(RakNet::BitStream* in);
 FileRequest ReadFileRequest(const unsigned char* payload, unsigned int length);

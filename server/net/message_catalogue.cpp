@@ -2,53 +2,11 @@
 
 namespace {
 
-// Client and internal messages in id order. The guard is the join state the
-// sender's slot must be in; internal ids come only from inside the server.
+// Built from the one list of client and internal messages.
 const ClientMessageInfo g_aClientMessages[] = {
-    {145, "ConnectionEnded", GUARD_NONE, true},
-    {146, "ConnectionOpened", GUARD_NONE, true},
-    {147, "OnFootSync", GUARD_JOINED, false},
-    {148, "AimSync", GUARD_JOINED, false},
-    {149, "DriverSync", GUARD_JOINED, false},
-    {150, "PassengerSync", GUARD_JOINED, false},
-    {151, "UnoccupiedVehicleSync", GUARD_JOINED, false},
-    {152, "PlayerJoinRequest", GUARD_CONNECTED, false},
-    {153, "PlayerQuit", GUARD_JOINED, false},
-    {154, "ClientData", GUARD_JOINED, false},
-    {155, "ClientFlagSet", GUARD_JOINED, false},
-    {156, "ClientFlagClear", GUARD_JOINED, false},
-    {157, "ScoreListRequest", GUARD_JOINED, false},
-    {158, "AdminLogin", GUARD_JOINED, false},
-    {159, "AdminKick", GUARD_JOINED, false},
-    {160, "AdminBan", GUARD_JOINED, false},
-    {161, "ChatMessage", GUARD_JOINED, false},
-    {162, "PrivateMessage", GUARD_JOINED, false},
-    {163, "CommandMessage", GUARD_JOINED, false},
-    {164, "ClassRequest", GUARD_JOINED, false},
-    {165, "SpawnRequest", GUARD_JOINED, false},
-    {166, "SpawnDone", GUARD_JOINED, false},
-    {167, "DeathReport", GUARD_JOINED, false},
-    {168, "PlayerRelayA", GUARD_JOINED, false},
-    {169, "PlayerRelayB", GUARD_JOINED, false},
-    {170, "EnterVehicleRequest", GUARD_JOINED, false},
-    {171, "EnterVehicleAbort", GUARD_JOINED, false},
-    {172, "PlayerRelayC", GUARD_JOINED, false},
-    {173, "ShotReport", GUARD_JOINED, false},
-    {174, "ProjectileLaunch", GUARD_JOINED, false},
-    {175, "ProjectileHit", GUARD_JOINED, false},
-    {176, "WeaponDropped", GUARD_JOINED, false},
-    {177, "PickupAttempt", GUARD_JOINED, false},
-    {178, "VehicleExploded", GUARD_JOINED, false},
-    {179, "VehicleFlag8Report", GUARD_JOINED, false},
-    {180, "VehicleChannelChange", GUARD_JOINED, false},
-    {181, "ObjectShot", GUARD_JOINED, false},
-    {182, "ObjectTouch", GUARD_JOINED, false},
-    {183, "KeyBindEvent", GUARD_JOINED, false},
-    {184, "FileRequest", GUARD_JOINED, false},
-    {185, "ClientStatReport", GUARD_NONE, false},
-    {186, "CheckpointEvent", GUARD_JOINED, false},
-    {187, "SphereEvent", GUARD_JOINED, false},
-    {256, "FilePushesComplete", GUARD_NONE, true},
+#define ZORV_CLIENT_MESSAGE_ROW(id, name, guard, internal) {id, #name, guard, internal},
+    ZORV_CLIENT_MESSAGES(ZORV_CLIENT_MESSAGE_ROW)
+#undef ZORV_CLIENT_MESSAGE_ROW
 };
 
 // Built from the one list of server messages.
@@ -103,6 +61,11 @@ const ClientMessageInfo* GetClientMessage(int index) {
 
 const ClientMessageInfo* FindClientMessage(int id) {
     return RowWithId(g_aClientMessages, id);
+}
+
+int FindClientMessageIndex(int id) {
+    const ClientMessageInfo* pRow = FindClientMessage(id);
+    return pRow != nullptr ? static_cast<int>(pRow - g_aClientMessages) : -1;
 }
 
 int GetServerMessageCount() {

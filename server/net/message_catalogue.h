@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/net/client_messages.h"
 #include "server/net/server_messages.h"
 #include "transport/rak_net_types.h"
 
@@ -11,9 +12,10 @@ enum MessageGuard : unsigned char {
     GUARD_JOINED = 2,     // joined
 };
 
-// One client or internal message. The network's dispatch applies its guard
-// and its internal rule; the handler is registered by the subsystem that
-// owns it, and only for an id that has a row.
+// One client or internal message, a row of the list in client_messages.h.
+// The network's dispatch applies its guard and its internal rule; the
+// handler is registered by the subsystem that owns it, and only for an id
+// that has a row.
 struct ClientMessageInfo {
     int nId;
     const char* szName;
@@ -39,6 +41,8 @@ int GetClientMessageCount();
 const ClientMessageInfo* GetClientMessage(int index);
 // The row of a client or internal id, null for an id without one.
 const ClientMessageInfo* FindClientMessage(int id);
+// The index of that row, -1 for an id without one.
+int FindClientMessageIndex(int id);
 
 int GetServerMessageCount();
 const ServerMessageInfo* GetServerMessage(int index);

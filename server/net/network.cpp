@@ -1,6 +1,7 @@
 #include "server/net/network.h"
 
 #include <cstring>
+#include <utility>
 
 #include "server/net/message_catalogue.h"
 #include "server/net/net_file_send_list.h"
@@ -40,12 +41,13 @@ bool IsConnectionEnd(int id) {
     return id == RakNet::ID_DISCONNECTION_NOTIFICATION || id == RakNet::ID_CONNECTION_LOST;
 }
 
-// A client message that may reach its guard and handler: it has a row and
-// is not one the server raises itself. Every other id is dropped by this
-// one test, without a word, as the packets that are no message are.
-const ClientMessageInfo* FindWireMessage(int id) {
-    const ClientMessageInfo* pRow = FindClientMessage(id);
-    return pRow != nullptr && !pRow->bInternal ? pRow : nullptr;
+// The catalogue row of a client message that may reach its guard and
+// handler: it has a row and is not one the server raises itself; -1 for
+// every other id, which is dropped by this one test, without a word, as the
+// packets that are no message are.
+int FindWireMessage(int id) {
+    int nRow = FindClientMessageIndex(id);
+    return nRow >= 0 && !GetClientMessage(nRow)->bInternal ? nRow : -1;
 }
 
 // One viewers send: the network and the message for each visit.
@@ -98,14 +100,9 @@ bool ReadPacketId(const RakNet::Packet* packet, int* id, unsigned int* offset) {
 CNetwork::CNetwork()
     : m_pPeer(nullptr),
       m_pFileTransfer(nullptr),
-      m_pfnGuardCheck(nullptr),
       m_pfnSendObserver(nullptr),
       m_pSendObserverContext(nullptr),
-      m_nSlotCapacity(0) {
-    for (MessageHandler& handler : m_apHandlers) {
-        handler = nullptr;
-    }
-}
+      m_nSlotCapacity(0) {}
 
 CNetwork::~CNetwork() {
     if (m_pPeer) {
@@ -208,7 +205,8 @@ void CNetwork::DeliverPushNotices() {
         }
         unsigned char payload[PUSH_NOTICE_PAYLOAD_LENGTH];
         WritePushNoticePayload(notice, payload);
-        CallHandler(MSG_FILE_PUSHES_COMPLETE, nSlot, MSG_FILE_PUSHES_COMPLETE, payload,
+        CallHandler(ClientMessage::FilePushesComplete, nSlot,
+                    ClientMessageId(ClientMessage::FilePushesComplete), payload,
                     PUSH_NOTICE_PAYLOAD_LENGTH);
     }
 }
@@ -247,23 +245,41 @@ void CNetwork::RefreshQuerySnapshot() {
     }
 }
 
-bool CNetwork::RegisterHandler(int id, MessageHandler fn) {
-    if (id < FIRST_HANDLER_ID || id > LAST_HANDLER_ID || FindClientMessage(id) == nullptr) {
+bool CNetwork::StoreHandler(ClientMessage id, bool takesPlayer, HandlerCall call) {
+    int nRow = FindClientMessageIndex(ClientMessageId(id));
+    if (nRow < 0) {
         return false;
     }
-    m_apHandlers[id - FIRST_HANDLER_ID] = fn;
+    m_aHandlers[nRow] = {takesPlayer, std::move(call)};
     return true;
 }
 
-void CNetwork::CallHandler(int handlerId, int playerIndex, int messageId,
+void CNetwork::CallHandler(ClientMessage handler, int playerIndex, int messageId,
                            const unsigned char* payload, unsigned int length) {
-    if (handlerId < FIRST_HANDLER_ID || handlerId > LAST_HANDLER_ID) {
+    int nRow = FindClientMessageIndex(ClientMessageId(handler));
+    if (nRow >= 0) {
+        CallRow(nRow, playerIndex, messageId, payload, length);
+    }
+}
+
+// The sender is resolved here once, for every handler that takes a player:
+// a slot without one has nothing for such a handler to act on.
+void CNetwork::CallRow(int row, int playerIndex, int messageId, const unsigned char* payload,
+                       unsigned int length) {
+    const BoundHandler& handler = m_aHandlers[row];
+    if (!handler.call) {
         return;
     }
-    MessageHandler fn = m_apHandlers[handlerId - FIRST_HANDLER_ID];
-    if (fn) {
-        fn(playerIndex, messageId, payload, length);
+    CPlayer* pSender = nullptr;
+    if (handler.bTakesPlayer) {
+        pSender = m_fnFindSender ? m_fnFindSender(playerIndex) : nullptr;
+        if (pSender == nullptr) {
+            return;
+        }
     }
+    // A view of the packet's bytes: the reader never writes them.
+    RakNet::BitStream reader(const_cast<unsigned char*>(payload), length, false);
+    handler.call(pSender, playerIndex, messageId, reader);
 }
 
 uint16_t CNetwork::EncodeMessageId(int id) {
@@ -300,25 +316,25 @@ bool CNetwork::ParsePacket(RakNet::Packet* packet, int* id, const unsigned char*
 void CNetwork::Dispatch(int playerIndex, int id, const unsigned char* payload,
                         unsigned int length) {
     if (id == RakNet::ID_NEW_INCOMING_CONNECTION) {
-        CallHandler(MSG_CONNECTION_OPENED, playerIndex, id, payload, length);
+        CallHandler(ClientMessage::ConnectionOpened, playerIndex, id, payload, length);
         return;
     }
-    if (id == RakNet::ID_DISCONNECTION_NOTIFICATION || id == RakNet::ID_CONNECTION_LOST) {
-        CallHandler(MSG_CONNECTION_ENDED, playerIndex, id, payload, length);
+    if (IsConnectionEnd(id)) {
+        CallHandler(ClientMessage::ConnectionEnded, playerIndex, id, payload, length);
         return;
     }
-    const ClientMessageInfo* pRow = FindWireMessage(id);
-    if (pRow == nullptr || !PassesGuard(playerIndex, pRow->guard)) {
+    int nRow = FindWireMessage(id);
+    if (nRow < 0 || !PassesGuard(playerIndex, GetClientMessage(nRow)->guard)) {
         return;
     }
-    CallHandler(id, playerIndex, id, payload, length);
+    CallRow(nRow, playerIndex, id, payload, length);
 }
 
 bool CNetwork::PassesGuard(int playerIndex, MessageGuard guard) {
     if (guard == GUARD_NONE) {
         return true;
     }
-    return m_pfnGuardCheck != nullptr && !m_pfnGuardCheck(playerIndex, guard);
+    return m_fnGuardPasses && m_fnGuardPasses(playerIndex, guard);
 }
 
 // The connection the server was told of in that slot, not whichever the

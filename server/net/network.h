@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+#include "server/net/client_messages.h"
 #include "server/net/download_tracker.h"
 #include "server/net/message_catalogue.h"
 #include "server/net/message_handler.h"
@@ -13,6 +15,7 @@
 
 class CNetFileSendList;
 class COutgoingMessage;
+class CPlayer;
 
 namespace RakNet {
 class BitStream;
@@ -21,10 +24,18 @@ class RakPeerInterface;
 }  // namespace RakNet
 
 // The guard of a client message, applied by the dispatch before the
-// handler: answers true when the message must be dropped, having logged
+// handler: answers true when the message may pass; otherwise it has logged
 // why and closed the sender's slot. The owner of the join states supplies
 // it; without one every guarded message is dropped.
-typedef bool (*GuardCheck)(int playerIndex, MessageGuard guard);
+template <class Owner>
+using GuardPasses = bool (*)(Owner& owner, int playerIndex, MessageGuard guard);
+
+// The player in a connection slot, null for none: how the dispatch finds
+// the sender of a message whose handler takes a player. The players sit
+// above the network, so their owner installs it; without one such
+// handlers never run.
+template <class Owner>
+using SenderLookup = CPlayer* (*)(Owner& owner, int playerIndex);
 
 // The viewers of one entity as the streamer iterates them:
 // pfnForEachViewer(pEntity, pfnVisit, pContext) calls pfnVisit(viewer's
@@ -49,7 +60,9 @@ typedef void (*SendObserver)(SendScope scope, int playerIndex, const COutgoingMe
 // The server's one network object: it owns the peer and the file-list
 // transfer, drains the received packets once per frame, turns each into a
 // message id and payload, turns the transport's connection events into the
-// internal messages 145 and 146, and hands every message to its handler.
+// internal messages 145 and 146, and hands every message to its handler
+// with the sender (its player, for the handlers that take one) and a reader
+// over the payload.
 // Every server message, kick, ban and address lookup goes through it. It is
 // only ever the server side of its connections.
 class CNetwork {
@@ -75,13 +88,39 @@ public:
     void Process();
 
     // False, storing nothing, for an id without a row in the catalogue of
-    // client and internal messages.
-    bool RegisterHandler(int id, MessageHandler fn);
-    void SetGuardCheck(GuardCheck pfnCheck) { m_pfnGuardCheck = pfnCheck; }
-    // Calls the handler of handlerId as it is, without guard: for the
-    // messages the server raises itself.
-    void CallHandler(int handlerId, int playerIndex, int messageId, const unsigned char* payload,
-                     unsigned int length);
+    // client and internal messages. The handler runs with its owner, the
+    // subsystem that registered it, and replaces any handler before it.
+    template <class Owner>
+    bool RegisterHandler(ClientMessage id, Owner& owner,
+                         NonDeduced<PlayerMessageHandler<Owner>> fn) {
+        return StoreHandler(id, true,
+                            [&owner, fn](CPlayer* sender, int, int, RakNet::BitStream& payload) {
+                                fn(owner, *sender, payload);
+                            });
+    }
+    template <class Owner>
+    bool RegisterHandler(ClientMessage id, Owner& owner, NonDeduced<SlotMessageHandler<Owner>> fn) {
+        return StoreHandler(
+            id, false,
+            [&owner, fn](CPlayer*, int playerIndex, int messageId, RakNet::BitStream& payload) {
+                fn(owner, playerIndex, messageId, payload);
+            });
+    }
+    template <class Owner>
+    void SetGuard(Owner& owner, NonDeduced<GuardPasses<Owner>> fn) {
+        m_fnGuardPasses = [&owner, fn](int playerIndex, MessageGuard guard) {
+            return fn(owner, playerIndex, guard);
+        };
+    }
+    template <class Owner>
+    void SetSenderLookup(Owner& owner, NonDeduced<SenderLookup<Owner>> fn) {
+        m_fnFindSender = [&owner, fn](int playerIndex) { return fn(owner, playerIndex); };
+    }
+    // Calls the handler of the message as it is, without guard: for the
+    // messages the server raises itself. A handler that takes a player
+    // still runs only for a slot that has one.
+    void CallHandler(ClientMessage handler, int playerIndex, int messageId,
+                     const unsigned char* payload, unsigned int length);
 
     // The id as the first field of an outgoing message: one byte below
     // 256, else the two bytes of EncodeMessageId, high byte first.
@@ -93,7 +132,8 @@ public:
                             unsigned int* length);
     // Connection events reach the connection handlers; ids without a row
     // and internal ids are dropped without a word; every other message
-    // passes its row's guard, then reaches its handler if it has one.
+    // passes its row's guard, then reaches its handler if it has one (and,
+    // for a handler that takes a player, if the slot has one).
     void Dispatch(int playerIndex, int id, const unsigned char* payload, unsigned int length);
 
     // The sends, each at the reliability, priority and channel that the
@@ -155,6 +195,18 @@ public:
     RakNet::RakPeerInterface* GetPeer() const { return m_pPeer; }
 
 private:
+    // The call into a handler's owner, with the sender's player for the
+    // handlers that take one.
+    using HandlerCall = std::function<void(CPlayer* sender, int playerIndex, int messageId,
+                                           RakNet::BitStream& payload)>;
+    struct BoundHandler {
+        bool bTakesPlayer = false;
+        HandlerCall call;
+    };
+
+    bool StoreHandler(ClientMessage id, bool takesPlayer, HandlerCall call);
+    void CallRow(int row, int playerIndex, int messageId, const unsigned char* payload,
+                 unsigned int length);
     bool IsSlot(int playerIndex) const { return playerIndex >= 0 && playerIndex < m_nSlotCapacity; }
     RakNet::SystemAddress GetSlotAddress(int playerIndex);
     // Sends the message to target, or with broadcast to every connection
@@ -174,8 +226,10 @@ private:
     CPushCompletionQueue m_PushCompletions;
     ServerFileListCB m_FileListCB{&m_PushCompletions};
     CDownloadTracker m_Downloads;
-    MessageHandler m_apHandlers[HANDLER_COUNT];
-    GuardCheck m_pfnGuardCheck;
+    // By the row of the client catalogue.
+    BoundHandler m_aHandlers[kClientMessageCount];
+    std::function<bool(int playerIndex, MessageGuard guard)> m_fnGuardPasses;
+    std::function<CPlayer*(int playerIndex)> m_fnFindSender;
     SendObserver m_pfnSendObserver;
     void* m_pSendObserverContext;
     int m_nSlotCapacity;

@@ -6,7 +6,4 @@
 class CNetwork;
 class CPlayerPool;
 
-// The pool the handlers find the sender in; null while there is none.
-typedef CPlayerPool* (*PlayerPoolSource)();
-
-void RegisterPlayerHandlers(CNetwork* pNetwork, PlayerPoolSource pfnPlayers);
+void RegisterPlayerHandlers(CNetwork& network, CPlayerPool& players);

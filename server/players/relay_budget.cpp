@@ -3,7 +3,8 @@
 namespace {
 
 const RelayAllowance kAllowances[kRelayKinds] = {
-#define ZORV_RELAY_KIND_ROW(name, id, perSecond, burst) {id, perSecond, burst},
+#define ZORV_RELAY_KIND_ROW(name, message, perSecond, burst) \
+    {ClientMessageId(ClientMessage::message), perSecond, burst},
     ZORV_RELAY_KINDS(ZORV_RELAY_KIND_ROW)
 #undef ZORV_RELAY_KIND_ROW
 };

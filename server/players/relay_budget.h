@@ -13,7 +13,10 @@
 
 #include <cstdint>
 
-// The kinds: the client message, its steady rate per second and its burst.
+#include "server/net/client_messages.h"
+
+// The kinds: the client message (a name of client_messages.h), its steady
+// rate per second and its burst.
 // Each is at least four times what a game client sends at its busiest:
 // - chat lines and private messages: a person types about one a second,
 //   a key bound to text sends a few at once;
@@ -27,27 +30,27 @@
 //   can fire a few at once;
 // - a vehicle's flag 8 and its channel: each change follows a key, up to
 //   five a second.
-#define ZORV_RELAY_KINDS(X)             \
-    X(Chat, 161, 10, 20)                \
-    X(PrivateMessage, 162, 10, 20)      \
-    X(ClassRequest, 164, 20, 40)        \
-    X(DeathReport, 167, 5, 20)          \
-    X(PlayerRelayA, 168, 150, 150)      \
-    X(PlayerRelayB, 169, 150, 150)      \
-    X(EnterVehicleRequest, 170, 10, 20) \
-    X(PlayerRelayC, 172, 150, 150)      \
-    X(ProjectileLaunch, 174, 10, 30)    \
-    X(VehicleFlag8Report, 179, 20, 40)  \
-    X(VehicleChannelChange, 180, 20, 40)
+#define ZORV_RELAY_KINDS(X)                             \
+    X(Chat, ChatMessage, 10, 20)                        \
+    X(PrivateMessage, PrivateMessage, 10, 20)           \
+    X(ClassRequest, ClassRequest, 20, 40)               \
+    X(DeathReport, DeathReport, 5, 20)                  \
+    X(PlayerRelayA, PlayerRelayA, 150, 150)             \
+    X(PlayerRelayB, PlayerRelayB, 150, 150)             \
+    X(EnterVehicleRequest, EnterVehicleRequest, 10, 20) \
+    X(PlayerRelayC, PlayerRelayC, 150, 150)             \
+    X(ProjectileLaunch, ProjectileLaunch, 10, 30)       \
+    X(VehicleFlag8Report, VehicleFlag8Report, 20, 40)   \
+    X(VehicleChannelChange, VehicleChannelChange, 20, 40)
 
 enum class RelayKind : uint8_t {
-#define ZORV_RELAY_KIND_ENUM(name, id, perSecond, burst) name,
+#define ZORV_RELAY_KIND_ENUM(name, message, perSecond, burst) name,
     ZORV_RELAY_KINDS(ZORV_RELAY_KIND_ENUM)
 #undef ZORV_RELAY_KIND_ENUM
 };
 
 constexpr int kRelayKinds = 0
-#define ZORV_RELAY_KIND_COUNT(name, id, perSecond, burst) +1
+#define ZORV_RELAY_KIND_COUNT(name, message, perSecond, burst) +1
     ZORV_RELAY_KINDS(ZORV_RELAY_KIND_COUNT)
 #undef ZORV_RELAY_KIND_COUNT
     ;

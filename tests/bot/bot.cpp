@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "server/net/client_messages.h"
 #include "transport/bit_stream.h"
 #include "transport/rak_peer_interface.h"
 
@@ -91,7 +92,7 @@ Bytes Bot::MakeJoinPayload(const std::string& name, const JoinOptions& options) 
 }
 
 void Bot::Join(const std::string& name, const JoinOptions& options) {
-    Send(152, MakeJoinPayload(name, options));
+    Send(ClientMessageId(ClientMessage::PlayerJoinRequest), MakeJoinPayload(name, options));
 }
 
 void Bot::Send(int id, const Bytes& payload) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "server/net/client_messages.h"
 #include "transport/file_list_transfer.h"
 #include "transport/rak_net_types.h"
 #include "transport/rak_peer_interface.h"
@@ -11,7 +12,7 @@ namespace {
 
 typedef std::chrono::steady_clock Clock;
 
-constexpr int kFileRequest = 184;
+constexpr int kFileRequest = ClientMessageId(ClientMessage::FileRequest);
 constexpr int kBatchMs = 5;
 // Forged acknowledgements go to this many of the latest sets each batch.
 constexpr uint16_t kForgedSets = 8;

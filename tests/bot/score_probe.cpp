@@ -1,4 +1,5 @@
 #include "tests/bot/score_probe.h"
+#include "server/net/client_messages.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,7 +9,7 @@ namespace {
 
 typedef std::chrono::steady_clock Clock;
 
-constexpr int kScoreListRequest = 157;
+constexpr int kScoreListRequest = ClientMessageId(ClientMessage::ScoreListRequest);
 constexpr int kScoreList = 196;
 
 double MsBetween(Clock::time_point from, Clock::time_point to) {

@@ -1,13 +1,14 @@
 #include "tests/bot/sync_bot.h"
 
+#include "server/net/client_messages.h"
 #include "server/net/wire.h"
 #include "transport/bit_stream.h"
 
 namespace {
 
-constexpr int kClassRequest = 164;
-constexpr int kSpawnRequest = 165;
-constexpr int kSpawnDone = 166;
+constexpr int kClassRequest = ClientMessageId(ClientMessage::ClassRequest);
+constexpr int kSpawnRequest = ClientMessageId(ClientMessage::SpawnRequest);
+constexpr int kSpawnDone = ClientMessageId(ClientMessage::SpawnDone);
 constexpr int kSpawnGranted = 181;
 
 bool IsSequencedSetter(int id) {

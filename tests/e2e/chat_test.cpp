@@ -8,22 +8,23 @@
 #include <string>
 #include <thread>
 
+#include "server/net/client_messages.h"
 #include "tests/bot/bot.h"
 #include "tests/e2e/game_server.h"
 #include "transport/bit_stream.h"
 
 namespace {
 
-const int kScoreListRequest = 157;
-const int kAdminLogin = 158;
-const int kChat = 161;
+const int kScoreListRequest = ClientMessageId(ClientMessage::ScoreListRequest);
+const int kAdminLogin = ClientMessageId(ClientMessage::AdminLogin);
+const int kChat = ClientMessageId(ClientMessage::ChatMessage);
 const int kScoreList = 196;
 const int kClientMessage = 202;
 const int kChatRelay = 204;
-const int kCommand = 163;
-const int kSpawnRequest = 165;
-const int kSpawnDone = 166;
-const int kPickupAttempt = 177;
+const int kCommand = ClientMessageId(ClientMessage::CommandMessage);
+const int kSpawnRequest = ClientMessageId(ClientMessage::SpawnRequest);
+const int kSpawnDone = ClientMessageId(ClientMessage::SpawnDone);
+const int kPickupAttempt = ClientMessageId(ClientMessage::PickupAttempt);
 const int kHealth = 179;
 const int kForceSpawn = 181;
 const int kPlayerPosition = 184;

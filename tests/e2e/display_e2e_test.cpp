@@ -8,13 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "server/net/client_messages.h"
 #include "tests/bot/bot.h"
 #include "tests/e2e/script_server.h"
 
 namespace {
 
 const int kTimeoutMs = 5000;
-const int kKeyBindEvent = 183;
+const int kKeyBindEvent = ClientMessageId(ClientMessage::KeyBindEvent);
 
 // Server message ids.
 const int kWorldSettings = 170;

@@ -20,14 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include "server/net/client_messages.h"
 #include "tests/bot/bot.h"
 #include "tests/e2e/game_server.h"
 
 namespace {
 
 const int kTimeoutMs = kE2eTimeoutMs;
-const int kJoinRequest = 152;
-const int kQuit = 153;
+const int kJoinRequest = ClientMessageId(ClientMessage::PlayerJoinRequest);
+const int kQuit = ClientMessageId(ClientMessage::PlayerQuit);
 
 // Server message ids.
 const int kPlayerInfo = 152;

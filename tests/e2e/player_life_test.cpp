@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "server/net/client_messages.h"
 #include "tests/bot/bot.h"
 #include "tests/e2e/server_process.h"
 
@@ -17,10 +18,10 @@ constexpr int kTimeoutMs = 5000;
 constexpr int kQuietMs = 300;
 
 // Client messages.
-constexpr int kClassRequest = 164;
-constexpr int kSpawnRequest = 165;
-constexpr int kSpawnDone = 166;
-constexpr int kDeathReport = 167;
+constexpr int kClassRequest = ClientMessageId(ClientMessage::ClassRequest);
+constexpr int kSpawnRequest = ClientMessageId(ClientMessage::SpawnRequest);
+constexpr int kSpawnDone = ClientMessageId(ClientMessage::SpawnDone);
+constexpr int kDeathReport = ClientMessageId(ClientMessage::DeathReport);
 
 // Server messages.
 constexpr int kPlayerDied = 155;

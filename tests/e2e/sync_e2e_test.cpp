@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/net/client_messages.h"
 #include "tests/bot/sync_bot.h"
 #include "tests/e2e/plugin_server.h"
 
@@ -49,7 +50,8 @@ public:
     // One on-foot report that acknowledges everything the bot was sent.
     static void Report(Bot* bot, const OnFootSyncRecord& record) {
         bot->Pump(0);
-        bot->Send(147, OnFootSyncPayload(HighestSequence(bot->Messages(), 0), record));
+        bot->Send(ClientMessageId(ClientMessage::OnFootSync),
+                  OnFootSyncPayload(HighestSequence(bot->Messages(), 0), record));
     }
     PluginServer& Plugins() { return m_Server; }
 
@@ -99,7 +101,7 @@ TEST(SyncE2eTest, ABurstOfOnFootReportsGivesEachViewerOneRelayOfTheLast) {
     runner->Pump(0);
     uint32_t acknowledged = HighestSequence(runner->Messages(), 0);
     for (int i = 1; i <= 3; i++) {
-        runner->Send(147,
+        runner->Send(ClientMessageId(ClientMessage::OnFootSync),
                      OnFootSyncPayload(acknowledged, StandingRecord(CVector(10.0f + i, 10, 5))));
     }
     for (Bot* viewer : {first.get(), second.get()}) {

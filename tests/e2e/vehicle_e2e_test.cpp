@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/net/client_messages.h"
 #include "tests/bot/bot.h"
 #include "tests/bot/seat_payloads.h"
 #include "tests/e2e/script_server.h"
@@ -21,15 +22,16 @@ constexpr int kQuietMs = 300;
 constexpr int kPollMs = 50;
 
 // Client messages.
-constexpr int kDriverSync = 149;
-constexpr int kUnoccupiedSync = 151;
-constexpr int kClassRequest = 164;
-constexpr int kSpawnRequest = 165;
-constexpr int kSpawnDone = 166;
-constexpr int kEnterRequest = 170;
-constexpr int kVehicleExploded = 178;
+constexpr int kDriverSync = ClientMessageId(ClientMessage::DriverSync);
+constexpr int kUnoccupiedSync = ClientMessageId(ClientMessage::UnoccupiedVehicleSync);
+constexpr int kClassRequest = ClientMessageId(ClientMessage::ClassRequest);
+constexpr int kSpawnRequest = ClientMessageId(ClientMessage::SpawnRequest);
+constexpr int kSpawnDone = ClientMessageId(ClientMessage::SpawnDone);
+constexpr int kEnterRequest = ClientMessageId(ClientMessage::EnterVehicleRequest);
+constexpr int kVehicleExploded = ClientMessageId(ClientMessage::VehicleExploded);
 
 // Server messages.
+constexpr int kDriverSyncRelay = 149;
 constexpr int kNotice = 162;
 constexpr int kReply = 163;
 constexpr int kSelectionReply = 177;
@@ -150,11 +152,11 @@ TEST_F(VehicleE2eTest, EntryGrantedThenTheFirstRecordSeatsAndRelaysToViewersOnly
     near.bot.ClearMessages();
     far.bot.ClearMessages();
     driver.bot.Send(kDriverSync, DriverSync(static_cast<uint16_t>(car), 90, kSpawnX + 4.0f));
-    std::optional<BotMessage> relay = near.bot.WaitFor(kDriverSync, kTimeoutMs);
+    std::optional<BotMessage> relay = near.bot.WaitFor(kDriverSyncRelay, kTimeoutMs);
     ASSERT_TRUE(relay);
     EXPECT_EQ(1u + 9u + 59u, relay->payload.size());
     far.bot.Collect(kQuietMs);
-    EXPECT_EQ(0, far.bot.Count(kDriverSync));
+    EXPECT_EQ(0, far.bot.Count(kDriverSyncRelay));
 }
 
 struct RefusalCase {

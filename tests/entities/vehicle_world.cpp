@@ -1,5 +1,7 @@
 #include "tests/entities/vehicle_world.h"
 
+#include "server/net/network.h"
+
 uint32_t VehicleWorld::s_nTick = 0;
 
 namespace {
@@ -15,6 +17,11 @@ VehicleWorld::VehicleWorld() {
     m_pPlayers = std::make_unique<StandInPlayers>(Streamer());
     Pool()->SetTickSource(&TestTick);
     Pool()->SetPlayerHooks(StandInPlayers::VehicleHooks());
+    // The client messages come from the stand-ins too.
+    g_pNetwork->SetSenderLookup(*m_pPlayers, [](StandInPlayers& players, int slot) {
+        return slot >= 0 && slot < STREAM_MAX_PLAYERS ? players.Player(static_cast<uint8_t>(slot))
+                                                      : nullptr;
+    });
     m_pRecorder = std::make_unique<SendRecorder>(g_pNetwork);
 }
 

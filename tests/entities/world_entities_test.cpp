@@ -10,6 +10,7 @@
 
 #include "platform/ticks.h"
 #include "server/entities/object.h"
+#include "server/net/client_messages.h"
 #include "server/plugins/plugin_manager.h"
 #include "tests/bot/bot.h"
 #include "tests/players/player_server.h"
@@ -19,9 +20,9 @@ namespace {
 constexpr int kObjectCreate = 206;
 constexpr int kObjectMoveTo = 211;
 constexpr int kCheckpointCreate = 260;
-constexpr int kObjectShotId = 181;
-constexpr int kObjectTouchId = 182;
-constexpr int kCheckpointEventId = 186;
+constexpr int kObjectShotId = ClientMessageId(ClientMessage::ObjectShot);
+constexpr int kObjectTouchId = ClientMessageId(ClientMessage::ObjectTouch);
+constexpr int kCheckpointEventId = ClientMessageId(ClientMessage::CheckpointEvent);
 constexpr int kEventObjectShot = 28;
 constexpr int kEventObjectTouched = 29;
 constexpr int kEventCheckpointEntered = 42;

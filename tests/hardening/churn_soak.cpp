@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "server/core/server.h"
+#include "server/net/client_messages.h"
 #include "server/players/player_pool.h"
 #include "tests/bot/bot.h"
 #include "tests/bot/process_memory.h"
@@ -30,11 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWelcomeId = 174;
 constexpr int kJoinRejectedId = 175;
-constexpr int kQuitId = 153;
-constexpr int kOnFootSyncId = 147;
-constexpr int kChatId = 161;
-constexpr int kEnterVehicleId = 170;
-constexpr int kEnterVehicleAbortId = 171;
+constexpr int kQuitId = ClientMessageId(ClientMessage::PlayerQuit);
 constexpr int kWelcomeWaitMs = 8000;
 constexpr int kCloseWaitMs = 5000;
 constexpr int kFrameMs = 5;
@@ -174,17 +171,18 @@ private:
 
     // Spawns, says something, asks for a car, then moves for a while.
     void Play(Bot* bot) {
-        for (const ClientMessage& message : SpawnMessages()) {
+        for (const SeededMessage& message : SpawnMessages()) {
             bot->Send(message.id, message.payload);
         }
-        static const ClientMessage s_Chat = SeedMessage(kChatId);
+        static const SeededMessage s_Chat = SeedMessage(ClientMessage::ChatMessage);
         bot->Send(s_Chat.id, s_Chat.payload);
         // Asks to enter vehicle 1 and thinks better of it.
-        for (int id : {kEnterVehicleId, kEnterVehicleAbortId}) {
-            ClientMessage message = SeedMessage(id);
+        for (ClientMessage id :
+             {ClientMessage::EnterVehicleRequest, ClientMessage::EnterVehicleAbort}) {
+            SeededMessage message = SeedMessage(id);
             bot->Send(message.id, message.payload);
         }
-        static const ClientMessage s_Move = SeedMessage(kOnFootSyncId);
+        static const SeededMessage s_Move = SeedMessage(ClientMessage::OnFootSync);
         int steps = std::uniform_int_distribution<int>(3, 15)(m_Random);
         for (int i = 0; i < steps && !bot->IsClosed(); i++) {
             bot->Send(s_Move.id, s_Move.payload);

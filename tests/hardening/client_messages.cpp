@@ -6,28 +6,33 @@
 
 namespace {
 
-constexpr int kFirstClientId = 147;
-constexpr int kLastClientId = 187;
-constexpr int kJoinRequestId = 152;
-constexpr int kQuitId = 153;
 // A seed starts with the sender's slot and state and the u16 id.
 constexpr size_t kSeedHeader = 4;
 
-constexpr int kClassRequestId = 164;
-constexpr int kSpawnDoneId = 166;
-constexpr int kDeathReportId = 167;
-constexpr int kKeyBindEventId = 183;
+// The messages a client may send, in the list's order: every row that the
+// server does not raise itself.
+std::vector<ClientMessage> WireMessages() {
+    std::vector<ClientMessage> messages;
+#define ZORV_WIRE_MESSAGE(id, name, guard, internal) \
+    if (!(internal)) {                               \
+        messages.push_back(ClientMessage::name);     \
+    }
+    ZORV_CLIENT_MESSAGES(ZORV_WIRE_MESSAGE)
+#undef ZORV_WIRE_MESSAGE
+    return messages;
+}
 
-bool IsSpawnMessage(int id) {
-    return id >= kClassRequestId && id <= kSpawnDoneId;
+bool IsSpawnMessage(ClientMessage message) {
+    return message == ClientMessage::ClassRequest || message == ClientMessage::SpawnRequest ||
+           message == ClientMessage::SpawnDone;
 }
 
 }  // namespace
 
-ClientMessage SeedMessage(int id) {
-    ClientMessage message;
-    message.id = id;
-    std::ifstream in(std::string(ZORV_HANDLER_SEEDS) + "/seed-" + std::to_string(id),
+SeededMessage SeedMessage(ClientMessage id) {
+    SeededMessage message;
+    message.id = ClientMessageId(id);
+    std::ifstream in(std::string(ZORV_HANDLER_SEEDS) + "/seed-" + std::to_string(message.id),
                      std::ios::binary);
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() >= kSeedHeader) {
@@ -36,31 +41,29 @@ ClientMessage SeedMessage(int id) {
     return message;
 }
 
-std::vector<ClientMessage> SpawnMessages() {
-    std::vector<ClientMessage> messages;
-    for (int id = kClassRequestId; id <= kSpawnDoneId; id++) {
-        messages.push_back(SeedMessage(id));
-    }
-    return messages;
+std::vector<SeededMessage> SpawnMessages() {
+    return {SeedMessage(ClientMessage::ClassRequest), SeedMessage(ClientMessage::SpawnRequest),
+            SeedMessage(ClientMessage::SpawnDone)};
 }
 
-std::vector<ClientMessage> BusyClientMessages() {
-    std::vector<ClientMessage> messages;
-    for (int id = kFirstClientId; id <= kLastClientId; id++) {
+std::vector<SeededMessage> BusyClientMessages() {
+    std::vector<SeededMessage> messages;
+    for (ClientMessage id : WireMessages()) {
         // A client dies once spawned.
-        if (id == kDeathReportId) {
-            std::vector<ClientMessage> spawn = SpawnMessages();
+        if (id == ClientMessage::DeathReport) {
+            std::vector<SeededMessage> spawn = SpawnMessages();
             messages.insert(messages.end(), spawn.begin(), spawn.end());
         }
-        if (id != kJoinRequestId && id != kQuitId && !IsSpawnMessage(id)) {
+        if (id != ClientMessage::PlayerJoinRequest && id != ClientMessage::PlayerQuit &&
+            !IsSpawnMessage(id)) {
             messages.push_back(SeedMessage(id));
         }
         // A key that went down comes up again.
-        if (id == kKeyBindEventId && messages.back().payload.size() >= 2) {
+        if (id == ClientMessage::KeyBindEvent && messages.back().payload.size() >= 2) {
             messages.push_back(messages.back());
             messages.back().payload[1] = 0;
         }
     }
-    messages.push_back(SeedMessage(kQuitId));
+    messages.push_back(SeedMessage(ClientMessage::PlayerQuit));
     return messages;
 }

@@ -5,20 +5,21 @@
 
 #include <vector>
 
+#include "server/net/client_messages.h"
 #include "tests/bot/bot.h"
 
-struct ClientMessage {
+struct SeededMessage {
     int id = 0;
     Bytes payload;
 };
 
-// The seed of one message id; an empty payload when there is none.
-ClientMessage SeedMessage(int id);
+// The seed of one message; an empty payload when there is none.
+SeededMessage SeedMessage(ClientMessage message);
 
 // The class request, the spawn request and the spawn, in this order.
-std::vector<ClientMessage> SpawnMessages();
+std::vector<SeededMessage> SpawnMessages();
 
 // Every other message a client sends after its join, in id order (the
 // spawn messages again before the death report, the key binding's release
 // after its press), and the quit message last.
-std::vector<ClientMessage> BusyClientMessages();
+std::vector<SeededMessage> BusyClientMessages();

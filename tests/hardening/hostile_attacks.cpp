@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "server/net/client_messages.h"
 #include "tests/bot/paced_sender.h"
 #include "tests/bot/seat_payloads.h"
 
@@ -23,12 +24,12 @@ constexpr int kTimeoutMs = 5000;
 constexpr int kPollMs = 20;
 
 // Client messages.
-constexpr int kScoreListRequest = 157;
-constexpr int kAdminLogin = 158;
-constexpr int kChat = 161;
-constexpr int kRelayA = 168;
-constexpr int kEnterRequest = 170;
-constexpr int kEnterAbort = 171;
+constexpr int kScoreListRequest = ClientMessageId(ClientMessage::ScoreListRequest);
+constexpr int kAdminLogin = ClientMessageId(ClientMessage::AdminLogin);
+constexpr int kChat = ClientMessageId(ClientMessage::ChatMessage);
+constexpr int kRelayA = ClientMessageId(ClientMessage::PlayerRelayA);
+constexpr int kEnterRequest = ClientMessageId(ClientMessage::EnterVehicleRequest);
+constexpr int kEnterAbort = ClientMessageId(ClientMessage::EnterVehicleAbort);
 
 // Server messages.
 constexpr int kPlayerStreamIn = 156;

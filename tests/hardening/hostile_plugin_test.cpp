@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/net/client_messages.h"
 #include "tests/hardening/client_messages.h"
 #include "tests/hardening/hostile_report.h"
 #include "tests/hardening/retired_bots.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr int kBots = 6;
 constexpr int kRunMs = 8000;
 constexpr int kWelcomeId = 174;
-constexpr int kQuitId = 153;
+constexpr int kQuitId = ClientMessageId(ClientMessage::PlayerQuit);
 constexpr int kJoinWaitMs = 2000;
 
 // One bot's way through the messages: it joins, sends one message per
@@ -49,7 +50,7 @@ void Restart(BusyBot* busy, int port, int index) {
     }
 }
 
-void Step(BusyBot* busy, const std::vector<ClientMessage>& messages, int port, int index) {
+void Step(BusyBot* busy, const std::vector<SeededMessage>& messages, int port, int index) {
     Bot* bot = busy->bot.get();
     bot->Pump(0);
     bool waitedTooLong =
@@ -63,9 +64,9 @@ void Step(BusyBot* busy, const std::vector<ClientMessage>& messages, int port, i
         return;
     }
     // The class request, spawn request and spawn first after every join.
-    static const std::vector<ClientMessage> s_Spawn = SpawnMessages();
+    static const std::vector<SeededMessage> s_Spawn = SpawnMessages();
     bool spawning = busy->sentSinceJoin < s_Spawn.size();
-    const ClientMessage& message =
+    const SeededMessage& message =
         spawning ? s_Spawn[busy->sentSinceJoin] : messages[busy->next++ % messages.size()];
     bot->Send(message.id, message.payload);
     busy->sentSinceJoin++;
@@ -86,7 +87,7 @@ TEST(HostilePluginTest, ServerSurvivesAndDeletedEntitiesAnswerTheirMissingValues
     PlayerServer server(StoreFiles(), "", {{ZORV_HOSTILE_PLUGIN, "hostile"}});
     ASSERT_NE(g_pPluginManager->OnServerInitialise(), 0);
     int port = server.Server()->GetPort();
-    std::vector<ClientMessage> messages = BusyClientMessages();
+    std::vector<SeededMessage> messages = BusyClientMessages();
     ASSERT_FALSE(messages.empty());
 
     std::vector<BusyBot> bots(kBots);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "server/net/client_messages.h"
 #include "tests/bot/process_memory.h"
 
 namespace {
@@ -19,10 +20,10 @@ constexpr int kGraceMs = 1000;
 constexpr int kSampleMs = 20;
 
 // Client messages.
-constexpr int kClassRequest = 164;
-constexpr int kSpawnRequest = 165;
-constexpr int kSpawnDone = 166;
-constexpr int kFileRequest = 184;
+constexpr int kClassRequest = ClientMessageId(ClientMessage::ClassRequest);
+constexpr int kSpawnRequest = ClientMessageId(ClientMessage::SpawnRequest);
+constexpr int kSpawnDone = ClientMessageId(ClientMessage::SpawnDone);
+constexpr int kFileRequest = ClientMessageId(ClientMessage::FileRequest);
 
 // Server messages.
 constexpr int kWelcome = 174;

@@ -18,6 +18,7 @@
 #include "server/entities/pickup.h"
 #include "server/entities/vehicle.h"
 #include "server/entities/vehicle_pool.h"
+#include "server/net/client_messages.h"
 #include "server/plugins/plugin_manager.h"
 #include "server/streaming/streamer.h"
 #include "tests/bot/seat_payloads.h"
@@ -29,23 +30,23 @@
 namespace {
 
 // Client messages.
-constexpr int kOnFootSync = 147;
-constexpr int kDriverSync = 149;
-constexpr int kClientData = 154;
-constexpr int kClientFlagSet = 155;
-constexpr int kClientFlagClear = 156;
-constexpr int kChat = 161;
-constexpr int kPrivateMessage = 162;
-constexpr int kCommand = 163;
-constexpr int kDeathReport = 167;
-constexpr int kEnterRequest = 170;
-constexpr int kPickupAttempt = 177;
-constexpr int kVehicleExploded = 178;
-constexpr int kObjectShot = 181;
-constexpr int kObjectTouch = 182;
-constexpr int kKeyBindEvent = 183;
-constexpr int kCheckpointEvent = 186;
-constexpr int kSphereEvent = 187;
+constexpr int kOnFootSync = ClientMessageId(ClientMessage::OnFootSync);
+constexpr int kDriverSync = ClientMessageId(ClientMessage::DriverSync);
+constexpr int kClientData = ClientMessageId(ClientMessage::ClientData);
+constexpr int kClientFlagSet = ClientMessageId(ClientMessage::ClientFlagSet);
+constexpr int kClientFlagClear = ClientMessageId(ClientMessage::ClientFlagClear);
+constexpr int kChat = ClientMessageId(ClientMessage::ChatMessage);
+constexpr int kPrivateMessage = ClientMessageId(ClientMessage::PrivateMessage);
+constexpr int kCommand = ClientMessageId(ClientMessage::CommandMessage);
+constexpr int kDeathReport = ClientMessageId(ClientMessage::DeathReport);
+constexpr int kEnterRequest = ClientMessageId(ClientMessage::EnterVehicleRequest);
+constexpr int kPickupAttempt = ClientMessageId(ClientMessage::PickupAttempt);
+constexpr int kVehicleExploded = ClientMessageId(ClientMessage::VehicleExploded);
+constexpr int kObjectShot = ClientMessageId(ClientMessage::ObjectShot);
+constexpr int kObjectTouch = ClientMessageId(ClientMessage::ObjectTouch);
+constexpr int kKeyBindEvent = ClientMessageId(ClientMessage::KeyBindEvent);
+constexpr int kCheckpointEvent = ClientMessageId(ClientMessage::CheckpointEvent);
+constexpr int kSphereEvent = ClientMessageId(ClientMessage::SphereEvent);
 
 // The plugin makes its vehicles at x 1, y 2 and 3, its objects at (3, 3),
 // its pickups at (4, 4), all at z 10 in world 0: the bots stand among them.

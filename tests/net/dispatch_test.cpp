@@ -11,6 +11,7 @@
 #include "server/net/message_catalogue.h"
 #include "server/net/network.h"
 #include "server/net/outgoing_message.h"
+#include "server/players/player_pool.h"
 #include "tests/core/server_fixture.h"
 #include "tests/net/send_recorder.h"
 #include "transport/rak_net_types.h"
@@ -28,12 +29,14 @@ struct Call {
 std::vector<Call> g_aCalls;
 
 template <int HandlerId>
-void Record(int playerIndex, int messageId, const unsigned char* payload, unsigned int length) {
-    g_aCalls.push_back({HandlerId, playerIndex, messageId, length, length > 0 ? payload[0] : -1});
+void Record(CNetwork&, int playerIndex, int messageId, RakNet::BitStream& payload) {
+    unsigned int length = payload.GetNumberOfBytesUsed();
+    g_aCalls.push_back(
+        {HandlerId, playerIndex, messageId, length, length > 0 ? payload.GetData()[0] : -1});
 }
 
-bool PassEveryGuard(int, MessageGuard) {
-    return false;
+bool PassEveryGuard(CNetwork&, int, MessageGuard) {
+    return true;
 }
 
 // The framing tests: a network object of its own whose guards let all
@@ -42,10 +45,10 @@ class ParseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_aCalls.clear();
-        m_Network.SetGuardCheck(PassEveryGuard);
-        m_Network.RegisterHandler(145, Record<145>);
-        m_Network.RegisterHandler(146, Record<146>);
-        m_Network.RegisterHandler(161, Record<161>);
+        m_Network.SetGuard(m_Network, PassEveryGuard);
+        m_Network.RegisterHandler(ClientMessage::ConnectionEnded, m_Network, Record<145>);
+        m_Network.RegisterHandler(ClientMessage::ConnectionOpened, m_Network, Record<146>);
+        m_Network.RegisterHandler(ClientMessage::ChatMessage, m_Network, Record<161>);
     }
 
     // Parses the bytes as the receive loop does and dispatches them; answers
@@ -138,19 +141,21 @@ TEST_F(ParseTest, StampedConnectionEventIdsAreDropped) {
 TEST(NetworkHandlerTest, RegisterHandlerTakesOnlyIdsWithARow) {
     CNetwork network;
     for (int id : {145, 152, 185, 187, 256}) {
-        EXPECT_TRUE(network.RegisterHandler(id, Record<145>)) << id;
+        EXPECT_TRUE(network.RegisterHandler(static_cast<ClientMessage>(id), network, Record<145>))
+            << id;
     }
     for (int id : {-1, 19, 144, 188, 255, 257, 300, 344, 345}) {
-        EXPECT_FALSE(network.RegisterHandler(id, Record<145>)) << id;
+        EXPECT_FALSE(network.RegisterHandler(static_cast<ClientMessage>(id), network, Record<145>))
+            << id;
     }
 }
 
 TEST(NetworkHandlerTest, CallHandlerOutsideTheTableDoesNothing) {
     g_aCalls.clear();
     CNetwork network;
-    network.CallHandler(400, 0, 400, nullptr, 0);
-    network.CallHandler(-5, 0, 0, nullptr, 0);
-    network.CallHandler(150, 0, 150, nullptr, 0);  // no handler
+    network.CallHandler(static_cast<ClientMessage>(400), 0, 400, nullptr, 0);
+    network.CallHandler(static_cast<ClientMessage>(-5), 0, 0, nullptr, 0);
+    network.CallHandler(ClientMessage::PassengerSync, 0, 150, nullptr, 0);  // no handler
     EXPECT_TRUE(g_aCalls.empty());
 }
 
@@ -164,16 +169,6 @@ TEST(NetworkHandlerTest, OperationsBeforeTheStartDoNothing) {
     COutgoingMessage message(ServerMessage::ClientMessage);
     network.SendToAll(message);
     network.Process();
-}
-
-TEST(MessageCatalogueTest, ClientRowsCoverIds145To187And256) {
-    EXPECT_EQ(GetClientMessageCount(), 44);
-    for (int id = 145; id <= 187; id++) {
-        EXPECT_NE(FindClientMessage(id), nullptr) << id;
-    }
-    EXPECT_NE(FindClientMessage(256), nullptr);
-    EXPECT_EQ(FindClientMessage(188), nullptr);
-    EXPECT_EQ(FindClientMessage(144), nullptr);
 }
 
 TEST(MessageCatalogueTest, ServerReliabilities) {
@@ -250,6 +245,16 @@ const struct {
     {181, JOINED},   {182, JOINED},   {183, JOINED}, {184, JOINED}, {185, ANYONE}, {186, JOINED},
     {187, JOINED},   {256, INTERNAL},
 };
+
+// The catalogue holds exactly these rows: 145 to 187 and 256.
+TEST(MessageCatalogueTest, ClientRowsCoverIds145To187And256) {
+    EXPECT_EQ(GetClientMessageCount(), static_cast<int>(std::size(kClientRows)));
+    for (const auto& row : kClientRows) {
+        EXPECT_NE(FindClientMessage(row.nId), nullptr) << row.nId;
+    }
+    EXPECT_EQ(FindClientMessage(188), nullptr);
+    EXPECT_EQ(FindClientMessage(144), nullptr);
+}
 
 // The guards' rule for each sender: slot 3 in join state 0, 1 and 2, and a
 // sender without a slot (-1), whose join state reads 0. A line's %d is the
@@ -330,12 +335,15 @@ protected:
 
     // Every row's handler records, so that the case sees only what the
     // dispatch decided; the guards stay the server's own.
+    // (Each records the slot it was given: the dispatch looks no player up
+    // for these.)
     void RecordEveryHandler() {
         for (int i = 0; i < GetClientMessageCount(); i++) {
-            g_pNetwork->RegisterHandler(GetClientMessage(i)->nId, RecordById);
+            g_pNetwork->RegisterHandler(static_cast<ClientMessage>(GetClientMessage(i)->nId),
+                                        m_Fixture, RecordById);
         }
     }
-    static void RecordById(int playerIndex, int messageId, const unsigned char*, unsigned int) {
+    static void RecordById(ServerFixture&, int playerIndex, int messageId, RakNet::BitStream&) {
         int handlerId = messageId == RakNet::ID_NEW_INCOMING_CONNECTION ? 146
                         : messageId < 145                               ? 145
                                                                         : messageId;
@@ -391,11 +399,69 @@ TEST(ServerDispatch, EmptyJoinRequestGetsItsRefusalCode) {
     ASSERT_NE(fixture.Construct({}), nullptr);
     SendRecorder recorder(g_pNetwork);
     g_pServer->SetJoinState(3, JOIN_STATE_CONNECTED);
-    g_pNetwork->Dispatch(3, 152, nullptr, 0);
+    g_pNetwork->Dispatch(3, ClientMessageId(ClientMessage::PlayerJoinRequest), nullptr, 0);
     std::vector<RecordedSend> refusals = recorder.Of(175);
     ASSERT_EQ(refusals.size(), 1u);
     EXPECT_EQ(refusals[0].nPlayerIndex, 3);
     EXPECT_EQ(refusals[0].bytes, std::vector<uint8_t>({175, 2}));
+}
+
+// What a handler that takes the sender's player was given.
+struct SenderCall {
+    CPlayer* pSender;
+    uint16_t nFirst;
+    uint8_t nSecond;
+};
+
+// A server whose chat handler takes the player and reads a u16 and a u8.
+class SenderDispatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s_aCalls.clear();
+        ASSERT_NE(m_Fixture.Construct({}), nullptr);
+        g_pNetwork->RegisterHandler(ClientMessage::ChatMessage, m_Fixture, RecordSender);
+    }
+    static void RecordSender(ServerFixture&, CPlayer& sender, RakNet::BitStream& payload) {
+        SenderCall call = {&sender, 0, 0};
+        payload.Read(call.nFirst);
+        payload.Read(call.nSecond);
+        s_aCalls.push_back(call);
+    }
+    void SendChat(int slot, std::vector<unsigned char> payload) {
+        g_pNetwork->Dispatch(slot, ClientMessageId(ClientMessage::ChatMessage), payload.data(),
+                             static_cast<unsigned int>(payload.size()));
+    }
+
+    static std::vector<SenderCall> s_aCalls;
+    ServerFixture m_Fixture;
+};
+
+std::vector<SenderCall> SenderDispatchTest::s_aCalls;
+
+// The dispatch finds the player once and hands the handler a reader over
+// the payload, whose missing last field reads as zero.
+TEST_F(SenderDispatchTest, HandlerGetsThePlayerOfTheSendersSlot) {
+    char name[] = "Sender";
+    ASSERT_TRUE(g_pServer->GetPlayerPool()->New(3, name, "id-one", "id-two"));
+    g_pServer->SetJoinState(3, JOIN_STATE_JOINED);
+    SendChat(3, {0x12, 0x34});
+    ASSERT_EQ(s_aCalls.size(), 1u);
+    EXPECT_EQ(s_aCalls[0].pSender, g_pServer->GetPlayerPool()->Get(3));
+    EXPECT_EQ(s_aCalls[0].nFirst, 0x1234);
+    EXPECT_EQ(s_aCalls[0].nSecond, 0);
+}
+
+// A joined slot without a player has no sender for such a handler: the
+// message is dropped without a line, and the slot keeps its state.
+TEST_F(SenderDispatchTest, JoinedSlotWithoutAPlayerReachesNoHandler) {
+    g_pServer->SetJoinState(3, JOIN_STATE_JOINED);
+    m_Fixture.ClearLog();
+    SendChat(3, {0x12, 0x34, 0x56});
+    g_pNetwork->CallHandler(ClientMessage::ChatMessage, 3,
+                            ClientMessageId(ClientMessage::ChatMessage), nullptr, 0);
+    EXPECT_TRUE(s_aCalls.empty());
+    EXPECT_EQ(m_Fixture.LogText(), "");
+    EXPECT_EQ(g_pServer->GetJoinState(3), JOIN_STATE_JOINED);
 }
 
 }  // namespace

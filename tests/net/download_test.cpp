@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "server/net/client_messages.h"
 #include "server/net/network.h"
 #include "server/net/push_completion_queue.h"
 #include "tests/bot/bot.h"
@@ -17,8 +18,8 @@
 
 namespace {
 
-constexpr int kFileRequestId = 184;
-constexpr int kFilePushesComplete = 256;
+constexpr int kFileRequestId = ClientMessageId(ClientMessage::FileRequest);
+constexpr int kFilePushesComplete = ClientMessageId(ClientMessage::FilePushesComplete);
 constexpr unsigned int kPartBytes = 1048576;
 
 std::string Pattern(size_t n, unsigned seed) {
@@ -54,7 +55,7 @@ protected:
         notice.kind = kind;
         unsigned char payload[PUSH_NOTICE_PAYLOAD_LENGTH];
         WritePushNoticePayload(notice, payload);
-        g_pNetwork->CallHandler(kFilePushesComplete, -1, kFilePushesComplete, payload,
+        g_pNetwork->CallHandler(ClientMessage::FilePushesComplete, -1, kFilePushesComplete, payload,
                                 sizeof(payload));
     }
     // Frames until the bot's receiver holds the set, or a few seconds passed.
@@ -220,7 +221,8 @@ TEST_F(DownloadTest, AbortedPushEndsEverySetOfThePlayerWithOneLine) {
     aborted.kind = PUSH_NOTICE_ABORTED;
     unsigned char payload[PUSH_NOTICE_PAYLOAD_LENGTH];
     WritePushNoticePayload(aborted, payload);
-    g_pNetwork->CallHandler(kFilePushesComplete, -1, kFilePushesComplete, payload, sizeof(payload));
+    g_pNetwork->CallHandler(ClientMessage::FilePushesComplete, -1, kFilePushesComplete, payload,
+                            sizeof(payload));
     EXPECT_FALSE(player->IsDownloading());
     EXPECT_EQ(g_pNetwork->GetDownloads()->GetOutstanding(player->GetKey()), 0);
     std::string line = "File download to player " + std::to_string(player->GetId()) +

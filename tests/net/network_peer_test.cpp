@@ -34,9 +34,10 @@ struct Call {
 std::vector<Call> g_aCalls;
 
 template <int HandlerId>
-void Record(int playerIndex, int messageId, const unsigned char* payload, unsigned int length) {
-    g_aCalls.push_back(
-        {HandlerId, playerIndex, messageId, std::vector<unsigned char>(payload, payload + length)});
+void Record(CNetwork&, int playerIndex, int messageId, RakNet::BitStream& payload) {
+    const unsigned char* bytes = payload.GetData();
+    g_aCalls.push_back({HandlerId, playerIndex, messageId,
+                        std::vector<unsigned char>(bytes, bytes + payload.GetNumberOfBytesUsed())});
 }
 
 int CountCalls(int handlerId) {
@@ -97,13 +98,13 @@ protected:
     void Start(int maxConnections, int capacity, const char* password) {
         m_pNetwork.reset(new CNetwork());
         // No join states here: every message passes its guard.
-        m_pNetwork->SetGuardCheck([](int, MessageGuard) { return false; });
+        m_pNetwork->SetGuard(*m_pNetwork, [](CNetwork&, int, MessageGuard) { return true; });
         ASSERT_TRUE(m_pNetwork->StartServer(maxConnections, 0, password, "127.0.0.1", capacity));
         m_nPort = m_pNetwork->GetPeer()->GetBoundAddress().GetPort();
         ASSERT_NE(m_nPort, 0);
-        m_pNetwork->RegisterHandler(145, Record<145>);
-        m_pNetwork->RegisterHandler(146, Record<146>);
-        m_pNetwork->RegisterHandler(161, Record<161>);
+        m_pNetwork->RegisterHandler(ClientMessage::ConnectionEnded, *m_pNetwork, Record<145>);
+        m_pNetwork->RegisterHandler(ClientMessage::ConnectionOpened, *m_pNetwork, Record<146>);
+        m_pNetwork->RegisterHandler(ClientMessage::ChatMessage, *m_pNetwork, Record<161>);
     }
 
     // Runs server frames and client polls until done answers true or the

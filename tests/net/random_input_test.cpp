@@ -16,9 +16,8 @@ namespace {
 
 int g_nCalls = 0;
 
-void ReadFields(int, int, const unsigned char* payload, unsigned int length) {
+void ReadFields(CNetwork&, int, int, RakNet::BitStream& bs) {
     g_nCalls++;
-    RakNet::BitStream bs(const_cast<unsigned char*>(payload), length, false);
     char text[32];
     unsigned char block[40];
     for (int i = 0; i < 4; i++) {
@@ -50,10 +49,11 @@ std::vector<unsigned char> RandomBytes(std::mt19937* rng, size_t maxLength) {
 TEST(RandomInputTest, PacketsOfRandomBytesNeverCrashTheDispatch) {
     CNetwork network;
     // Every message passes its guard, so that every handler reads.
-    network.SetGuardCheck([](int, MessageGuard) { return false; });
-    for (int id = FIRST_HANDLER_ID; id <= LAST_HANDLER_ID; id++) {
-        network.RegisterHandler(id, ReadFields);
-    }
+    network.SetGuard(network, [](CNetwork&, int, MessageGuard) { return true; });
+#define ZORV_READ_FIELDS(id, name, guard, internal) \
+    network.RegisterHandler(ClientMessage::name, network, ReadFields);
+    ZORV_CLIENT_MESSAGES(ZORV_READ_FIELDS)
+#undef ZORV_READ_FIELDS
     std::mt19937 rng(20261218);
     for (int i = 0; i < 20000; i++) {
         std::vector<unsigned char> bytes = RandomBytes(&rng, 64);

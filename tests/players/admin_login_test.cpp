@@ -7,14 +7,15 @@
 
 #include "base/line_limiter.h"
 #include "server/net/admin_login_guard.h"
+#include "server/net/client_messages.h"
 #include "tests/bot/bot.h"
 #include "tests/players/chat_fixture.h"
 
 namespace {
 
-constexpr int kAdminLogin = 158;
-constexpr int kAdminKick = 159;
-constexpr int kAdminBan = 160;
+constexpr int kAdminLogin = ClientMessageId(ClientMessage::AdminLogin);
+constexpr int kAdminKick = ClientMessageId(ClientMessage::AdminKick);
+constexpr int kAdminBan = ClientMessageId(ClientMessage::AdminBan);
 const std::string kLoggedIn = "*> Logged in as an admin. <*";
 const std::string kFailed = "*> Failed to log in as an admin. <*";
 

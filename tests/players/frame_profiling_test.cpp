@@ -15,6 +15,7 @@
 #include "server/entities/vehicle_pool.h"
 #include "server/net/network.h"
 #include "server/net/outgoing_message.h"
+#include "server/players/pickup_handlers.h"
 #include "tests/bot/bot.h"
 #include "tests/players/player_server.h"
 
@@ -146,7 +147,7 @@ TEST(FrameProfiling, EachStepsTimeGoesToItsSection) {
              CPickupPool* pickups = server.Server()->GetPickupPool();
              ASSERT_EQ(pickups->New(1240, 1, 1, 0.0f, 0.0f, 3.0f, 255, false), 0);
              pickups->Get(0)->SetRespawnTime(1);
-             ASSERT_TRUE(pickups->Get(0)->PickUp(player));
+             ASSERT_TRUE(CollectPickup(pickups->Get(0), player));
          }},
         // The object pool's walk raises nothing and sends nothing: each
         // object reads the frame tick.

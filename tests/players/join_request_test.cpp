@@ -10,7 +10,6 @@
 
 #include "base/line_limiter.h"
 #include "server/core/join_handlers.h"
-#include "server/net/message_handler.h"
 #include "server/net/network.h"
 #include "tests/bot/bot.h"
 #include "tests/players/player_server.h"
@@ -19,13 +18,19 @@
 namespace {
 
 const int kSlot = 5;
+constexpr int kJoinRequest = ClientMessageId(ClientMessage::PlayerJoinRequest);
+
+// The connection event as the transport reports it.
+void OpenConnection(int slot) {
+    g_pNetwork->CallHandler(ClientMessage::ConnectionOpened, slot,
+                            RakNet::ID_NEW_INCOMING_CONNECTION, nullptr, 0);
+}
 
 class JoinRequestTest : public testing::Test {
 protected:
     void Join(const Bytes& payload) {
         g_pServer->SetJoinState(kSlot, JOIN_STATE_CONNECTED);
-        HandlePlayerJoinRequest(kSlot, 152, payload.data(),
-                                static_cast<unsigned int>(payload.size()));
+        DeliverToHandler(ClientMessage::PlayerJoinRequest, kSlot, payload);
     }
     bool Logged(const std::string& line) { return m_Server.Log().find(line) != std::string::npos; }
 
@@ -135,14 +140,15 @@ TEST_F(JoinRequestTest, GuardsByJoinState) {
     };
     for (const GuardCase& c : cases) {
         g_pServer->SetJoinState(kSlot, c.state);
-        bool drops = c.joinGuard ? CheckJoinPacketAllowed(kSlot) : CheckPacketAllowed(kSlot);
+        bool drops = !(c.joinGuard ? PassesJoinRequestGuard(*g_pServer, kSlot)
+                                   : PassesJoinedGuard(*g_pServer, kSlot));
         EXPECT_EQ(drops, c.drops);
         if (c.line != nullptr) {
             EXPECT_TRUE(Logged(c.line)) << c.line;
             EXPECT_EQ(g_pServer->GetJoinState(kSlot), JOIN_STATE_NONE);
         }
     }
-    EXPECT_TRUE(CheckPacketAllowed(-1));
+    EXPECT_FALSE(PassesJoinedGuard(*g_pServer, -1));
     EXPECT_TRUE(Logged("Kicking player ID -1, no record of such connection ID exists."));
 }
 
@@ -150,7 +156,8 @@ TEST_F(JoinRequestTest, SecondJoinRequestRemovesThePlayerAsKicked) {
     Bytes payload = Bot::MakeJoinPayload("Guarded", JoinOptions());
     Join(payload);
     ASSERT_NE(m_Server.Pool()->Get(kSlot), nullptr);
-    g_pNetwork->Dispatch(kSlot, 152, payload.data(), static_cast<unsigned int>(payload.size()));
+    g_pNetwork->Dispatch(kSlot, kJoinRequest, payload.data(),
+                         static_cast<unsigned int>(payload.size()));
     EXPECT_EQ(m_Server.Pool()->Get(kSlot), nullptr);
     std::vector<HookCall> left = CallsOf(kEventDisconnect);
     ASSERT_EQ(left.size(), 1u);
@@ -159,10 +166,10 @@ TEST_F(JoinRequestTest, SecondJoinRequestRemovesThePlayerAsKicked) {
 }
 
 TEST_F(JoinRequestTest, ConnectionMessagesSetTheStateAndTheLeaveReason) {
-    HandleConnectionOpened(kSlot, 19, nullptr, 0);
+    OpenConnection(kSlot);
     EXPECT_EQ(g_pServer->GetJoinState(kSlot), JOIN_STATE_CONNECTED);
     EXPECT_EQ(g_pServer->GetJoinDeadline(kSlot), g_pServer->GetTickTime() + 2500);
-    HandleConnectionOpened(150, 19, nullptr, 0);
+    OpenConnection(150);
 
     struct EndCase {
         int messageId;
@@ -172,7 +179,7 @@ TEST_F(JoinRequestTest, ConnectionMessagesSetTheStateAndTheLeaveReason) {
         g_HookCalls.clear();
         Join(Bot::MakeJoinPayload("Ender", JoinOptions()));
         ASSERT_NE(m_Server.Pool()->Get(kSlot), nullptr);
-        HandleConnectionEnded(kSlot, c.messageId, nullptr, 0);
+        g_pNetwork->CallHandler(ClientMessage::ConnectionEnded, kSlot, c.messageId, nullptr, 0);
         std::vector<HookCall> left = CallsOf(kEventDisconnect);
         ASSERT_EQ(left.size(), 1u);
         EXPECT_EQ(left[0].b, c.reason);
@@ -184,8 +191,7 @@ TEST_F(JoinRequestTest, ConnectionMessagesSetTheStateAndTheLeaveReason) {
 TEST_F(JoinRequestTest, QuitRemovesThePlayerWithTheClientsReason) {
     Join(Bot::MakeJoinPayload("Leaver", JoinOptions()));
     ASSERT_NE(m_Server.Pool()->Get(kSlot), nullptr);
-    const unsigned char reason[] = {4};
-    HandlePlayerQuit(kSlot, 153, reason, sizeof(reason));
+    DeliverToHandler(ClientMessage::PlayerQuit, kSlot, Bytes{4});
     EXPECT_TRUE(Logged("Disconnecting player 'Leaver' at ID 5, sent quit packet with reason 4."));
     EXPECT_TRUE(Logged("Player 'Leaver' ID 5 disconnected (probable cheating)."));
     EXPECT_EQ(m_Server.Pool()->Get(kSlot), nullptr);
@@ -266,8 +272,9 @@ TEST(JoinGuardFloodTest, AFloodFromOneSlotWritesItsBurstAndOneCount) {
     const size_t before = sync.Server().Log().size();
     const int kFlood = 2000;
     for (int i = 0; i < kFlood; i++) {
-        g_pNetwork->Dispatch(slot, 152, join.data(), static_cast<unsigned int>(join.size()));
-        g_pNetwork->Dispatch(slot, 155, nullptr, 0);
+        g_pNetwork->Dispatch(slot, kJoinRequest, join.data(),
+                             static_cast<unsigned int>(join.size()));
+        g_pNetwork->Dispatch(slot, ClientMessageId(ClientMessage::ClientFlagSet), nullptr, 0);
     }
     sync.Frame();
     std::string flood = sync.Server().Log().substr(before);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "server/entities/pickup.h"
+#include "server/net/client_messages.h"
 #include "tests/bot/bot.h"
 #include "tests/players/chat_fixture.h"
 
@@ -13,7 +14,7 @@ namespace {
 constexpr int32_t kEventPickAttempt = 22;
 constexpr int32_t kEventPicked = 23;
 constexpr int32_t kEventPoolChange = 35;
-constexpr int kPickupAttempt = 177;
+constexpr int kPickupAttempt = ClientMessageId(ClientMessage::PickupAttempt);
 constexpr int kCreate = 214;
 constexpr int kDestroy = 215;
 constexpr int kAlpha = 216;

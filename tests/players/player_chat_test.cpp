@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "server/net/client_messages.h"
 #include "tests/bot/bot.h"
 #include "tests/players/chat_fixture.h"
 #include "transport/bit_stream.h"
@@ -14,11 +15,11 @@ namespace {
 constexpr int32_t kEventChat = 30;
 constexpr int32_t kEventCommand = 31;
 constexpr int32_t kEventPrivateMessage = 32;
-constexpr int kChat = 161;
-constexpr int kPrivateMessage = 162;
-constexpr int kCommand = 163;
-constexpr int kScoreListRequest = 157;
-constexpr int kClientData = 154;
+constexpr int kChat = ClientMessageId(ClientMessage::ChatMessage);
+constexpr int kPrivateMessage = ClientMessageId(ClientMessage::PrivateMessage);
+constexpr int kCommand = ClientMessageId(ClientMessage::CommandMessage);
+constexpr int kScoreListRequest = ClientMessageId(ClientMessage::ScoreListRequest);
+constexpr int kClientData = ClientMessageId(ClientMessage::ClientData);
 constexpr int32_t kEventClientData = 40;
 
 // Messages 204 and 205: the sender's key, its flag 0x0100 as one bit, then

@@ -10,6 +10,7 @@
 #include "base/quaternion.h"
 #include "server/core/server.h"
 #include "server/entities/vehicle_pool.h"
+#include "server/net/client_messages.h"
 #include "server/net/wire.h"
 #include "server/streaming/streamer.h"
 #include "tests/bot/bot.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-constexpr int kLaunch = 174;
-constexpr int kHit = 175;
+constexpr int kLaunch = ClientMessageId(ClientMessage::ProjectileLaunch);
+constexpr int kHit = ClientMessageId(ClientMessage::ProjectileHit);
 constexpr int kRelay = 199;
 constexpr int kExplosion = 200;
 constexpr int kSound = 201;

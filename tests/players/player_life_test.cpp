@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "server/net/client_messages.h"
 #include "server/players/player_class_table.h"
 #include "server/plugins/plugin_manager.h"
 #include "tests/players/player_server.h"
@@ -16,14 +17,14 @@
 namespace {
 
 // Client messages.
-constexpr int kClientFlagSet = 155;
-constexpr int kClientFlagClear = 156;
-constexpr int kClassRequest = 164;
-constexpr int kSpawnRequest = 165;
-constexpr int kSpawnDone = 166;
-constexpr int kDeathReport = 167;
-constexpr int kWeaponDropped = 176;
-constexpr int kClientStat = 185;
+constexpr int kClientFlagSet = ClientMessageId(ClientMessage::ClientFlagSet);
+constexpr int kClientFlagClear = ClientMessageId(ClientMessage::ClientFlagClear);
+constexpr int kClassRequest = ClientMessageId(ClientMessage::ClassRequest);
+constexpr int kSpawnRequest = ClientMessageId(ClientMessage::SpawnRequest);
+constexpr int kSpawnDone = ClientMessageId(ClientMessage::SpawnDone);
+constexpr int kDeathReport = ClientMessageId(ClientMessage::DeathReport);
+constexpr int kWeaponDropped = ClientMessageId(ClientMessage::WeaponDropped);
+constexpr int kClientStat = ClientMessageId(ClientMessage::ClientStatReport);
 
 // Server messages.
 constexpr int kPlayerDied = 155;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "server/net/client_messages.h"
 #include "server/streaming/streamer.h"
 #include "shared/server_file_list.h"
 #include "tests/core/new_server.h"
@@ -11,9 +12,9 @@ namespace {
 
 constexpr int kFrames = 400;
 constexpr int kWelcomeId = 174;
-constexpr int kClassRequestId = 164;
-constexpr int kSpawnRequestId = 165;
-constexpr int kSpawnDoneId = 166;
+constexpr int kClassRequestId = ClientMessageId(ClientMessage::ClassRequest);
+constexpr int kSpawnRequestId = ClientMessageId(ClientMessage::SpawnRequest);
+constexpr int kSpawnDoneId = ClientMessageId(ClientMessage::SpawnDone);
 constexpr int kForceSpawnId = 181;
 
 StoreFiles OneStoreFile(const std::string& text) {

@@ -1,7 +1,7 @@
 #include "tests/players/sync_fixture.h"
 
 #include "platform/ticks.h"
-#include "server/core/sync_handlers.h"
+#include "server/net/network.h"
 #include "server/streaming/streamer.h"
 #include "tests/bot/sync_bot.h"
 
@@ -14,6 +14,11 @@ uint32_t SyncTick() {
 }
 
 }  // namespace
+
+void DeliverToHandler(ClientMessage message, int slot, const Bytes& payload) {
+    g_pNetwork->CallHandler(message, slot, ClientMessageId(message), payload.data(),
+                            static_cast<unsigned int>(payload.size()));
+}
 
 SyncFixture::SyncFixture(uint32_t startTick, const std::string& extraConfig) {
     g_nSyncTick = startTick;
@@ -64,14 +69,13 @@ void SyncFixture::Frame() {
 void SyncFixture::SendOnFoot(CPlayer* player, uint32_t acknowledged,
                              const OnFootSyncRecord& record) {
     Bytes payload = OnFootSyncPayload(acknowledged, record);
-    HandleOnFootSync(player->GetId(), 147, payload.data(),
-                     static_cast<unsigned int>(payload.size()));
+    DeliverToHandler(ClientMessage::OnFootSync, player->GetId(), payload);
 }
 
 void SyncFixture::SendAim(CPlayer* player, uint32_t acknowledged, const OnFootSyncRecord& record,
                           const AimSyncRecord& aim) {
     Bytes payload = AimSyncPayload(acknowledged, record, aim);
-    HandleAimSync(player->GetId(), 148, payload.data(), static_cast<unsigned int>(payload.size()));
+    DeliverToHandler(ClientMessage::AimSync, player->GetId(), payload);
 }
 
 std::vector<RecordedSend> SyncFixture::SentTo(int id, const CPlayer* player) const {

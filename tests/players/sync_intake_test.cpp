@@ -8,7 +8,6 @@
 #include <limits>
 #include <string>
 
-#include "server/core/sync_handlers.h"
 #include "server/entities/object.h"
 #include "server/entities/vehicle.h"
 #include "server/entities/vehicle_pool.h"
@@ -339,10 +338,10 @@ TEST_F(SyncEventsTest, SpeedSamplesKeepTheLastFiveAndTheirMean) {
 TEST(SyncHandlerTest, BeforeAPlayerExistsTheMessageIsIgnored) {
     SyncFixture sync(kStartTick);
     Bytes payload = OnFootSyncPayload(7, StandingRecord(CVector()));
-    HandleOnFootSync(9, 147, payload.data(), static_cast<unsigned int>(payload.size()));
-    HandleOnFootSync(9, 147, nullptr, 0);
+    DeliverToHandler(ClientMessage::OnFootSync, 9, payload);
+    DeliverToHandler(ClientMessage::OnFootSync, 9, Bytes());
     CPlayer* player = sync.Spawned(9, "Late", CVector());
-    HandleOnFootSync(9, 147, nullptr, 0);  // an empty payload reads as zeros
+    DeliverToHandler(ClientMessage::OnFootSync, 9, Bytes());  // an empty payload reads as zeros
     EXPECT_EQ(player->GetHealth(), 0) << "a report of 0 is below the grant and stored";
     EXPECT_EQ(player->GetPendingSync(), PENDING_SYNC_ON_FOOT);
 }

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "server/core/sync_handlers.h"
 #include "server/entities/object.h"
 #include "server/streaming/streamer.h"
 #include "tests/bot/bot.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/core/server.h"
+#include "server/net/client_messages.h"
 #include "server/streaming/streamer.h"
 #include "tests/bot/bot.h"
 #include "tests/bot/seat_payloads.h"
@@ -14,13 +15,14 @@
 
 namespace {
 
-constexpr int kDriverSync = 149;
-constexpr int kUnoccupiedSync = 151;
+constexpr int kDriverSync = ClientMessageId(ClientMessage::DriverSync);
+constexpr int kUnoccupiedSync = ClientMessageId(ClientMessage::UnoccupiedVehicleSync);
+constexpr int kDriverSyncRelay = 149;
 constexpr int kNotice = 162;
 constexpr int kReply = 163;
-constexpr int kEnterRequest = 170;
-constexpr int kEnterAbort = 171;
-constexpr int kVehicleExploded = 178;
+constexpr int kEnterRequest = ClientMessageId(ClientMessage::EnterVehicleRequest);
+constexpr int kEnterAbort = ClientMessageId(ClientMessage::EnterVehicleAbort);
+constexpr int kVehicleExploded = ClientMessageId(ClientMessage::VehicleExploded);
 constexpr int kPlayerPosition = 184;
 constexpr int kVehicleCreate = 238;
 constexpr int kVehicleDestroy = 239;
@@ -80,13 +82,13 @@ TEST_F(SeatHandlersTest, RequestGrantedThenTheFirstRecordSeatsTheDriver) {
     m_NearBot.ClearMessages();
     m_DriverBot.Send(kDriverSync,
                      DriverSyncPayload(SeatWorld::Driver(1, 80), SeatWorld::VehicleAt(1.5f, 0.5f)));
-    ASSERT_TRUE(Until(&m_NearBot, kDriverSync));
-    Bytes relay = m_NearBot.All(kDriverSync)[0].payload;
+    ASSERT_TRUE(Until(&m_NearBot, kDriverSyncRelay));
+    Bytes relay = m_NearBot.All(kDriverSyncRelay)[0].payload;
     ASSERT_EQ(1u + 9u + 59u, relay.size());
     EXPECT_EQ(m_pDriver->GetId(), relay[0]);
     Run(100);
-    EXPECT_EQ(0, m_FarBot.Count(kDriverSync));
-    EXPECT_EQ(0, m_DriverBot.Count(kDriverSync));
+    EXPECT_EQ(0, m_FarBot.Count(kDriverSyncRelay));
+    EXPECT_EQ(0, m_DriverBot.Count(kDriverSyncRelay));
     EXPECT_EQ(1.5f, m_pCar->GetPosition()->x);
 }
 

@@ -5,5 +5,7 @@
 #pragma once
 
 class CNetwork;
+class CVehiclePool;
 
-void RegisterVehicleSeatHandlers(CNetwork* pNetwork);
+// The unoccupied sync finds its vehicle in the pool.
+void RegisterVehicleSeatHandlers(CNetwork& network, CVehiclePool& vehicles);

@@ -1,0 +1,109 @@
+#include "server/players/entity_handlers.h"
+
+#include <cstdint>
+
+#include "server/entities/checkpoint.h"
+#include "server/entities/object.h"
+#include "server/entities/sphere.h"
+#include "server/net/network.h"
+#include "server/players/player.h"
+#include "server/plugins/plugin_manager.h"
+#include "transport/bit_stream.h"
+
+namespace {
+
+// The player and the object are held across the report, whose event may
+// delete either; the player is let go first.
+template <class F>
+void WithSenderAndObject(CPlayer& sender, CObject* object, F report) {
+    if (object == nullptr) {
+        return;
+    }
+    sender.Lock();
+    object->Lock();
+    report(&sender, object);
+    sender.Release();
+    object->Release();
+}
+
+// Each report raises its event only while the object is streamed in for
+// the player.
+void HandleObjectShot(CObjectPool& objects, CPlayer& sender, RakNet::BitStream& payload) {
+    uint16_t objectId = 0;
+    uint8_t weapon = 0;
+    payload.Read(objectId);
+    payload.Read(weapon);
+    WithSenderAndObject(sender, objects.Get(objectId), [weapon](CPlayer* player, CObject* object) {
+        if (object->IsReportable(player->GetId()) && g_pPluginManager != nullptr) {
+            g_pPluginManager->OnObjectShot(object, player, static_cast<int32_t>(weapon));
+        }
+    });
+}
+
+void HandleObjectTouch(CObjectPool& objects, CPlayer& sender, RakNet::BitStream& payload) {
+    uint16_t objectId = 0;
+    payload.Read(objectId);
+    WithSenderAndObject(sender, objects.Get(objectId), [](CPlayer* player, CObject* object) {
+        if (object->IsReportable(player->GetId()) && g_pPluginManager != nullptr) {
+            g_pPluginManager->OnObjectTouched(object, player);
+        }
+    });
+}
+
+void RaisePlaceEvent(CCheckpoint* checkpoint, CPlayer* player, bool entered) {
+    if (g_pPluginManager == nullptr) {
+        return;
+    }
+    if (entered) {
+        g_pPluginManager->OnCheckpointEntered(checkpoint, player);
+    } else {
+        g_pPluginManager->OnCheckpointExited(checkpoint, player);
+    }
+}
+
+void RaisePlaceEvent(CSphere* sphere, CPlayer* player, bool entered) {
+    if (g_pPluginManager == nullptr) {
+        return;
+    }
+    if (entered) {
+        g_pPluginManager->OnSphereEntered(sphere, player);
+    } else {
+        g_pPluginManager->OnSphereExited(sphere, player);
+    }
+}
+
+// A report that the player entered (or left) the place raises the event
+// when the player can see the place (its world, and its owner when it has
+// one) and the distance agrees.
+template <class TPlace>
+void ReportPlaceEvent(TPlace* place, CPlayer* player, bool entered) {
+    if (place->IsMarkedForDeletion() || !player->CanSeeWorld(place->GetWorld()) ||
+        !place->IsOpenTo(player->GetId()) || place->Contains(player->GetPosition()) != entered) {
+        return;
+    }
+    player->Lock();
+    RaisePlaceEvent(place, player, entered);
+    player->Release();
+}
+
+// 186 and 187: u16 id, then one bit, set for entering.
+template <class TPool>
+void HandlePlaceEvent(TPool& places, CPlayer& sender, RakNet::BitStream& payload) {
+    uint16_t placeId = 0;
+    payload.Read(placeId);
+    bool entered = payload.ReadBit();
+    if (auto* place = places.Get(placeId)) {
+        ReportPlaceEvent(place, &sender, entered);
+    }
+}
+
+}  // namespace
+
+void RegisterEntityHandlers(CNetwork& network, CObjectPool& objects, CCheckpointPool& checkpoints,
+                            CSpherePool& spheres) {
+    network.RegisterHandler(ClientMessage::ObjectShot, objects, HandleObjectShot);
+    network.RegisterHandler(ClientMessage::ObjectTouch, objects, HandleObjectTouch);
+    network.RegisterHandler(ClientMessage::CheckpointEvent, checkpoints,
+                            HandlePlaceEvent<CCheckpointPool>);
+    network.RegisterHandler(ClientMessage::SphereEvent, spheres, HandlePlaceEvent<CSpherePool>);
+}
