@@ -34,7 +34,10 @@ uint64_t PlatformGetPerformanceCounter() {
 }
 
 uint64_t PlatformGetTimeUS() {
-    return MonotonicNanoseconds() / 1000ull;
+    // Counted from the first read, so that the transport's 32-bit
+    // millisecond times, taken from this clock, start near zero.
+    static const uint64_t s_nOrigin = MonotonicNanoseconds();
+    return (MonotonicNanoseconds() - s_nOrigin) / 1000ull;
 }
 
 void PlatformSetTickSourceForTest(TickSource source) {

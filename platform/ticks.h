@@ -13,7 +13,8 @@ uint32_t PlatformGetTickCount();
 uint64_t PlatformGetPerformanceFrequency();
 uint64_t PlatformGetPerformanceCounter();
 
-// Microseconds since an arbitrary start.
+// Microseconds since the process first read this clock: the one time base
+// of the transport's timers and of the server's profiling.
 uint64_t PlatformGetTimeUS();
 
 // Tests replace the millisecond tick to drive timers across the 32-bit wrap

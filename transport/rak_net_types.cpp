@@ -1,6 +1,7 @@
 #include "transport/rak_net_types.h"
 
-#include <chrono>
+#include "platform/ticks.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -79,9 +80,9 @@ void SystemAddress::ToString(bool withPort, char* out, size_t outSize, char sepa
     }
 }
 
-const char* SystemAddress::ToString(bool withPort, char separator) const {
-    static thread_local char text[32];
-    ToString(withPort, text, sizeof(text), separator);
+SystemAddress::Text SystemAddress::ToString(bool withPort, char separator) const {
+    Text text;
+    ToString(withPort, text.text, sizeof(text.text), separator);
     return text;
 }
 
@@ -91,19 +92,8 @@ SocketDescriptor::SocketDescriptor(unsigned short p, const char* host) : port(p)
     }
 }
 
-namespace {
-
-std::chrono::steady_clock::time_point ClockOrigin() {
-    static const std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
-    return origin;
-}
-
-}  // namespace
-
 TimeUS GetTimeUS() {
-    auto elapsed = std::chrono::steady_clock::now() - ClockOrigin();
-    return static_cast<TimeUS>(
-        std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+    return PlatformGetTimeUS();
 }
 
 Time GetTime() {

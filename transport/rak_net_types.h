@@ -107,9 +107,14 @@ struct SystemAddress {
     SystemAddress() = default;
     SystemAddress(const char* host, uint16_t hostPort);
 
-    // "a.b.c.d", or "a.b.c.d|port" when withPort is set. The text form has a
-    // static buffer per thread; copy it out before the next call.
-    const char* ToString(bool withPort = true, char separator = '|') const;
+    // The text form, held by value: it reads as a "const char*" for as long
+    // as the value lives.
+    struct Text {
+        char text[32];
+        operator const char*() const { return text; }
+    };
+    // "a.b.c.d", or "a.b.c.d|port" when withPort is set.
+    Text ToString(bool withPort = true, char separator = '|') const;
     void ToString(bool withPort, char* out, size_t outSize, char separator = '|') const;
     // Parses "a.b.c.d" (or "localhost"); false leaves the address unassigned.
     bool FromString(const char* host, uint16_t hostPort = 0);

@@ -4,14 +4,13 @@
 
 namespace RakNet {
 
-StringCompressor* StringCompressor::Instance() {
-    // Built once, read-only afterwards: safe for the push worker thread.
-    static StringCompressor instance;
+const StringCompressor* StringCompressor::Instance() {
+    static const StringCompressor instance;
     return &instance;
 }
 
 void StringCompressor::EncodeString(const char* input, int maxCharsToWrite, BitStream* output,
-                                    uint8_t /*languageId*/) {
+                                    uint8_t /*languageId*/) const {
     if (input == nullptr || maxCharsToWrite <= 0) {
         output->WriteCompressed(static_cast<uint32_t>(0));
         return;
@@ -26,7 +25,7 @@ void StringCompressor::EncodeString(const char* input, int maxCharsToWrite, BitS
 }
 
 bool StringCompressor::DecodeString(char* output, int maxCharsToWrite, BitStream* input,
-                                    uint8_t /*languageId*/) {
+                                    uint8_t /*languageId*/) const {
     if (output == nullptr || maxCharsToWrite <= 0) {
         return false;
     }
