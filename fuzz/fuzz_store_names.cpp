@@ -166,7 +166,7 @@ void CheckStore(const CServerFileList& store, const std::vector<StoredFile>& fil
 }
 
 // The first declaration of each id, in the order of the lower-cased names.
-void CheckCustomWeapons(const CServerFileList& store) {
+void CheckCustomWeapons(const CServerFileList& store, const CCustomWeapons& weapons) {
     std::vector<const char*> names;
     store.ListFilesWithPrefix(names, "weapons/");
     Require(std::is_sorted(names.begin(), names.end(),
@@ -191,7 +191,7 @@ void CheckCustomWeapons(const CServerFileList& store) {
         }
     }
     for (int32_t id = FIRST_CUSTOM_WEAPON; id <= LAST_CUSTOM_WEAPON; id++) {
-        const CustomWeaponEntry* entry = GetCustomWeapon(id);
+        const CustomWeaponEntry* entry = weapons.Get(id);
         Require(entry->uSlot == expected[id - FIRST_CUSTOM_WEAPON].uSlot &&
                 entry->nBaseWeapon == expected[id - FIRST_CUSTOM_WEAPON].nBaseWeapon);
     }
@@ -210,7 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<StoredFile> files = MakeTree(s_store, data, size);
     CServerFileList store(s_store.c_str(), IgnoreLine);
     CheckStore(store, files);
-    LoadCustomWeapons(&store);
-    CheckCustomWeapons(store);
+    CCustomWeapons weapons;
+    weapons.Load(&store);
+    CheckCustomWeapons(store, weapons);
     return 0;
 }

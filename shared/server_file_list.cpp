@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 
-CServerFileList* g_pServerFileList = nullptr;
-
 CServerFileList::CServerFileList(const char* basePath, StoreLogFunction pfnLog)
     : CNetFileList(basePath, pfnLog) {
     SetKeepData(false);

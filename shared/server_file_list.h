@@ -36,6 +36,3 @@ private:
     // The listing in digest order, names in scan order, at most limit entries.
     void AppendEntries(std::vector<FileListEntry>& out, uint32_t limit) const;
 };
-
-// Created by the server object's constructor; never destroyed.
-extern CServerFileList* g_pServerFileList;

@@ -17,15 +17,15 @@ namespace {
 constexpr uint32_t kStorePathSize = 260;
 
 // The stored files among the digests, each under its store name.
-void CollectFiles(const FileRequest& request, CNetFileSendList* set) {
-    if (g_pServerFileList == nullptr) {
+void CollectFiles(const CServerFileList* store, const FileRequest& request, CNetFileSendList* set) {
+    if (store == nullptr) {
         return;
     }
     for (const FileDigest& digest : request.aDigests) {
         char path[kStorePathSize];
         const char* name = nullptr;
         uint32_t size = 0;
-        if (g_pServerFileList->FindFile(digest.data(), path, sizeof(path), &name, &size)) {
+        if (store->FindFile(digest.data(), path, sizeof(path), &name, &size)) {
             set->AddFileReference(path, name, size);
         }
     }
@@ -57,7 +57,7 @@ void HandleFileRequest(CServer& server, CPlayer& player, RakNet::BitStream& payl
     // A set without files completes at once, and its notice arrives at the
     // next receive loop like any other.
     CNetFileSendList set;
-    CollectFiles(request, &set);
+    CollectFiles(server.GetStore(), request, &set);
     g_pNetwork->SendFileList(request.nSetId, slot, &set);
 }
 

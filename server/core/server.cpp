@@ -6,12 +6,14 @@
 #include "base/print.h"
 #include "platform/ticks.h"
 #include "server/core/frame_log.h"
+#include "server/entities/custom_weapons.h"
 #include "server/net/network.h"
 #include "server/net/query_info_snapshot.h"
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
 #include "server/plugins/plugin_calls.h"
 #include "server/plugins/plugin_manager.h"
+#include "shared/server_file_list.h"
 #include "transport/rak_net_types.h"
 
 CServer* g_pServer = nullptr;

@@ -27,7 +27,9 @@ class CPickupPool;
 class CCheckpointPool;
 class CSpherePool;
 class CChannelTable;
+class CCustomWeapons;
 class CFrameLog;
+class CServerFileList;
 class CPlayer;
 
 constexpr int kMaxConnectionSlots = CJoinTable::kSlots;
@@ -102,6 +104,9 @@ public:
     CCheckpointPool* GetCheckpointPool() const { return m_pCheckpointPool; }
     CSpherePool* GetSpherePool() const { return m_pSpherePool; }
     CChannelTable* GetChannelTable() const { return m_pChannelTable; }
+    // The content store over "./store"; null before its row and after.
+    const CServerFileList* GetStore() const { return m_pStore.get(); }
+    const CCustomWeapons* GetCustomWeapons() const { return m_pCustomWeapons.get(); }
 
     // Settings: the command line, "server.cfg" and the name suffix.
     const CServerSettings& GetSettings() const { return m_Settings; }
@@ -291,6 +296,8 @@ public:
     CPlayerClassTable m_Classes;
     uint8_t m_bDefaultPlayerFlag0100 = 0;
     uint64_t m_aProfileTotals[kProfileSectionCount] = {};
+    std::unique_ptr<CServerFileList> m_pStore;
+    std::unique_ptr<CCustomWeapons> m_pCustomWeapons;
     // Each frame's section times, only when a load run asks for them.
     std::unique_ptr<CFrameLog> m_pFrameLog;
     uint32_t m_nReportWindowStart = 0;
@@ -365,6 +372,7 @@ private:
     void DeleteMapMarkerTable();
     void DeleteKeyBindTable();
     void DeleteNetwork();
+    void DeleteStore();
 
     // Highest connection slot + 1 that the join bookkeeping accepts.
     int GetConnectionSlotLimit() const;

@@ -313,6 +313,8 @@ ServerPhase<ServerStep> GetShutdownSteps() {
         {"entities", &CServer::DeleteMapMarkerTable},
         {"entities", &CServer::DeleteKeyBindTable},
         {"net", &CServer::DeleteNetwork},
+        // Last: the network's file pushes read the store's files.
+        {"store", &CServer::DeleteStore},
     };
     return PhaseOf(steps);
 }
@@ -327,11 +329,12 @@ void CServer::LoadPlugins() {
 }
 
 void CServer::CreateStore() {
-    g_pServerFileList = new CServerFileList("./store", LogStoreLine);
+    m_pStore = std::make_unique<CServerFileList>("./store", LogStoreLine);
 }
 
 void CServer::LoadCustomWeapons() {
-    ::LoadCustomWeapons(g_pServerFileList);
+    m_pCustomWeapons = std::make_unique<CCustomWeapons>();
+    m_pCustomWeapons->Load(m_pStore.get());
 }
 
 void CServer::LoadBans() {
@@ -359,6 +362,7 @@ void CServer::RegisterHandlers() {
 void CServer::CreatePlayerPool() {
     m_pPlayerPool = new CPlayerPool();
     m_pPlayerPool->SetServerHooks(&g_PlayerServerHooks);
+    m_pPlayerPool->SetCustomWeapons(m_pCustomWeapons.get());
     SetPlayerDisplayPool(m_pPlayerPool);
 }
 
@@ -576,4 +580,9 @@ void CServer::DeleteKeyBindTable() {
 void CServer::DeleteNetwork() {
     delete g_pNetwork;
     g_pNetwork = nullptr;
+}
+
+void CServer::DeleteStore() {
+    m_pCustomWeapons.reset();
+    m_pStore.reset();
 }

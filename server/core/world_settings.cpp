@@ -94,8 +94,8 @@ void CServer::SendWelcome(CPlayer* player) {
     WriteText8(message.Stream(), player->GetName());
     // At most 255 entries, so that the count byte matches what follows.
     std::vector<FileListEntry> files;
-    if (g_pServerFileList != nullptr) {
-        g_pServerFileList->ListWelcomeFiles(files);
+    if (m_pStore != nullptr) {
+        m_pStore->ListWelcomeFiles(files);
     }
     message.Write(static_cast<uint8_t>(files.size()));
     for (const FileListEntry& entry : files) {

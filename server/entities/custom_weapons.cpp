@@ -4,19 +4,11 @@
 #include <climits>
 #include <vector>
 
-#include "server/entities/weapon_table.h"
 #include "server/plugins/plugin_calls.h"
 #include "shared/net_file_list.h"
 #include "shared/text_routines.h"
 
 namespace {
-
-CustomWeaponEntry g_aCustomWeapons[CUSTOM_WEAPON_COUNT];
-
-// Ids read as undeclared from the start, also before the store is loaded.
-struct CCustomWeaponsInit {
-    CCustomWeaponsInit() { ResetCustomWeapons(); }
-} g_CustomWeaponsInit;
 
 // A decimal number as the file names write it: optional white space, an
 // optional sign, then the digits. Without digits it is 0 and nothing is
@@ -64,32 +56,10 @@ bool IsValidBaseWeapon(int32_t base) {
     return (base >= 0 && base <= 33) || base == 80 || base == 81;
 }
 
-void DeclareCustomWeapon(const char* name) {
-    int32_t id = 0;
-    int32_t slot = 0;
-    int32_t base = 0;
-    if (!ParseCustomWeaponFileName(name, &id, &slot, &base)) {
-        CallLogMessage("[WEAPONS] Filename '%s' not in valid format for a custom weapon file.",
-                       name);
-        return;
-    }
-    CustomWeaponEntry& entry = g_aCustomWeapons[id - FIRST_CUSTOM_WEAPON];
-    if (entry.uSlot != static_cast<uint32_t>(NO_WEAPON_SLOT)) {
-        CallLogMessage("[WEAPONS] Error loading '%s' as weapon - slot already in use.", name);
-        return;
-    }
-    entry.uSlot = static_cast<uint32_t>(slot);
-    entry.nBaseWeapon = base;
-}
-
 }  // namespace
 
-const CustomWeaponEntry* GetCustomWeapon(int32_t weapon) {
-    return &g_aCustomWeapons[weapon - FIRST_CUSTOM_WEAPON];
-}
-
-void ResetCustomWeapons() {
-    for (CustomWeaponEntry& entry : g_aCustomWeapons) {
+void CCustomWeapons::Reset() {
+    for (CustomWeaponEntry& entry : m_aEntries) {
         entry.uSlot = static_cast<uint32_t>(NO_WEAPON_SLOT);
         entry.nBaseWeapon = -1;
     }
@@ -122,8 +92,8 @@ bool ParseCustomWeaponFileName(const char* path, int32_t* id, int32_t* slot, int
     return true;
 }
 
-void LoadCustomWeapons(const CNetFileList* store) {
-    ResetCustomWeapons();
+void CCustomWeapons::Load(const CNetFileList* store) {
+    Reset();
     std::vector<const char*> names;
     if (store != nullptr) {
         store->ListFilesWithPrefix(names, "weapons/");
@@ -134,7 +104,25 @@ void LoadCustomWeapons(const CNetFileList* store) {
     }
     for (const char* name : names) {
         if (EndsWithNoCase(name, ".7z")) {
-            DeclareCustomWeapon(name);
+            Declare(name);
         }
     }
+}
+
+void CCustomWeapons::Declare(const char* name) {
+    int32_t id = 0;
+    int32_t slot = 0;
+    int32_t base = 0;
+    if (!ParseCustomWeaponFileName(name, &id, &slot, &base)) {
+        CallLogMessage("[WEAPONS] Filename '%s' not in valid format for a custom weapon file.",
+                       name);
+        return;
+    }
+    CustomWeaponEntry& entry = m_aEntries[id - FIRST_CUSTOM_WEAPON];
+    if (entry.uSlot != static_cast<uint32_t>(NO_WEAPON_SLOT)) {
+        CallLogMessage("[WEAPONS] Error loading '%s' as weapon - slot already in use.", name);
+        return;
+    }
+    entry.uSlot = static_cast<uint32_t>(slot);
+    entry.nBaseWeapon = base;
 }

@@ -110,7 +110,7 @@ const double DefaultWeaponTable[WEAPON_TABLE_COUNT][WEAPON_FIELD_COUNT] = {
      23, 11.0f, 15.0f, 14.0f, 11.0f, 15.0f, 12.0f, 99.0f, 290,   294,   512,   7},
 };
 
-int32_t GetWeaponSlot(int32_t weapon) {
+int32_t GetWeaponSlot(int32_t weapon, const CCustomWeapons* custom) {
     struct SlotRange {
         int32_t nFirst;
         int32_t nLast;
@@ -125,21 +125,21 @@ int32_t GetWeaponSlot(int32_t weapon) {
             return range.nSlot;
         }
     }
-    if (weapon >= FIRST_CUSTOM_WEAPON && weapon <= LAST_CUSTOM_WEAPON) {
-        return static_cast<int32_t>(GetCustomWeapon(weapon)->uSlot);
+    if (custom != nullptr && weapon >= FIRST_CUSTOM_WEAPON && weapon <= LAST_CUSTOM_WEAPON) {
+        return static_cast<int32_t>(custom->Get(weapon)->uSlot);
     }
     return NO_WEAPON_SLOT;
 }
 
-int32_t GetBaseWeapon(int32_t weapon) {
+int32_t GetBaseWeapon(int32_t weapon, const CCustomWeapons* custom) {
     if (weapon >= FIRST_CUSTOM_WEAPON && weapon <= LAST_CUSTOM_WEAPON) {
-        return GetCustomWeapon(weapon)->nBaseWeapon;
+        return custom != nullptr ? custom->Get(weapon)->nBaseWeapon : -1;
     }
     return weapon;
 }
 
-bool IsShotRelayWeapon(int32_t weapon) {
-    int32_t base = GetBaseWeapon(weapon);
+bool IsShotRelayWeapon(int32_t weapon, const CCustomWeapons* custom) {
+    int32_t base = GetBaseWeapon(weapon, custom);
     return base == 28 || base == 29;
 }
 

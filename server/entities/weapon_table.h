@@ -14,13 +14,16 @@ constexpr int32_t NO_WEAPON_SLOT = 10;
 // Built-in data values: row = weapon, column = field - 1.
 extern const double DefaultWeaponTable[WEAPON_TABLE_COUNT][WEAPON_FIELD_COUNT];
 
-// The player's weapon slot for a weapon; 10 when it has none.
-int32_t GetWeaponSlot(int32_t weapon);
+class CCustomWeapons;
+
+// The player's weapon slot for a weapon; 10 when it has none. The custom
+// weapons are the server's (null: none declared).
+int32_t GetWeaponSlot(int32_t weapon, const CCustomWeapons* custom);
 // The game weapon a custom weapon is based on (-1 when undeclared); any
 // other number answers itself.
-int32_t GetBaseWeapon(int32_t weapon);
+int32_t GetBaseWeapon(int32_t weapon, const CCustomWeapons* custom);
 // Weapons whose shots the player relays to others.
-bool IsShotRelayWeapon(int32_t weapon);
+bool IsShotRelayWeapon(int32_t weapon, const CCustomWeapons* custom);
 // The table value, 0.0 outside weapons 0 to 33 and fields 1 to 25.
 double GetDefaultWeaponValue(uint32_t weapon, int32_t field);
 // Fields that hold whole numbers; all others hold f32 values.

@@ -51,7 +51,8 @@ CPlayer::CPlayer(CPlayerPoolBase& pool, int32_t slot, uint32_t key, const char* 
     // The pool that creates players is always the player pool.
     : m_PoolEntry(static_cast<CPlayerPool&>(pool), this, slot),
       m_nId(static_cast<uint8_t>(key & 0xFF)),
-      m_nKey(key) {
+      m_nKey(key),
+      m_Weapons(static_cast<CPlayerPool&>(pool).GetCustomWeapons()) {
     // The player enters a grid cell at its first position store, not here.
     if (CStreamer* streamer = Streamer()) {
         m_pGrid = streamer->GetPlayerGrid();

@@ -43,7 +43,8 @@ void CPlayer::OpenHitRecord(uint8_t weapon, const CVector& origin, const CVector
     // On foot the player must hold the weapon; from a seat only the model
     // that carries its own launcher may fire.
     bool onFootHolding = m_nSeatedVehicleId == 0 && m_Weapons.GetWeapon() == weapon;
-    uint32_t lifetime = GetHitLifetime(GetBaseWeapon(weapon), onFootHolding, GetSeatedModel());
+    uint32_t lifetime = GetHitLifetime(GetBaseWeapon(weapon, Pool()->GetCustomWeapons()),
+                                       onFootHolding, GetSeatedModel());
     if (lifetime == 0) {
         return;
     }
@@ -63,7 +64,8 @@ void CPlayer::ResolveHit(uint16_t serial, const CVector& position, int32_t vehic
     if (!IsSpawned() || index < 0) {
         return;
     }
-    uint8_t type = GetHitExplosionType(GetBaseWeapon(m_HitRecords.GetWeapon(index)));
+    uint8_t type = GetHitExplosionType(
+        GetBaseWeapon(m_HitRecords.GetWeapon(index), Pool()->GetCustomWeapons()));
     // Every report of a live record uses it up, one that explodes nothing
     // too: a position that is not finite explodes nowhere.
     m_HitRecords.Free(index);

@@ -8,6 +8,7 @@
 #include "server/players/player_server_hooks.h"
 #include "server/refcounter/entity_pool.h"
 
+class CCustomWeapons;
 class CPlayer;
 class CStreamer;
 struct QueryInfoSnapshot;
@@ -36,6 +37,10 @@ public:
     const PlayerServerHooks* GetServerHooks() const { return m_pServerHooks; }
     void SetStreamer(CStreamer* pStreamer) { m_pStreamer = pStreamer; }
     CStreamer* GetStreamer() const { return m_pStreamer; }
+    // The server's custom weapons, which the players' weapon slots follow;
+    // given before the first player is created (null: none).
+    void SetCustomWeapons(const CCustomWeapons* pWeapons) { m_pCustomWeapons = pWeapons; }
+    const CCustomWeapons* GetCustomWeapons() const { return m_pCustomWeapons; }
 
     // Creates the player of a connection slot and raises the connect event.
     // False for a slot outside 0 to 99 or taken, a refused or taken name,
@@ -75,5 +80,6 @@ public:
 private:
     const PlayerServerHooks* m_pServerHooks = nullptr;
     CStreamer* m_pStreamer = nullptr;
+    const CCustomWeapons* m_pCustomWeapons = nullptr;
     uint32_t m_nCount = 0;
 };

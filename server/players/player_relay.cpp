@@ -178,7 +178,8 @@ void CPlayer::RelayShot(uint8_t weapon, const CVector* from, const CVector* to) 
         return;
     }
     uint32_t now = Now();
-    if (now - m_nLastShotRelayTick <= kShotRelayPeriodMs || !IsShotRelayWeapon(weapon)) {
+    if (now - m_nLastShotRelayTick <= kShotRelayPeriodMs ||
+        !IsShotRelayWeapon(weapon, Pool()->GetCustomWeapons())) {
         return;
     }
     m_nLastShotRelayTick = now;

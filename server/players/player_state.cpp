@@ -215,7 +215,7 @@ void CPlayer::SetWeapon(int32_t weapon, int64_t ammo, bool flag) {
 }
 
 void CPlayer::GiveWeapon(int32_t weapon, int32_t ammo, bool flag) {
-    if (CPlayerWeapons::SlotOf(weapon) >= 0) {
+    if (m_Weapons.SlotOf(weapon) >= 0) {
         SetWeapon(weapon, m_Weapons.GiftAmmo(weapon, ammo), flag);
     }
 }

@@ -185,7 +185,7 @@ void CPlayer::TakeStatusBits(uint8_t bits) {
 }
 
 void CPlayer::CheckWeapons(uint8_t weapon, uint16_t ammo) {
-    uint16_t granted = m_Weapons.GetAmmoAtSlot(CPlayerWeapons::SlotOf(weapon));
+    uint16_t granted = m_Weapons.GetAmmoAtSlot(m_Weapons.SlotOf(weapon));
     switch (m_Weapons.TakeReport(weapon, ammo, IsInStep(SEQUENCE_WEAPONS))) {
         case WEAPON_REPORT_ACQUIRED:
             MarkForKick("Kicking player '%s' (%d), acquired weapon %d.", m_szName, m_nId, weapon);

@@ -30,7 +30,7 @@ uint16_t CPlayerWeapons::GetAmmoAtSlot(int32_t slot) const {
 }
 
 void CPlayerWeapons::Reset() {
-    *this = CPlayerWeapons();
+    *this = CPlayerWeapons(m_pCustom);
 }
 
 bool CPlayerWeapons::SelectSlot(int32_t slot) {
@@ -43,11 +43,11 @@ bool CPlayerWeapons::SelectSlot(int32_t slot) {
     return true;
 }
 
-int32_t CPlayerWeapons::SlotOf(int32_t weapon) {
+int32_t CPlayerWeapons::SlotOf(int32_t weapon, const CCustomWeapons* custom) {
     if (weapon < 0 || weapon > kMaxWeaponNumber) {
         return -1;
     }
-    int32_t slot = GetWeaponSlot(weapon);
+    int32_t slot = GetWeaponSlot(weapon, custom);
     return IsWeaponSlot(slot) ? slot : -1;
 }
 

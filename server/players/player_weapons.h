@@ -19,8 +19,14 @@ enum WeaponReport : uint8_t {
     WEAPON_REPORT_AMMO_INCREASED,  // more rounds than the slot holds: the slot's stand
 };
 
+class CCustomWeapons;
+
 class CPlayerWeapons {
 public:
+    // custom: the server's custom weapons, which the slots of weapons 100
+    // to 249 follow; null for none.
+    explicit CPlayerWeapons(const CCustomWeapons* custom = nullptr) : m_pCustom(custom) {}
+
     uint8_t GetWeapon() const { return m_nWeapon; }
     uint16_t GetAmmo() const { return m_nAmmo; }
     uint8_t GetSlot() const { return m_nSlot; }
@@ -28,7 +34,8 @@ public:
     uint8_t GetWeaponAtSlot(int32_t slot) const;
     uint16_t GetAmmoAtSlot(int32_t slot) const;
 
-    // Weapon 0, ammunition 0, slot 0 and all ten slots empty.
+    // Weapon 0, ammunition 0, slot 0 and all ten slots empty; the custom
+    // weapons stay.
     void Reset();
     // Slots 0 to 9 only: the current slot with its weapon and ammunition.
     bool SelectSlot(int32_t slot);
@@ -36,7 +43,9 @@ public:
 
     // The weapon's slot, or -1 when it has none or its number does not fit
     // the byte the client is told it in.
-    static int32_t SlotOf(int32_t weapon);
+    static int32_t SlotOf(int32_t weapon, const CCustomWeapons* custom);
+    // The same with the custom weapons these slots follow.
+    int32_t SlotOf(int32_t weapon) const { return SlotOf(weapon, m_pCustom); }
     // Puts the weapon with the ammunition held to 0..50000 into its slot and
     // answers the slot; -1 and nothing stored when SlotOf refuses it.
     int32_t Store(int32_t weapon, int64_t ammo);
@@ -59,6 +68,7 @@ public:
     WeaponReport TakeReport(uint8_t weapon, uint16_t ammo, bool inStep);
 
 private:
+    const CCustomWeapons* m_pCustom;
     uint8_t m_nWeapon = 0;
     uint16_t m_nAmmo = 0;
     uint8_t m_nSlot = 0;

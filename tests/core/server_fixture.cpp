@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "base/print.h"
-#include "shared/server_file_list.h"
 #include "tests/core/new_server.h"
 
 ServerFixture::ServerFixture() {
@@ -42,10 +41,6 @@ void ServerFixture::Destroy() {
         m_pServer.reset();
         g_pServer = nullptr;
     }
-    // The process keeps its content store to the end; a test that makes
-    // server after server frees each one's store with it.
-    delete g_pServerFileList;
-    g_pServerFileList = nullptr;
 }
 
 void ServerFixture::ClearLog() {

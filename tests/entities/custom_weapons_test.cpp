@@ -44,10 +44,11 @@ protected:
     std::vector<std::string> Load() {
         CServerFileList store(m_Tree.Path("store").c_str());
         CLogCapture log;
-        LoadCustomWeapons(&store);
+        m_Weapons.Load(&store);
         return log.Lines();
     }
     CTempTree m_Tree;
+    CCustomWeapons m_Weapons;
 };
 
 std::string BadFormat(const std::string& name) {
@@ -65,11 +66,11 @@ TEST_F(CustomWeaponsTest, FirstDeclarationInNameOrderWins) {
     std::vector<std::string> lines = Load();
 
     EXPECT_EQ(lines, std::vector<std::string>{SlotInUse("weapons/w120_s5_l22_a.7z")});
-    EXPECT_EQ(GetWeaponSlot(120), 3);
-    EXPECT_EQ(GetBaseWeapon(120), 23);
-    EXPECT_EQ(GetWeaponSlot(121), 1);
-    EXPECT_TRUE(IsShotRelayWeapon(121));
-    EXPECT_EQ(GetBaseWeapon(122), -1);
+    EXPECT_EQ(GetWeaponSlot(120, &m_Weapons), 3);
+    EXPECT_EQ(GetBaseWeapon(120, &m_Weapons), 23);
+    EXPECT_EQ(GetWeaponSlot(121, &m_Weapons), 1);
+    EXPECT_TRUE(IsShotRelayWeapon(121, &m_Weapons));
+    EXPECT_EQ(GetBaseWeapon(122, &m_Weapons), -1);
 }
 
 TEST_F(CustomWeaponsTest, MalformedNamesAreReportedAndOthersSkippedQuietly) {
@@ -87,24 +88,24 @@ TEST_F(CustomWeaponsTest, MalformedNamesAreReportedAndOthersSkippedQuietly) {
         BadFormat("weapons/w120_s1_l34_x.7z"), BadFormat("weapons/w250_s1_l0_x.7z"),
         BadFormat("weapons/w99_s1_l0_x.7z")};
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(GetWeaponSlot(130), 1);
-    EXPECT_EQ(GetBaseWeapon(130), 81);
-    EXPECT_EQ(GetWeaponSlot(120), 10);
+    EXPECT_EQ(GetWeaponSlot(130, &m_Weapons), 1);
+    EXPECT_EQ(GetBaseWeapon(130, &m_Weapons), 81);
+    EXPECT_EQ(GetWeaponSlot(120, &m_Weapons), 10);
 }
 
 TEST_F(CustomWeaponsTest, UpperCaseNamesAndExtensionAreAccepted) {
     m_Tree.File("store/Weapons/W140_S2_L80_Big.7Z", "x");
     std::vector<std::string> lines = Load();
     EXPECT_TRUE(lines.empty());
-    EXPECT_EQ(GetWeaponSlot(140), 2);
-    EXPECT_EQ(GetBaseWeapon(140), 80);
+    EXPECT_EQ(GetWeaponSlot(140, &m_Weapons), 2);
+    EXPECT_EQ(GetBaseWeapon(140, &m_Weapons), 80);
 }
 
 TEST_F(CustomWeaponsTest, StoreWithoutWeaponsSaysSo) {
     m_Tree.File("store/weaponsX", "x");
     m_Tree.File("store/maps/w120_s1_l1_x.7z", "y");
     EXPECT_EQ(Load(), std::vector<std::string>{"[WEAPONS] No custom weapons to load."});
-    EXPECT_EQ(GetWeaponSlot(120), 10);
+    EXPECT_EQ(GetWeaponSlot(120, &m_Weapons), 10);
 }
 
 TEST_F(CustomWeaponsTest, WeaponsWithoutArchivesLogNothing) {
@@ -116,11 +117,11 @@ TEST_F(CustomWeaponsTest, WeaponsWithoutArchivesLogNothing) {
 TEST_F(CustomWeaponsTest, LoadingAgainStartsFromUndeclared) {
     m_Tree.File("store/weapons/w150_s4_l20_a.7z", "a");
     Load();
-    EXPECT_EQ(GetWeaponSlot(150), 4);
+    EXPECT_EQ(GetWeaponSlot(150, &m_Weapons), 4);
     CServerFileList empty(m_Tree.Path("absent").c_str());
     CLogCapture log;
-    LoadCustomWeapons(&empty);
-    EXPECT_EQ(GetWeaponSlot(150), 10);
+    m_Weapons.Load(&empty);
+    EXPECT_EQ(GetWeaponSlot(150, &m_Weapons), 10);
 }
 
 TEST(ParseCustomWeaponFileName, GrammarCases) {

@@ -7,7 +7,7 @@
 namespace {
 
 TEST(WeaponTable, SlotsOfEveryKindOfNumber) {
-    ResetCustomWeapons();
+    const CCustomWeapons none;
     struct Case {
         int32_t nWeapon;
         int32_t nSlot;
@@ -17,13 +17,15 @@ TEST(WeaponTable, SlotsOfEveryKindOfNumber) {
                           {26, 6}, {27, 6},  {28, 8},  {29, 8},  {30, 7},   {33, 7},
                           {34, 9}, {35, 10}, {-1, 10}, {99, 10}, {150, 10}, {250, 10}};
     for (const Case& c : cases) {
-        EXPECT_EQ(GetWeaponSlot(c.nWeapon), c.nSlot) << "weapon " << c.nWeapon;
+        EXPECT_EQ(GetWeaponSlot(c.nWeapon, &none), c.nSlot) << "weapon " << c.nWeapon;
     }
 }
 
 TEST(WeaponTable, SlotFieldEqualsTheSlotOfEveryGameWeapon) {
+    const CCustomWeapons none;
     for (uint32_t weapon = 0; weapon < static_cast<uint32_t>(WEAPON_TABLE_COUNT); ++weapon) {
-        EXPECT_EQ(GetDefaultWeaponValue(weapon, 25), GetWeaponSlot(static_cast<int32_t>(weapon)))
+        EXPECT_EQ(GetDefaultWeaponValue(weapon, 25),
+                  GetWeaponSlot(static_cast<int32_t>(weapon), &none))
             << "weapon " << weapon;
     }
 }
@@ -52,14 +54,14 @@ TEST(WeaponTable, PickupModelsAndOutOfRangeValues) {
 }
 
 TEST(WeaponTable, BaseWeaponsAndShotRelay) {
-    ResetCustomWeapons();
-    EXPECT_EQ(GetBaseWeapon(150), -1);
-    EXPECT_FALSE(IsShotRelayWeapon(150));
-    EXPECT_EQ(GetBaseWeapon(22), 22);
-    EXPECT_EQ(GetBaseWeapon(300), 300);
-    EXPECT_TRUE(IsShotRelayWeapon(28));
-    EXPECT_TRUE(IsShotRelayWeapon(29));
-    EXPECT_FALSE(IsShotRelayWeapon(27));
+    const CCustomWeapons none;
+    EXPECT_EQ(GetBaseWeapon(150, &none), -1);
+    EXPECT_FALSE(IsShotRelayWeapon(150, &none));
+    EXPECT_EQ(GetBaseWeapon(22, &none), 22);
+    EXPECT_EQ(GetBaseWeapon(300, &none), 300);
+    EXPECT_TRUE(IsShotRelayWeapon(28, &none));
+    EXPECT_TRUE(IsShotRelayWeapon(29, &none));
+    EXPECT_FALSE(IsShotRelayWeapon(27, &none));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ protected:
         player->StorePosition(x, y, 10.0f);
         if (weapon != 0) {
             player->SetWeapon(weapon, 10, true);
-            player->SetWeaponSlot(CPlayerWeapons::SlotOf(weapon));
+            player->SetWeaponSlot(CPlayerWeapons::SlotOf(weapon, nullptr));
         }
         m_Sends.Clear();
         g_HookCalls.clear();

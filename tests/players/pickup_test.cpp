@@ -215,13 +215,13 @@ TEST_F(PickupTest, MoneyAndWeaponPickups) {
     int32_t shotgun = Pool()->New(270, 1, 60, 100.0f, 100.0f, 10.0f, 255, true);
     Report(0, Pool()->Get(shotgun)->GetKey());
     Report(0, Pool()->Get(shotgun)->GetKey());
-    int32_t slot = CPlayerWeapons::SlotOf(12);
+    int32_t slot = CPlayerWeapons::SlotOf(12, nullptr);
     EXPECT_EQ(player->GetWeaponAtSlot(slot), 12);
     EXPECT_EQ(player->GetAmmoAtSlot(slot), 127);
     int32_t knuckles = Pool()->New(259, 1, 60, 100.0f, 100.0f, 10.0f, 255, true);
     Report(0, Pool()->Get(knuckles)->GetKey());
-    EXPECT_EQ(player->GetWeaponAtSlot(CPlayerWeapons::SlotOf(1)), 1);
-    EXPECT_EQ(player->GetAmmoAtSlot(CPlayerWeapons::SlotOf(1)), 1);
+    EXPECT_EQ(player->GetWeaponAtSlot(CPlayerWeapons::SlotOf(1, nullptr)), 1);
+    EXPECT_EQ(player->GetAmmoAtSlot(CPlayerWeapons::SlotOf(1, nullptr)), 1);
 }
 
 TEST_F(PickupTest, ANonAutomaticPickupChangesNothingButRaisesBothEventsAndRespawns) {

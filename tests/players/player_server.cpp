@@ -5,7 +5,6 @@
 
 #include "server/net/client_messages.h"
 #include "server/streaming/streamer.h"
-#include "shared/server_file_list.h"
 #include "tests/core/new_server.h"
 
 namespace {
@@ -53,9 +52,6 @@ PlayerServer::~PlayerServer() {
     g_HookHandler = nullptr;
     delete g_pServer;
     g_pServer = nullptr;
-    // The store lives for the whole run of a real server; each test's own.
-    delete g_pServerFileList;
-    g_pServerFileList = nullptr;
 }
 
 CPlayer* PlayerServer::Add(int32_t slot, const char* name) {

@@ -31,9 +31,6 @@ protected:
     void TearDown() override {
         delete g_pServer;
         g_pServer = nullptr;
-        // The server never frees its content store; each test's own goes here.
-        delete g_pServerFileList;
-        g_pServerFileList = nullptr;
         PlatformSetTickSourceForTest(nullptr);
     }
     void Construct() {
