@@ -4,6 +4,7 @@
 
 #include "server/entities/place_marker.h"
 #include "server/net/server_messages.h"
+#include "server/plugins/event_entity.h"
 
 class CCheckpoint;
 
@@ -28,3 +29,8 @@ public:
                 float y, float z, int32_t r, int32_t g, int32_t b, int32_t a, float radius);
     ~CCheckpoint() override;
 };
+
+// The checkpoint as a plugin event names it.
+inline EventEntity EventOf(CCheckpoint* checkpoint) {
+    return {checkpoint, checkpoint->GetId()};
+}

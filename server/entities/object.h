@@ -10,6 +10,7 @@
 #include "server/entities/entity_pool_state.h"
 #include "server/entities/motion_timer.h"
 #include "server/net/server_messages.h"
+#include "server/plugins/event_entity.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
 #include "server/streaming/sector_grid.h"
@@ -126,3 +127,8 @@ private:
     CQuaternion m_qRotateFrom;
     CQuaternion m_qRotateTo;
 };
+
+// The object as a plugin event names it.
+inline EventEntity EventOf(CObject* object) {
+    return {object, object->GetId()};
+}

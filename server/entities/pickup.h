@@ -10,6 +10,7 @@
 
 #include "base/vector.h"
 #include "server/entities/entity_pool_state.h"
+#include "server/plugins/event_entity.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
 #include "server/streaming/distance.h"
@@ -115,3 +116,8 @@ private:
     bool m_bWaitingToRespawn = false;
     uint32_t m_nHiddenSince = 0;
 };
+
+// The pickup as a plugin event names it.
+inline EventEntity EventOf(CPickup* pickup) {
+    return {pickup, static_cast<int32_t>(pickup->GetId())};
+}

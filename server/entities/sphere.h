@@ -4,6 +4,7 @@
 
 #include "server/entities/place_marker.h"
 #include "server/net/server_messages.h"
+#include "server/plugins/event_entity.h"
 
 class CSphere;
 
@@ -28,3 +29,8 @@ public:
             float z, int32_t r, int32_t g, int32_t b, float radius);
     ~CSphere() override;
 };
+
+// The sphere as a plugin event names it.
+inline EventEntity EventOf(CSphere* sphere) {
+    return {sphere, sphere->GetId()};
+}

@@ -142,7 +142,7 @@ void CVehicle::ResetDamageLock() {
 
 void CVehicle::RaiseUpdate(int32_t updateType) {
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnVehicleUpdate(this, updateType);
+        g_pPluginManager->OnVehicleUpdate(EventOf(this), updateType);
     }
 }
 

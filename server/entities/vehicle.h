@@ -17,6 +17,7 @@
 #include "base/vector.h"
 #include "server/entities/vehicle_rules.h"
 #include "server/net/server_messages.h"
+#include "server/plugins/event_entity.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
 #include "server/streaming/sector_grid.h"
@@ -319,3 +320,8 @@ private:
         kNoVehiclePlayer, kNoVehiclePlayer, kNoVehiclePlayer, kNoVehiclePlayer,
         kNoVehiclePlayer, kNoVehiclePlayer, kNoVehiclePlayer, kNoVehiclePlayer};
 };
+
+// The vehicle as a plugin event names it.
+inline EventEntity EventOf(CVehicle* vehicle) {
+    return {vehicle, vehicle->GetId()};
+}

@@ -45,7 +45,7 @@ void CVehicle::Process() {
     if (m_bRespawned != 0) {
         m_bRespawned = 0;
         if (g_pPluginManager != nullptr) {
-            g_pPluginManager->OnVehicleRespawn(this);
+            g_pPluginManager->OnVehicleRespawn(EventOf(this));
         }
     }
 }
@@ -149,7 +149,7 @@ void CVehicle::Kill(int32_t reporterId, bool forced) {
     m_bWrecked = 1;
     m_nWreckRespawnTick = Now() + Pool()->GetRespawnDelay();
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnVehicleExplode(this);
+        g_pPluginManager->OnVehicleExplode(EventOf(this));
     }
 }
 

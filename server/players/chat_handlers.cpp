@@ -18,7 +18,7 @@ constexpr unsigned int kTextBufferSize = 512;
 void HandleClientData(CPlayerPool&, CPlayer& sender, RakNet::BitStream& payload) {
     std::unique_ptr<char[]> data;
     if (ReadClientData(&payload, &data) && g_pPluginManager != nullptr) {
-        g_pPluginManager->OnClientData(&sender, data.get());
+        g_pPluginManager->OnClientData(EventOf(&sender), data.get());
     }
 }
 

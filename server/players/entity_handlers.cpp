@@ -35,7 +35,8 @@ void HandleObjectShot(CObjectPool& objects, CPlayer& sender, RakNet::BitStream& 
     payload.Read(weapon);
     WithSenderAndObject(sender, objects.Get(objectId), [weapon](CPlayer* player, CObject* object) {
         if (object->IsReportable(player->GetId()) && g_pPluginManager != nullptr) {
-            g_pPluginManager->OnObjectShot(object, player, static_cast<int32_t>(weapon));
+            g_pPluginManager->OnObjectShot(EventOf(object), EventOf(player),
+                                           static_cast<int32_t>(weapon));
         }
     });
 }
@@ -45,7 +46,7 @@ void HandleObjectTouch(CObjectPool& objects, CPlayer& sender, RakNet::BitStream&
     payload.Read(objectId);
     WithSenderAndObject(sender, objects.Get(objectId), [](CPlayer* player, CObject* object) {
         if (object->IsReportable(player->GetId()) && g_pPluginManager != nullptr) {
-            g_pPluginManager->OnObjectTouched(object, player);
+            g_pPluginManager->OnObjectTouched(EventOf(object), EventOf(player));
         }
     });
 }
@@ -55,9 +56,9 @@ void RaisePlaceEvent(CCheckpoint* checkpoint, CPlayer* player, bool entered) {
         return;
     }
     if (entered) {
-        g_pPluginManager->OnCheckpointEntered(checkpoint, player);
+        g_pPluginManager->OnCheckpointEntered(EventOf(checkpoint), EventOf(player));
     } else {
-        g_pPluginManager->OnCheckpointExited(checkpoint, player);
+        g_pPluginManager->OnCheckpointExited(EventOf(checkpoint), EventOf(player));
     }
 }
 
@@ -66,9 +67,9 @@ void RaisePlaceEvent(CSphere* sphere, CPlayer* player, bool entered) {
         return;
     }
     if (entered) {
-        g_pPluginManager->OnSphereEntered(sphere, player);
+        g_pPluginManager->OnSphereEntered(EventOf(sphere), EventOf(player));
     } else {
-        g_pPluginManager->OnSphereExited(sphere, player);
+        g_pPluginManager->OnSphereExited(EventOf(sphere), EventOf(player));
     }
 }
 

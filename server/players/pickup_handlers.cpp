@@ -39,8 +39,9 @@ bool CollectPickup(CPickup* pickup, CPlayer* player) {
         return false;
     }
     player->Lock();
-    int32_t allowed =
-        g_pPluginManager != nullptr ? g_pPluginManager->OnPickupPickAttempt(pickup, player) : 1;
+    int32_t allowed = g_pPluginManager != nullptr
+                          ? g_pPluginManager->OnPickupPickAttempt(EventOf(pickup), EventOf(player))
+                          : 1;
     if (player->Release() || player->IsMarkedForDeletion() || allowed == 0) {
         return false;
     }
@@ -53,7 +54,7 @@ bool CollectPickup(CPickup* pickup, CPlayer* player) {
         player->ApplyPickupEffect(GetPickupEffect(pickup->GetModel()), pickup->GetQuantity());
     }
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPickupPicked(pickup, player);
+        g_pPluginManager->OnPickupPicked(EventOf(pickup), EventOf(player));
     }
     pickup->OnCollected();
     return true;

@@ -118,7 +118,7 @@ CPlayer::~CPlayer() {
     SendLeftToOthers();
     m_PoolEntry.LeaveWithEventAfterUnlink([this] {
         if (g_pPluginManager != nullptr) {
-            g_pPluginManager->OnPlayerDisconnect(this, m_nDisconnectReason);
+            g_pPluginManager->OnPlayerDisconnect(EventOf(this), m_nDisconnectReason);
         }
     });
 }
@@ -155,7 +155,7 @@ bool CPlayer::CanSeeWorld(int32_t world) const {
 void CPlayer::SetState(uint8_t state) {
     uint8_t old = m_nState;
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerStateChange(this, old, state);
+        g_pPluginManager->OnPlayerStateChange(EventOf(this), old, state);
     }
     m_nState = state;
 }
@@ -205,7 +205,7 @@ void CPlayer::Spectate(CPlayer* target) {
     uint32_t targetKey = target != nullptr ? target->GetKey() : kNoSpectateKey;
     Lock();
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerSpectate(this, target);
+        g_pPluginManager->OnPlayerSpectate(EventOf(this), EventOf(target));
     }
     if (Release() || IsMarkedForDeletion()) {
         return;
@@ -235,7 +235,7 @@ bool CPlayer::SetName(const char* name) {
     WriteText8(message.Stream(), m_szName);
     g_pNetwork->SendToAll(message);
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerNameChange(this, oldName, newName);
+        g_pPluginManager->OnPlayerNameChange(EventOf(this), oldName, newName);
     }
     return true;
 }

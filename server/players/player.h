@@ -17,6 +17,7 @@
 #include "server/players/player_weapons.h"
 #include "server/players/relay_budget.h"
 #include "server/players/sync_sequence.h"
+#include "server/plugins/event_entity.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
 #include "server/streaming/sector_grid.h"
@@ -508,3 +509,8 @@ private:
     CVector m_vSeatResetTo;
     CRelayBudget m_RelayBudget;
 };
+
+// The player as a plugin event names it; null names no player.
+inline EventEntity EventOf(CPlayer* player) {
+    return {player, player != nullptr ? player->GetId() : 0};
+}

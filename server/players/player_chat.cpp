@@ -25,7 +25,7 @@ void WriteChatLine(COutgoingMessage* message, const CPlayer* sender, const char*
 }  // namespace
 
 void CPlayer::SendChat(const char* text) {
-    if (g_pPluginManager != nullptr && g_pPluginManager->OnPlayerChat(this, text) == 0) {
+    if (g_pPluginManager != nullptr && g_pPluginManager->OnPlayerChat(EventOf(this), text) == 0) {
         return;
     }
     COutgoingMessage message(ServerMessage::ChatRelay);
@@ -46,7 +46,7 @@ void CPlayer::SendPrivateMessage(CPlayer* recipient, const char* text) {
     recipient->Lock();
     int32_t allowed = 1;
     if (g_pPluginManager != nullptr) {
-        allowed = g_pPluginManager->OnPlayerPrivateMessage(this, recipient->GetId(), text);
+        allowed = g_pPluginManager->OnPlayerPrivateMessage(EventOf(this), recipient->GetId(), text);
     }
     bool gone = recipient->IsMarkedForDeletion();
     if (recipient->Release() || gone || allowed == 0) {
@@ -59,7 +59,7 @@ void CPlayer::SendPrivateMessage(CPlayer* recipient, const char* text) {
 
 void CPlayer::HandleCommand(const char* text) {
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerCommand(this, text);
+        g_pPluginManager->OnPlayerCommand(EventOf(this), text);
     }
 }
 

@@ -22,13 +22,13 @@ bool CanSeeWorld(CPlayer* player, int32_t world) {
 
 void KeyBindDown(CPlayer* player, int32_t slot) {
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnKeyBindDown(player, slot);
+        g_pPluginManager->OnKeyBindDown(EventOf(player), slot);
     }
 }
 
 void KeyBindUp(CPlayer* player, int32_t slot) {
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnKeyBindUp(player, slot);
+        g_pPluginManager->OnKeyBindUp(EventOf(player), slot);
     }
 }
 

@@ -92,7 +92,7 @@ bool CPlayerPool::New(int32_t slot, char* name, const char* uniqueId1, const cha
     // only marks it, and the release below destroys it.
     player->Lock();
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerConnect(player);
+        g_pPluginManager->OnPlayerConnect(EventOf(player));
     }
     m_nCount++;
     return !player->Release();

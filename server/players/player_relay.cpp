@@ -89,7 +89,7 @@ void CPlayer::ProcessAway(uint32_t now) {
     }
     m_bAway = 1;
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerAwayChange(this, 1);
+        g_pPluginManager->OnPlayerAwayChange(EventOf(this), 1);
     }
 }
 

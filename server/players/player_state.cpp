@@ -367,9 +367,9 @@ void CPlayer::SetClientFlag(bool on) {
     Lock();
     bool was = m_bClientFlag != 0;
     if (g_pPluginManager != nullptr && on && !was) {
-        g_pPluginManager->OnPlayerClientFlagSet(this);
+        g_pPluginManager->OnPlayerClientFlagSet(EventOf(this));
     } else if (g_pPluginManager != nullptr && !on && was) {
-        g_pPluginManager->OnPlayerClientFlagCleared(this);
+        g_pPluginManager->OnPlayerClientFlagCleared(EventOf(this));
     }
     m_bClientFlag = on ? 1 : 0;
     Release();

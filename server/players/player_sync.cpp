@@ -40,7 +40,7 @@ void CPlayer::MarkActive() {
     }
     m_bAway = 0;
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerAwayChange(this, 0);
+        g_pPluginManager->OnPlayerAwayChange(EventOf(this), 0);
     }
 }
 
@@ -81,7 +81,7 @@ void CPlayer::ProcessOnFootSync(const OnFootSyncRecord* record, bool raiseUpdate
     m_nPendingSync = PENDING_SYNC_ON_FOOT;
     SetState(PLAYER_STATE_ON_FOOT);
     if (raiseUpdate && g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerUpdate(this, 0);
+        g_pPluginManager->OnPlayerUpdate(EventOf(this), 0);
     }
 }
 
@@ -96,7 +96,7 @@ void CPlayer::ProcessAimSync(const OnFootSyncRecord* onFoot, const AimSyncRecord
     m_nPendingSync = PENDING_SYNC_AIM;
     SetState(PLAYER_STATE_AIMING);
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerUpdate(this, 1);
+        g_pPluginManager->OnPlayerUpdate(EventOf(this), 1);
     }
 }
 
@@ -122,7 +122,7 @@ void CPlayer::TakeKeys(uint16_t keys) {
     // Compared with the stored keys, from which the guarded bit may have
     // been cleared: a client that holds it raises the event every record.
     if (keys != m_nKeys && g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerKeysChange(this, m_nKeys, keys);
+        g_pPluginManager->OnPlayerKeysChange(EventOf(this), m_nKeys, keys);
     }
     m_nKeys = keys;
     PushSpeedSample(m_vSpeed);
@@ -166,7 +166,7 @@ void CPlayer::MarkForKick(const char* format, ...) {
 void CPlayer::TakeAction(uint8_t action) {
     uint8_t old = m_nAction;
     if (action != old && g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerActionChange(this, old, action);
+        g_pPluginManager->OnPlayerActionChange(EventOf(this), old, action);
     }
     m_nAction = action;
 }
@@ -175,10 +175,10 @@ void CPlayer::TakeStatusBits(uint8_t bits) {
     uint8_t changed = static_cast<uint8_t>(bits ^ m_nStatusBits);
     if (changed != 0 && g_pPluginManager != nullptr) {
         if (changed & kStatusBit0) {
-            g_pPluginManager->OnPlayerStatusBit0Change(this, (bits & kStatusBit0) != 0);
+            g_pPluginManager->OnPlayerStatusBit0Change(EventOf(this), (bits & kStatusBit0) != 0);
         }
         if (changed & kStatusBit1) {
-            g_pPluginManager->OnPlayerStatusBit1Change(this, (bits & kStatusBit1) != 0);
+            g_pPluginManager->OnPlayerStatusBit1Change(EventOf(this), (bits & kStatusBit1) != 0);
         }
     }
     m_nStatusBits = bits;

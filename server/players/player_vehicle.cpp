@@ -255,9 +255,9 @@ uint8_t CPlayer::GrantEntry(CVehicle* vehicle, uint8_t a, uint8_t b, uint8_t rol
     uint16_t vehicleId = vehicle->GetId();
     vehicle->Lock();
     int32_t seat = m_nPassengerSeat == NO_PASSENGER_SEAT ? 0 : m_nPassengerSeat + 1;
-    int32_t allowed = g_pPluginManager != nullptr
-                          ? g_pPluginManager->OnPlayerRequestEnterVehicle(this, vehicle, seat)
-                          : 1;
+    int32_t allowed = g_pPluginManager != nullptr ? g_pPluginManager->OnPlayerRequestEnterVehicle(
+                                                        EventOf(this), EventOf(vehicle), seat)
+                                                  : 1;
     bool stillEntering = !IsMarkedForDeletion() && vehicle->IsEnterable() &&
                          m_nVehicleId == vehicleId && m_nVehicleState == VEHICLE_ENTRY_ENTERING;
     if (allowed == 0 || !stillEntering) {
@@ -447,7 +447,7 @@ bool CPlayer::ConfirmDriverSeat(CVehicle* vehicle) {
     TakeSeatedState(vehicle);
     vehicle->Lock();
     if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerEnterVehicle(this, vehicle, 0);
+        g_pPluginManager->OnPlayerEnterVehicle(EventOf(this), EventOf(vehicle), 0);
     }
     // A plugin that took the player out or deleted the vehicle in the
     // event has the last word: the seat is not taken up again.
@@ -488,7 +488,7 @@ bool CPlayer::ConfirmPassengerSeat(CVehicle* vehicle, uint32_t seat) {
             }
             vehicle->Lock();
             if (g_pPluginManager != nullptr) {
-                g_pPluginManager->OnPlayerEnterVehicle(this, vehicle, index + 1);
+                g_pPluginManager->OnPlayerEnterVehicle(EventOf(this), EventOf(vehicle), index + 1);
             }
             bool seated = IsSeatedIn(vehicle) && vehicle->GetPassenger(index) == m_nId;
             vehicle->Release();
@@ -569,7 +569,7 @@ void CPlayer::LeaveVehicle(bool raiseExit) {
         vehicle->ReassignSyncer();
     }
     if (raiseExit && g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerExitVehicle(this, vehicle);
+        g_pPluginManager->OnPlayerExitVehicle(EventOf(this), EventOf(vehicle));
     }
     vehicle->Release();
 }
@@ -585,7 +585,7 @@ void CPlayer::ResetToOnFoot(float zOffset) {
     StorePosition(m_vPosition.x, m_vPosition.y, m_vPosition.z + zOffset);
     m_nPendingSync = PENDING_SYNC_ON_FOOT;
     SetState(PLAYER_STATE_ON_FOOT);
-    g_pPluginManager->OnPlayerUpdate(this, 0);
+    g_pPluginManager->OnPlayerUpdate(EventOf(this), 0);
 }
 
 void CPlayer::ProcessEntryDeadlines() {

@@ -84,7 +84,7 @@ void CPlayer::ProcessDriverSync(const DriverSyncRecord* driver, VehicleSyncRecor
     vehicle->MarkUsed();
     SetState(PLAYER_STATE_DRIVER);
     if (IsSeatedIn(vehicle) && g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerUpdate(this, UPDATE_DRIVER);
+        g_pPluginManager->OnPlayerUpdate(EventOf(this), UPDATE_DRIVER);
     }
 }
 
@@ -92,7 +92,7 @@ void CPlayer::ProcessDriverSync(const DriverSyncRecord* driver, VehicleSyncRecor
 // was deleted in it.
 bool CPlayer::TakeDriverKeys(uint16_t keys) {
     if (keys != m_nKeys && g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerKeysChange(this, m_nKeys, keys);
+        g_pPluginManager->OnPlayerKeysChange(EventOf(this), m_nKeys, keys);
     }
     m_nKeys = keys;
     const PlayerServerHooks* server = Pool()->GetServerHooks();
@@ -126,7 +126,7 @@ void CPlayer::ProcessPassengerSync(const PassengerSyncRecord* record) {
     SetState(PLAYER_STATE_PASSENGER);
     vehicle->MarkUsed();
     if (IsSeatedIn(vehicle) && g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerUpdate(this, UPDATE_PASSENGER);
+        g_pPluginManager->OnPlayerUpdate(EventOf(this), UPDATE_PASSENGER);
     }
 }
 

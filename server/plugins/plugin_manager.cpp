@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "base/print.h"
 #include "base/str_copy_n.h"
@@ -51,6 +52,73 @@ void RaiseInPlugins(int32_t nKind, int32_t nId, int32_t bDeleted) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Dispatch
+
+template <class Fn, class... A>
+int32_t CPluginManager::Dispatch(Fn PluginCallbackTable::*entry, const DispatchLocks& locks,
+                                 A... args) {
+    if (locks.pAround != nullptr) {
+        locks.pAround->Lock();
+    }
+    int32_t nResult = 1;
+    for (int32_t i = 0; i < m_nPluginCount; i++) {
+        Fn pCallback = m_Callbacks[i].*entry;
+        if (pCallback == nullptr) {
+            continue;
+        }
+        LockForCall(locks);
+        if constexpr (std::is_void_v<decltype(pCallback(args...))>) {
+            pCallback(args...);
+        } else if (pCallback(args...) == 0) {
+            nResult = 0;
+        }
+        if (ReleaseAfterCall(locks)) {
+            break;
+        }
+    }
+    if (locks.pAround != nullptr) {
+        locks.pAround->Release();
+    }
+    return nResult;
+}
+
+template <class Fn, class... A>
+int32_t CPluginManager::PerCall(IRefCounter* pEntity, Fn PluginCallbackTable::*entry, A... args) {
+    DispatchLocks locks;
+    locks.pEntity = pEntity;
+    return Dispatch(entry, locks, args...);
+}
+
+template <class Fn, class... A>
+int32_t CPluginManager::AroundLoop(IRefCounter* pEntity, Fn PluginCallbackTable::*entry,
+                                   A... args) {
+    DispatchLocks locks;
+    locks.pAround = pEntity;
+    return Dispatch(entry, locks, args...);
+}
+
+template <class Fn, class... A>
+int32_t CPluginManager::PlayerAndOther(IRefCounter* pPlayer, IRefCounter* pOther,
+                                       bool bOtherLockedFirst, bool bPlayerStopsOnlyWhenDestroyed,
+                                       Fn PluginCallbackTable::*entry, A... args) {
+    DispatchLocks locks;
+    locks.pEntity = pPlayer;
+    locks.pOther = pOther;
+    locks.bOtherLockedFirst = bOtherLockedFirst;
+    locks.bEntityStopsOnlyWhenDestroyed = bPlayerStopsOnlyWhenDestroyed;
+    return Dispatch(entry, locks, args...);
+}
+
+template <class Fn, class... A>
+int32_t CPluginManager::EntityAndAroundPlayer(IRefCounter* pEntity, IRefCounter* pPlayer,
+                                              Fn PluginCallbackTable::*entry, A... args) {
+    DispatchLocks locks;
+    locks.pEntity = pEntity;
+    locks.pAround = pPlayer;
+    return Dispatch(entry, locks, args...);
+}
 
 CPluginManager::CPluginManager(PluginTableFiller pfnFill) {
     ResetPluginFunctionTable(&m_FunctionTable);
@@ -217,6 +285,190 @@ void CPluginManager::OnServerPerformanceReport(int32_t count, const char* const*
                                                const uint64_t* totals) {
     Dispatch(&PluginCallbackTable::OnServerPerformanceReport, DispatchLocks(), count, names,
              totals);
+}
+
+// ---------------------------------------------------------------------------
+// Events about entities
+
+void CPluginManager::OnPlayerConnect(EventEntity player) {
+    PerCall(player.pLock, &PluginCallbackTable::OnPlayerConnect, player.nId);
+}
+
+void CPluginManager::OnPlayerDisconnect(EventEntity player, int32_t reason) {
+    DispatchLocks locks;
+    locks.pEntity = player.pLock;
+    locks.bEntityStopsOnlyWhenDestroyed = true;
+    Dispatch(&PluginCallbackTable::OnPlayerDisconnect, locks, player.nId, reason);
+}
+
+void CPluginManager::OnPlayerClientFlagSet(EventEntity player) {
+    PerCall(player.pLock, &PluginCallbackTable::OnPlayerClientFlagSet, player.nId);
+}
+
+void CPluginManager::OnPlayerClientFlagCleared(EventEntity player) {
+    PerCall(player.pLock, &PluginCallbackTable::OnPlayerClientFlagCleared, player.nId);
+}
+
+int32_t CPluginManager::OnPlayerRequestClass(EventEntity player, int32_t classIndex) {
+    return PerCall(player.pLock, &PluginCallbackTable::OnPlayerRequestClass, player.nId,
+                   classIndex);
+}
+
+int32_t CPluginManager::OnPlayerRequestSpawn(EventEntity player) {
+    return PerCall(player.pLock, &PluginCallbackTable::OnPlayerRequestSpawn, player.nId);
+}
+
+void CPluginManager::OnPlayerSpawn(EventEntity player) {
+    PerCall(player.pLock, &PluginCallbackTable::OnPlayerSpawn, player.nId);
+}
+
+void CPluginManager::OnPlayerDeath(EventEntity player, EventEntity killer, int32_t reason,
+                                   int32_t bodyPart) {
+    DispatchLocks locks;
+    locks.pEntity = player.pLock;
+    locks.pAround = killer.pLock;
+    Dispatch(&PluginCallbackTable::OnPlayerDeath, locks, player.nId,
+             killer.pLock != nullptr ? killer.nId : 255, reason, bodyPart);
+}
+
+void CPluginManager::OnPlayerUpdate(EventEntity player, int32_t updateType) {
+    PerCall(player.pLock, &PluginCallbackTable::OnPlayerUpdate, player.nId, updateType);
+}
+
+int32_t CPluginManager::OnPlayerRequestEnterVehicle(EventEntity player, EventEntity vehicle,
+                                                    int32_t seat) {
+    return PlayerAndOther(player.pLock, vehicle.pLock, false, false,
+                          &PluginCallbackTable::OnPlayerRequestEnterVehicle, player.nId,
+                          vehicle.nId, seat);
+}
+
+void CPluginManager::OnPlayerEnterVehicle(EventEntity player, EventEntity vehicle, int32_t seat) {
+    PlayerAndOther(player.pLock, vehicle.pLock, false, false,
+                   &PluginCallbackTable::OnPlayerEnterVehicle, player.nId, vehicle.nId, seat);
+}
+
+void CPluginManager::OnPlayerExitVehicle(EventEntity player, EventEntity vehicle) {
+    PlayerAndOther(player.pLock, vehicle.pLock, false, true,
+                   &PluginCallbackTable::OnPlayerExitVehicle, player.nId, vehicle.nId);
+}
+
+void CPluginManager::OnPlayerNameChange(EventEntity player, const char* oldName,
+                                        const char* newName) {
+    AroundLoop(player.pLock, &PluginCallbackTable::OnPlayerNameChange, player.nId, oldName,
+               newName);
+}
+
+void CPluginManager::OnPlayerStateChange(EventEntity player, int32_t oldState, int32_t newState) {
+    PerCall(player.pLock, &PluginCallbackTable::OnPlayerStateChange, player.nId, oldState,
+            newState);
+}
+
+void CPluginManager::OnPlayerActionChange(EventEntity player, int32_t oldAction,
+                                          int32_t newAction) {
+    PerCall(player.pLock, &PluginCallbackTable::OnPlayerActionChange, player.nId, oldAction,
+            newAction);
+}
+
+void CPluginManager::OnPlayerStatusBit0Change(EventEntity player, int32_t value) {
+    PerCall(player.pLock, &PluginCallbackTable::OnPlayerStatusBit0Change, player.nId, value);
+}
+
+void CPluginManager::OnPlayerStatusBit1Change(EventEntity player, int32_t value) {
+    PerCall(player.pLock, &PluginCallbackTable::OnPlayerStatusBit1Change, player.nId, value);
+}
+
+void CPluginManager::OnPlayerKeysChange(EventEntity player, int32_t oldKeys, int32_t newKeys) {
+    PerCall(player.pLock, &PluginCallbackTable::OnPlayerKeysChange, player.nId, oldKeys, newKeys);
+}
+
+int32_t CPluginManager::OnPickupPickAttempt(EventEntity pickup, EventEntity player) {
+    return PlayerAndOther(player.pLock, pickup.pLock, true, false,
+                          &PluginCallbackTable::OnPickupPickAttempt, pickup.nId, player.nId);
+}
+
+void CPluginManager::OnPickupPicked(EventEntity pickup, EventEntity player) {
+    PlayerAndOther(player.pLock, pickup.pLock, true, false, &PluginCallbackTable::OnPickupPicked,
+                   pickup.nId, player.nId);
+}
+
+void CPluginManager::OnVehicleUpdate(EventEntity vehicle, int32_t updateType) {
+    PerCall(vehicle.pLock, &PluginCallbackTable::OnVehicleUpdate, vehicle.nId, updateType);
+}
+
+void CPluginManager::OnVehicleExplode(EventEntity vehicle) {
+    PerCall(vehicle.pLock, &PluginCallbackTable::OnVehicleExplode, vehicle.nId);
+}
+
+void CPluginManager::OnVehicleRespawn(EventEntity vehicle) {
+    PerCall(vehicle.pLock, &PluginCallbackTable::OnVehicleRespawn, vehicle.nId);
+}
+
+void CPluginManager::OnObjectShot(EventEntity object, EventEntity player, int32_t weapon) {
+    EntityAndAroundPlayer(object.pLock, player.pLock, &PluginCallbackTable::OnObjectShot,
+                          object.nId, player.nId, weapon);
+}
+
+void CPluginManager::OnObjectTouched(EventEntity object, EventEntity player) {
+    EntityAndAroundPlayer(object.pLock, player.pLock, &PluginCallbackTable::OnObjectTouched,
+                          object.nId, player.nId);
+}
+
+int32_t CPluginManager::OnPlayerChat(EventEntity player, const char* text) {
+    return PerCall(player.pLock, &PluginCallbackTable::OnPlayerChat, player.nId, text);
+}
+
+int32_t CPluginManager::OnPlayerCommand(EventEntity player, const char* text) {
+    return PerCall(player.pLock, &PluginCallbackTable::OnPlayerCommand, player.nId, text);
+}
+
+int32_t CPluginManager::OnPlayerPrivateMessage(EventEntity player, int32_t targetId,
+                                               const char* text) {
+    return PerCall(player.pLock, &PluginCallbackTable::OnPlayerPrivateMessage, player.nId, targetId,
+                   text);
+}
+
+void CPluginManager::OnKeyBindDown(EventEntity player, int32_t bindId) {
+    PerCall(player.pLock, &PluginCallbackTable::OnKeyBindDown, player.nId, bindId);
+}
+
+void CPluginManager::OnKeyBindUp(EventEntity player, int32_t bindId) {
+    PerCall(player.pLock, &PluginCallbackTable::OnKeyBindUp, player.nId, bindId);
+}
+
+void CPluginManager::OnPlayerAwayChange(EventEntity player, int32_t away) {
+    PerCall(player.pLock, &PluginCallbackTable::OnPlayerAwayChange, player.nId, away);
+}
+
+void CPluginManager::OnPlayerSpectate(EventEntity player, EventEntity target) {
+    DispatchLocks locks;
+    locks.pEntity = player.pLock;
+    locks.pAround = target.pLock;
+    Dispatch(&PluginCallbackTable::OnPlayerSpectate, locks, player.nId,
+             target.pLock != nullptr ? target.nId : -1);
+}
+
+void CPluginManager::OnClientData(EventEntity player, const char* data) {
+    AroundLoop(player.pLock, &PluginCallbackTable::OnClientData, player.nId, data);
+}
+
+void CPluginManager::OnCheckpointEntered(EventEntity checkpoint, EventEntity player) {
+    EntityAndAroundPlayer(checkpoint.pLock, player.pLock, &PluginCallbackTable::OnCheckpointEntered,
+                          checkpoint.nId, player.nId);
+}
+
+void CPluginManager::OnCheckpointExited(EventEntity checkpoint, EventEntity player) {
+    EntityAndAroundPlayer(checkpoint.pLock, player.pLock, &PluginCallbackTable::OnCheckpointExited,
+                          checkpoint.nId, player.nId);
+}
+
+void CPluginManager::OnSphereEntered(EventEntity sphere, EventEntity player) {
+    EntityAndAroundPlayer(sphere.pLock, player.pLock, &PluginCallbackTable::OnSphereEntered,
+                          sphere.nId, player.nId);
+}
+
+void CPluginManager::OnSphereExited(EventEntity sphere, EventEntity player) {
+    EntityAndAroundPlayer(sphere.pLock, player.pLock, &PluginCallbackTable::OnSphereExited,
+                          sphere.nId, player.nId);
 }
 
 void CPluginManager::LockForCall(const DispatchLocks& locks) {

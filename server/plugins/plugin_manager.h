@@ -5,20 +5,14 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "platform/dynamic_library.h"
+#include "server/plugins/event_entity.h"
 #include "server/plugins/zorv_plugin_api.h"
 #include "server/refcounter/ref_counter.h"
 
 constexpr int32_t kMaxPlugins = ZORV_MAX_PLUGINS;
 
-// Keeps a parameter out of template deduction, so that a plain nullptr can
-// stand for "no killer" or "no target".
-template <class T>
-struct SamePointer {
-    using type = T*;
-};
 // A listed name keeps at most this many characters; the plugin's record keeps
 // one fewer.
 constexpr int32_t kMaxPluginNameLength = 31;
@@ -62,190 +56,52 @@ public:
     void OnEntityPoolChange(int32_t entityType, int32_t id, int32_t deleted);
     void OnServerPerformanceReport(int32_t count, const char* const* names, const uint64_t* totals);
 
-    // Events about entities. They take the entities (each an IRefCounter with
-    // GetId()), read the ids once, and lock the entities as the event's rule
-    // says: per call (the loop stops once a plugin deleted the entity), per
-    // call stopping only when destroyed (the player of #5 and #15), or around
-    // the loop (a second entity the event is not about).
-    template <class TPlayer>
-    void OnPlayerConnect(TPlayer* pPlayer) {
-        PerCall(pPlayer, &PluginCallbackTable::OnPlayerConnect, Id(pPlayer));
-    }
-    template <class TPlayer>
-    void OnPlayerDisconnect(TPlayer* pPlayer, int32_t reason) {
-        DispatchLocks locks;
-        locks.pEntity = pPlayer;
-        locks.bEntityStopsOnlyWhenDestroyed = true;
-        Dispatch(&PluginCallbackTable::OnPlayerDisconnect, locks, Id(pPlayer), reason);
-    }
-    template <class TPlayer>
-    void OnPlayerClientFlagSet(TPlayer* pPlayer) {
-        PerCall(pPlayer, &PluginCallbackTable::OnPlayerClientFlagSet, Id(pPlayer));
-    }
-    template <class TPlayer>
-    void OnPlayerClientFlagCleared(TPlayer* pPlayer) {
-        PerCall(pPlayer, &PluginCallbackTable::OnPlayerClientFlagCleared, Id(pPlayer));
-    }
-    template <class TPlayer>
-    int32_t OnPlayerRequestClass(TPlayer* pPlayer, int32_t classIndex) {
-        return PerCall(pPlayer, &PluginCallbackTable::OnPlayerRequestClass, Id(pPlayer),
-                       classIndex);
-    }
-    template <class TPlayer>
-    int32_t OnPlayerRequestSpawn(TPlayer* pPlayer) {
-        return PerCall(pPlayer, &PluginCallbackTable::OnPlayerRequestSpawn, Id(pPlayer));
-    }
-    template <class TPlayer>
-    void OnPlayerSpawn(TPlayer* pPlayer) {
-        PerCall(pPlayer, &PluginCallbackTable::OnPlayerSpawn, Id(pPlayer));
-    }
-    // A death without a killer passes 255 as killerId.
-    template <class TPlayer>
-    void OnPlayerDeath(TPlayer* pPlayer, typename SamePointer<TPlayer>::type pKiller,
-                       int32_t reason, int32_t bodyPart) {
-        DispatchLocks locks;
-        locks.pEntity = pPlayer;
-        locks.pAround = pKiller;
-        Dispatch(&PluginCallbackTable::OnPlayerDeath, locks, Id(pPlayer),
-                 pKiller != nullptr ? Id(pKiller) : 255, reason, bodyPart);
-    }
-    template <class TPlayer>
-    void OnPlayerUpdate(TPlayer* pPlayer, int32_t updateType) {
-        PerCall(pPlayer, &PluginCallbackTable::OnPlayerUpdate, Id(pPlayer), updateType);
-    }
-    template <class TPlayer, class TVehicle>
-    int32_t OnPlayerRequestEnterVehicle(TPlayer* pPlayer, TVehicle* pVehicle, int32_t seat) {
-        return PlayerAndOther(pPlayer, pVehicle, false, false,
-                              &PluginCallbackTable::OnPlayerRequestEnterVehicle, Id(pPlayer),
-                              Id(pVehicle), seat);
-    }
-    template <class TPlayer, class TVehicle>
-    void OnPlayerEnterVehicle(TPlayer* pPlayer, TVehicle* pVehicle, int32_t seat) {
-        PlayerAndOther(pPlayer, pVehicle, false, false, &PluginCallbackTable::OnPlayerEnterVehicle,
-                       Id(pPlayer), Id(pVehicle), seat);
-    }
-    template <class TPlayer, class TVehicle>
-    void OnPlayerExitVehicle(TPlayer* pPlayer, TVehicle* pVehicle) {
-        PlayerAndOther(pPlayer, pVehicle, false, true, &PluginCallbackTable::OnPlayerExitVehicle,
-                       Id(pPlayer), Id(pVehicle));
-    }
-    template <class TPlayer>
-    void OnPlayerNameChange(TPlayer* pPlayer, const char* oldName, const char* newName) {
-        AroundLoop(pPlayer, &PluginCallbackTable::OnPlayerNameChange, Id(pPlayer), oldName,
-                   newName);
-    }
-    template <class TPlayer>
-    void OnPlayerStateChange(TPlayer* pPlayer, int32_t oldState, int32_t newState) {
-        PerCall(pPlayer, &PluginCallbackTable::OnPlayerStateChange, Id(pPlayer), oldState,
-                newState);
-    }
-    template <class TPlayer>
-    void OnPlayerActionChange(TPlayer* pPlayer, int32_t oldAction, int32_t newAction) {
-        PerCall(pPlayer, &PluginCallbackTable::OnPlayerActionChange, Id(pPlayer), oldAction,
-                newAction);
-    }
-    template <class TPlayer>
-    void OnPlayerStatusBit0Change(TPlayer* pPlayer, int32_t value) {
-        PerCall(pPlayer, &PluginCallbackTable::OnPlayerStatusBit0Change, Id(pPlayer), value);
-    }
-    template <class TPlayer>
-    void OnPlayerStatusBit1Change(TPlayer* pPlayer, int32_t value) {
-        PerCall(pPlayer, &PluginCallbackTable::OnPlayerStatusBit1Change, Id(pPlayer), value);
-    }
-    template <class TPlayer>
-    void OnPlayerKeysChange(TPlayer* pPlayer, int32_t oldKeys, int32_t newKeys) {
-        PerCall(pPlayer, &PluginCallbackTable::OnPlayerKeysChange, Id(pPlayer), oldKeys, newKeys);
-    }
-    template <class TPickup, class TPlayer>
-    int32_t OnPickupPickAttempt(TPickup* pPickup, TPlayer* pPlayer) {
-        return PlayerAndOther(pPlayer, pPickup, true, false,
-                              &PluginCallbackTable::OnPickupPickAttempt, Id(pPickup), Id(pPlayer));
-    }
-    template <class TPickup, class TPlayer>
-    void OnPickupPicked(TPickup* pPickup, TPlayer* pPlayer) {
-        PlayerAndOther(pPlayer, pPickup, true, false, &PluginCallbackTable::OnPickupPicked,
-                       Id(pPickup), Id(pPlayer));
-    }
-    template <class TVehicle>
-    void OnVehicleUpdate(TVehicle* pVehicle, int32_t updateType) {
-        PerCall(pVehicle, &PluginCallbackTable::OnVehicleUpdate, Id(pVehicle), updateType);
-    }
-    template <class TVehicle>
-    void OnVehicleExplode(TVehicle* pVehicle) {
-        PerCall(pVehicle, &PluginCallbackTable::OnVehicleExplode, Id(pVehicle));
-    }
-    template <class TVehicle>
-    void OnVehicleRespawn(TVehicle* pVehicle) {
-        PerCall(pVehicle, &PluginCallbackTable::OnVehicleRespawn, Id(pVehicle));
-    }
-    template <class TObject, class TPlayer>
-    void OnObjectShot(TObject* pObject, TPlayer* pPlayer, int32_t weapon) {
-        EntityAndAroundPlayer(pObject, pPlayer, &PluginCallbackTable::OnObjectShot, Id(pObject),
-                              Id(pPlayer), weapon);
-    }
-    template <class TObject, class TPlayer>
-    void OnObjectTouched(TObject* pObject, TPlayer* pPlayer) {
-        EntityAndAroundPlayer(pObject, pPlayer, &PluginCallbackTable::OnObjectTouched, Id(pObject),
-                              Id(pPlayer));
-    }
-    template <class TPlayer>
-    int32_t OnPlayerChat(TPlayer* pPlayer, const char* text) {
-        return PerCall(pPlayer, &PluginCallbackTable::OnPlayerChat, Id(pPlayer), text);
-    }
-    template <class TPlayer>
-    int32_t OnPlayerCommand(TPlayer* pPlayer, const char* text) {
-        return PerCall(pPlayer, &PluginCallbackTable::OnPlayerCommand, Id(pPlayer), text);
-    }
-    template <class TPlayer>
-    int32_t OnPlayerPrivateMessage(TPlayer* pPlayer, int32_t targetId, const char* text) {
-        return PerCall(pPlayer, &PluginCallbackTable::OnPlayerPrivateMessage, Id(pPlayer), targetId,
-                       text);
-    }
-    template <class TPlayer>
-    void OnKeyBindDown(TPlayer* pPlayer, int32_t bindId) {
-        PerCall(pPlayer, &PluginCallbackTable::OnKeyBindDown, Id(pPlayer), bindId);
-    }
-    template <class TPlayer>
-    void OnKeyBindUp(TPlayer* pPlayer, int32_t bindId) {
-        PerCall(pPlayer, &PluginCallbackTable::OnKeyBindUp, Id(pPlayer), bindId);
-    }
-    template <class TPlayer>
-    void OnPlayerAwayChange(TPlayer* pPlayer, int32_t away) {
-        PerCall(pPlayer, &PluginCallbackTable::OnPlayerAwayChange, Id(pPlayer), away);
-    }
-    // A player that stops spectating passes -1 as targetId.
-    template <class TPlayer>
-    void OnPlayerSpectate(TPlayer* pPlayer, typename SamePointer<TPlayer>::type pTarget) {
-        DispatchLocks locks;
-        locks.pEntity = pPlayer;
-        locks.pAround = pTarget;
-        Dispatch(&PluginCallbackTable::OnPlayerSpectate, locks, Id(pPlayer),
-                 pTarget != nullptr ? Id(pTarget) : -1);
-    }
-    template <class TPlayer>
-    void OnClientData(TPlayer* pPlayer, const char* data) {
-        AroundLoop(pPlayer, &PluginCallbackTable::OnClientData, Id(pPlayer), data);
-    }
-    template <class TCheckpoint, class TPlayer>
-    void OnCheckpointEntered(TCheckpoint* pCheckpoint, TPlayer* pPlayer) {
-        EntityAndAroundPlayer(pCheckpoint, pPlayer, &PluginCallbackTable::OnCheckpointEntered,
-                              Id(pCheckpoint), Id(pPlayer));
-    }
-    template <class TCheckpoint, class TPlayer>
-    void OnCheckpointExited(TCheckpoint* pCheckpoint, TPlayer* pPlayer) {
-        EntityAndAroundPlayer(pCheckpoint, pPlayer, &PluginCallbackTable::OnCheckpointExited,
-                              Id(pCheckpoint), Id(pPlayer));
-    }
-    template <class TSphere, class TPlayer>
-    void OnSphereEntered(TSphere* pSphere, TPlayer* pPlayer) {
-        EntityAndAroundPlayer(pSphere, pPlayer, &PluginCallbackTable::OnSphereEntered, Id(pSphere),
-                              Id(pPlayer));
-    }
-    template <class TSphere, class TPlayer>
-    void OnSphereExited(TSphere* pSphere, TPlayer* pPlayer) {
-        EntityAndAroundPlayer(pSphere, pPlayer, &PluginCallbackTable::OnSphereExited, Id(pSphere),
-                              Id(pPlayer));
-    }
+    // Events about entities. Each takes the entities it is about as the
+    // callers name them (the lock and the id), and locks them as the event's
+    // rule says: per call (the loop stops once a plugin deleted the entity),
+    // per call stopping only when destroyed (the player of #5 and #15), or
+    // around the loop (a second entity the event is not about).
+    void OnPlayerConnect(EventEntity player);
+    void OnPlayerDisconnect(EventEntity player, int32_t reason);
+    void OnPlayerClientFlagSet(EventEntity player);
+    void OnPlayerClientFlagCleared(EventEntity player);
+    int32_t OnPlayerRequestClass(EventEntity player, int32_t classIndex);
+    int32_t OnPlayerRequestSpawn(EventEntity player);
+    void OnPlayerSpawn(EventEntity player);
+    // A death without a killer (a killer without a lock) passes 255 as
+    // killerId.
+    void OnPlayerDeath(EventEntity player, EventEntity killer, int32_t reason, int32_t bodyPart);
+    void OnPlayerUpdate(EventEntity player, int32_t updateType);
+    int32_t OnPlayerRequestEnterVehicle(EventEntity player, EventEntity vehicle, int32_t seat);
+    void OnPlayerEnterVehicle(EventEntity player, EventEntity vehicle, int32_t seat);
+    void OnPlayerExitVehicle(EventEntity player, EventEntity vehicle);
+    void OnPlayerNameChange(EventEntity player, const char* oldName, const char* newName);
+    void OnPlayerStateChange(EventEntity player, int32_t oldState, int32_t newState);
+    void OnPlayerActionChange(EventEntity player, int32_t oldAction, int32_t newAction);
+    void OnPlayerStatusBit0Change(EventEntity player, int32_t value);
+    void OnPlayerStatusBit1Change(EventEntity player, int32_t value);
+    void OnPlayerKeysChange(EventEntity player, int32_t oldKeys, int32_t newKeys);
+    int32_t OnPickupPickAttempt(EventEntity pickup, EventEntity player);
+    void OnPickupPicked(EventEntity pickup, EventEntity player);
+    void OnVehicleUpdate(EventEntity vehicle, int32_t updateType);
+    void OnVehicleExplode(EventEntity vehicle);
+    void OnVehicleRespawn(EventEntity vehicle);
+    void OnObjectShot(EventEntity object, EventEntity player, int32_t weapon);
+    void OnObjectTouched(EventEntity object, EventEntity player);
+    int32_t OnPlayerChat(EventEntity player, const char* text);
+    int32_t OnPlayerCommand(EventEntity player, const char* text);
+    int32_t OnPlayerPrivateMessage(EventEntity player, int32_t targetId, const char* text);
+    void OnKeyBindDown(EventEntity player, int32_t bindId);
+    void OnKeyBindUp(EventEntity player, int32_t bindId);
+    void OnPlayerAwayChange(EventEntity player, int32_t away);
+    // A player that stops spectating (a target without a lock) passes -1 as
+    // targetId.
+    void OnPlayerSpectate(EventEntity player, EventEntity target);
+    void OnClientData(EventEntity player, const char* data);
+    void OnCheckpointEntered(EventEntity checkpoint, EventEntity player);
+    void OnCheckpointExited(EventEntity checkpoint, EventEntity player);
+    void OnSphereEntered(EventEntity sphere, EventEntity player);
+    void OnSphereExited(EventEntity sphere, EventEntity player);
 
 private:
     // Which entities an event locks, and how.
@@ -257,76 +113,27 @@ private:
         IRefCounter* pAround = nullptr;  // around the loop
     };
 
-    template <class TEntity>
-    static int32_t Id(TEntity* pEntity) {
-        return static_cast<int32_t>(pEntity->GetId());
-    }
-
     // Calls entry `entry` of every plugin that set it, in load order, under
     // the given locks. Answers the combined result of an allow/deny event: 1
     // unless some plugin answered 0 (events without an answer answer 1).
     template <class Fn, class... A>
-    int32_t Dispatch(Fn PluginCallbackTable::*entry, const DispatchLocks& locks, A... args) {
-        if (locks.pAround != nullptr) {
-            locks.pAround->Lock();
-        }
-        int32_t nResult = 1;
-        for (int32_t i = 0; i < m_nPluginCount; i++) {
-            Fn pCallback = m_Callbacks[i].*entry;
-            if (pCallback == nullptr) {
-                continue;
-            }
-            LockForCall(locks);
-            if constexpr (std::is_void_v<decltype(pCallback(args...))>) {
-                pCallback(args...);
-            } else if (pCallback(args...) == 0) {
-                nResult = 0;
-            }
-            if (ReleaseAfterCall(locks)) {
-                break;
-            }
-        }
-        if (locks.pAround != nullptr) {
-            locks.pAround->Release();
-        }
-        return nResult;
-    }
+    int32_t Dispatch(Fn PluginCallbackTable::*entry, const DispatchLocks& locks, A... args);
 
     static void LockForCall(const DispatchLocks& locks);
     // Releases the per-call locks; answers true when the loop must stop.
     static bool ReleaseAfterCall(const DispatchLocks& locks);
 
     template <class Fn, class... A>
-    int32_t PerCall(IRefCounter* pEntity, Fn PluginCallbackTable::*entry, A... args) {
-        DispatchLocks locks;
-        locks.pEntity = pEntity;
-        return Dispatch(entry, locks, args...);
-    }
+    int32_t PerCall(IRefCounter* pEntity, Fn PluginCallbackTable::*entry, A... args);
     template <class Fn, class... A>
-    int32_t AroundLoop(IRefCounter* pEntity, Fn PluginCallbackTable::*entry, A... args) {
-        DispatchLocks locks;
-        locks.pAround = pEntity;
-        return Dispatch(entry, locks, args...);
-    }
+    int32_t AroundLoop(IRefCounter* pEntity, Fn PluginCallbackTable::*entry, A... args);
     template <class Fn, class... A>
     int32_t PlayerAndOther(IRefCounter* pPlayer, IRefCounter* pOther, bool bOtherLockedFirst,
                            bool bPlayerStopsOnlyWhenDestroyed, Fn PluginCallbackTable::*entry,
-                           A... args) {
-        DispatchLocks locks;
-        locks.pEntity = pPlayer;
-        locks.pOther = pOther;
-        locks.bOtherLockedFirst = bOtherLockedFirst;
-        locks.bEntityStopsOnlyWhenDestroyed = bPlayerStopsOnlyWhenDestroyed;
-        return Dispatch(entry, locks, args...);
-    }
+                           A... args);
     template <class Fn, class... A>
     int32_t EntityAndAroundPlayer(IRefCounter* pEntity, IRefCounter* pPlayer,
-                                  Fn PluginCallbackTable::*entry, A... args) {
-        DispatchLocks locks;
-        locks.pEntity = pEntity;
-        locks.pAround = pPlayer;
-        return Dispatch(entry, locks, args...);
-    }
+                                  Fn PluginCallbackTable::*entry, A... args);
 
     void ResetRecords(int32_t index, const char* name, LibraryHandle hModule);
 

@@ -68,7 +68,7 @@ TEST_F(DispatchTest, EventsReachEveryPluginInLoadOrderWithTheirArguments) {
     int32_t id = m_Pool.New();
     ASSERT_EQ(id, 0);
     g_HookCalls.clear();
-    m_Folder.Manager().OnPlayerDeath(m_Pool.Get(id), nullptr, 43, 7);
+    m_Folder.Manager().OnPlayerDeath(EventOf(m_Pool.Get(id)), EventEntity(), 43, 7);
     EXPECT_EQ(Heard(11), (Names{"three", "one", "two"}));
     HookCall call = CallsOf(11)[0];
     EXPECT_EQ(call.a, id);
@@ -80,7 +80,7 @@ TEST_F(DispatchTest, EventsReachEveryPluginInLoadOrderWithTheirArguments) {
     int32_t bits = static_cast<int32_t>(CallsOf(3)[0].a);
     std::memcpy(&elapsed, &bits, sizeof(elapsed));
     EXPECT_EQ(elapsed, 0.25f);
-    m_Folder.Manager().OnPlayerSpectate(m_Pool.Get(id), nullptr);
+    m_Folder.Manager().OnPlayerSpectate(EventOf(m_Pool.Get(id)), EventEntity());
     EXPECT_EQ(CallsOf(39)[0].b, -1);  // no target
 }
 
@@ -100,7 +100,7 @@ TEST_F(DispatchTest, AllowDenyCombinesTheAnswersAndCallsEveryPlugin) {
     for (const Case& c : cases) {
         Answer(30, c.answers);
         g_HookCalls.clear();
-        EXPECT_EQ(m_Folder.Manager().OnPlayerChat(player, "hello"), c.combined);
+        EXPECT_EQ(m_Folder.Manager().OnPlayerChat(EventOf(player), "hello"), c.combined);
         EXPECT_EQ(Heard(30).size(), 3u);
     }
     Answer(34, {{"two", 0}});
@@ -112,7 +112,7 @@ TEST_F(DispatchTest, WithoutPluginsEveryDecisionAllows) {
     Load("");
     int32_t id = m_Pool.New();
     EXPECT_EQ(m_Folder.Manager().OnServerInitialise(), 1);
-    EXPECT_EQ(m_Folder.Manager().OnPlayerRequestSpawn(m_Pool.Get(id)), 1);
+    EXPECT_EQ(m_Folder.Manager().OnPlayerRequestSpawn(EventOf(m_Pool.Get(id))), 1);
     EXPECT_EQ(m_Folder.Manager().OnIncomingConnection("a", "b", "c"), 1);
 }
 
@@ -150,7 +150,7 @@ TEST_F(DispatchTest, EntityDeletedInsideItsEventStopsTheLoopAndDiesAtTheRelease)
         deletedAtOnce = m_Pool.Delete(id);
         foundDuringEvent = m_Pool.Get(id) != nullptr;
     });
-    m_Folder.Manager().OnVehicleExplode(m_Pool.Get(id));
+    m_Folder.Manager().OnVehicleExplode(EventOf(m_Pool.Get(id)));
     EXPECT_FALSE(deletedAtOnce);
     EXPECT_TRUE(foundDuringEvent);
     EXPECT_EQ(Heard(26), (Names{"one"}));
@@ -173,7 +173,7 @@ TEST_F(DispatchTest, EntityHeldElsewhereStaysUntilItsLastLockGoes) {
         EXPECT_FALSE(m_Pool.Delete(id));
         EXPECT_FALSE(m_Pool.Delete(id));  // a second delete changes nothing
     });
-    m_Folder.Manager().OnVehicleUpdate(entity, 4);
+    m_Folder.Manager().OnVehicleUpdate(EventOf(entity), 4);
     EXPECT_EQ(Heard(25), (Names{"one", "two"}));
     EXPECT_EQ(m_Pool.Get(id), entity);
     EXPECT_TRUE(entity->IsMarkedForDeletion());
@@ -188,7 +188,7 @@ TEST_F(DispatchTest, DisconnectReachesEveryPluginWhileThePlayerIsHeldElsewhere) 
     CTestEntity* player = m_Pool.Get(id);
     player->Lock();
     OnEvent(5, "one", [&] { m_Pool.Delete(id); });
-    m_Folder.Manager().OnPlayerDisconnect(player, 1);
+    m_Folder.Manager().OnPlayerDisconnect(EventOf(player), 1);
     EXPECT_EQ(Heard(5), (Names{"one", "two", "three"}));
     EXPECT_TRUE(player->Release());
 
@@ -197,7 +197,7 @@ TEST_F(DispatchTest, DisconnectReachesEveryPluginWhileThePlayerIsHeldElsewhere) 
     id = m_Pool.New();
     OnEvent(5, "one", [&] { m_Pool.Delete(id); });
     g_HookCalls.clear();
-    m_Folder.Manager().OnPlayerDisconnect(m_Pool.Get(id), 2);
+    m_Folder.Manager().OnPlayerDisconnect(EventOf(m_Pool.Get(id)), 2);
     EXPECT_EQ(Heard(5), (Names{"one"}));
     EXPECT_EQ(g_nTestEntityDestructions, 2);
 }
@@ -206,7 +206,7 @@ TEST_F(DispatchTest, EntityLockedAroundTheLoopNeverStopsIt) {
     Load();
     int32_t id = m_Pool.New();
     OnEvent(16, "one", [&] { EXPECT_FALSE(m_Pool.Delete(id)); });
-    m_Folder.Manager().OnPlayerNameChange(m_Pool.Get(id), "old", "new");
+    m_Folder.Manager().OnPlayerNameChange(EventOf(m_Pool.Get(id)), "old", "new");
     EXPECT_EQ(Heard(16), (Names{"one", "two", "three"}));
     EXPECT_EQ(m_Pool.Get(id), nullptr);
     EXPECT_EQ(g_nTestEntityDestructions, 1);
@@ -217,7 +217,8 @@ TEST_F(DispatchTest, KillerDeletedInsideTheDeathEventIsKeptToTheEndOfTheLoop) {
     int32_t victim = m_Pool.New();
     int32_t killer = m_Pool.New();
     OnEvent(11, "one", [&] { m_Pool.Delete(killer); });
-    m_Folder.Manager().OnPlayerDeath(m_Pool.Get(victim), m_Pool.Get(killer), 28, 6);
+    m_Folder.Manager().OnPlayerDeath(EventOf(m_Pool.Get(victim)), EventOf(m_Pool.Get(killer)), 28,
+                                     6);
     EXPECT_EQ(Heard(11), (Names{"one", "two", "three"}));
     for (const HookCall& call : CallsOf(11)) {
         EXPECT_EQ(call.b, killer);
@@ -231,7 +232,9 @@ TEST_F(DispatchTest, PickupEventStopsWhenEitherEntityIsDeleted) {
     int32_t pickup = m_Pool.New();
     int32_t player = m_Pool.New();
     OnEvent(22, "two", [&] { m_Pool.Delete(pickup); });
-    EXPECT_EQ(m_Folder.Manager().OnPickupPickAttempt(m_Pool.Get(pickup), m_Pool.Get(player)), 1);
+    EXPECT_EQ(m_Folder.Manager().OnPickupPickAttempt(EventOf(m_Pool.Get(pickup)),
+                                                     EventOf(m_Pool.Get(player))),
+              1);
     EXPECT_EQ(Heard(22), (Names{"one", "two"}));
     EXPECT_EQ(m_Pool.Get(pickup), nullptr);
     EXPECT_EQ(m_Pool.Get(player)->GetLockCount(), 0);
@@ -239,7 +242,7 @@ TEST_F(DispatchTest, PickupEventStopsWhenEitherEntityIsDeleted) {
     pickup = m_Pool.New();
     OnEvent(23, "one", [&] { m_Pool.Delete(player); });
     g_HookCalls.clear();
-    m_Folder.Manager().OnPickupPicked(m_Pool.Get(pickup), m_Pool.Get(player));
+    m_Folder.Manager().OnPickupPicked(EventOf(m_Pool.Get(pickup)), EventOf(m_Pool.Get(player)));
     EXPECT_EQ(Heard(23), (Names{"one"}));
     EXPECT_EQ(m_Pool.Get(player), nullptr);
     EXPECT_EQ(m_Pool.Get(pickup)->GetLockCount(), 0);
@@ -253,14 +256,15 @@ TEST_F(DispatchTest, VehicleExitGoesOnForAMarkedPlayerButStopsForAMarkedVehicle)
     CTestEntity* p = m_Pool.Get(player);
     p->Lock();
     OnEvent(15, "one", [&] { m_Pool.Delete(player); });
-    m_Folder.Manager().OnPlayerExitVehicle(p, m_Vehicles.Get(vehicle));
+    m_Folder.Manager().OnPlayerExitVehicle(EventOf(p), EventOf(m_Vehicles.Get(vehicle)));
     EXPECT_EQ(Heard(15), (Names{"one", "two", "three"}));
     p->Release();
 
     player = m_Pool.New();
     OnEvent(15, "two", [&] { m_Vehicles.Delete(vehicle); });
     g_HookCalls.clear();
-    m_Folder.Manager().OnPlayerExitVehicle(m_Pool.Get(player), m_Vehicles.Get(vehicle));
+    m_Folder.Manager().OnPlayerExitVehicle(EventOf(m_Pool.Get(player)),
+                                           EventOf(m_Vehicles.Get(vehicle)));
     EXPECT_EQ(Heard(15), (Names{"one", "two"}));
     EXPECT_EQ(m_Vehicles.Get(vehicle), nullptr);
 }
@@ -270,13 +274,15 @@ TEST_F(DispatchTest, CheckpointEventLocksThePlayerAroundTheLoop) {
     int32_t checkpoint = m_Pool.New();
     int32_t player = m_Pool.New();
     OnEvent(42, "one", [&] { m_Pool.Delete(player); });
-    m_Folder.Manager().OnCheckpointEntered(m_Pool.Get(checkpoint), m_Pool.Get(player));
+    m_Folder.Manager().OnCheckpointEntered(EventOf(m_Pool.Get(checkpoint)),
+                                           EventOf(m_Pool.Get(player)));
     EXPECT_EQ(Heard(42), (Names{"one", "two", "three"}));
     EXPECT_EQ(m_Pool.Get(player), nullptr);
     OnEvent(43, "one", [&] { m_Pool.Delete(checkpoint); });
     int32_t other = m_Pool.New();
     g_HookCalls.clear();
-    m_Folder.Manager().OnCheckpointExited(m_Pool.Get(checkpoint), m_Pool.Get(other));
+    m_Folder.Manager().OnCheckpointExited(EventOf(m_Pool.Get(checkpoint)),
+                                          EventOf(m_Pool.Get(other)));
     EXPECT_EQ(Heard(43), (Names{"one"}));
 }
 

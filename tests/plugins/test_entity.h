@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "server/plugins/event_entity.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
 
@@ -44,3 +45,8 @@ private:
     void* m_pPool;
     void (*m_pfnDestroy)(void*, CTestEntity*);
 };
+
+// The entity as a plugin event names it; null names none.
+inline EventEntity EventOf(CTestEntity* entity) {
+    return {entity, entity != nullptr ? entity->GetId() : 0};
+}
