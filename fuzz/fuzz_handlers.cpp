@@ -33,6 +33,7 @@
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
 #include "server/plugin_table/plugin_table.h"
+#include "server/plugin_table/table_context.h"
 #include "server/plugins/plugin_manager.h"
 #include "server/streaming/streamer.h"
 #include "tests/bot/temp_folder.h"
@@ -78,10 +79,14 @@ CServer* StartServer() {
         __builtin_trap();
     }
     g_pLogFile = nullptr;
-    g_pPluginManager = new CPluginManager(&FillPluginFunctionTable);
-    g_pPluginFuncs = g_pPluginManager->GetFunctionTable();
-    g_pServer = NewServer(FreePortArgs());
-    g_pPluginManager->OnServerInitialise();
+    // The host and the table's context live for the whole run, as in main.
+    static CPluginManager s_Plugins(&FillPluginFunctionTable);
+    static PluginTableContext s_Table;
+    s_Table.pHost = &s_Plugins;
+    BindPluginTable(&s_Table);
+    g_pPluginFuncs = s_Plugins.GetFunctionTable();
+    g_pServer = NewServer(FreePortArgs(), &s_Plugins);
+    s_Plugins.OnServerInitialise();
     return g_pServer;
 }
 

@@ -163,14 +163,15 @@ bool CheckUniqueIds(CServer& server, int slot, const JoinRequest& request) {
 }
 
 bool AskPlugins(CServer& server, int slot, const JoinRequest& request) {
-    if (g_pPluginManager == nullptr) {
+    CPluginManager* plugins = server.GetPlugins();
+    if (plugins == nullptr) {
         return true;
     }
     uint32_t ip = g_pNetwork != nullptr ? g_pNetwork->GetPlayerIP(slot) : 0;
     char address[kAddressSize];
     std::snprintf(address, sizeof(address), "%u.%u.%u.%u", ip & 0xFF, (ip >> 8) & 0xFF,
                   (ip >> 16) & 0xFF, (ip >> 24) & 0xFF);
-    if (g_pPluginManager->OnIncomingConnection(request.name, request.password, address) != 0) {
+    if (plugins->OnIncomingConnection(request.name, request.password, address) != 0) {
         return true;
     }
     RejectJoin(server, slot, JOIN_REJECT_REFUSED,

@@ -34,7 +34,7 @@ const char* g_szProfileSectionNames[kProfileSectionCount] = {
     "unused",
 };
 
-CServer::CServer(int argc, char** argv) {
+CServer::CServer(CPluginManager* plugins, int argc, char** argv) : m_pPlugins(plugins) {
     // First, before every subsystem, so that everything after may send
     // without testing for it: until the start, it drops what it is given.
     g_pNetwork = new CNetwork();
@@ -121,9 +121,9 @@ void CServer::ProcessPerformanceReport(float /*elapsed*/) {
     if (m_nTick - m_nReportWindowStart <= kPerformanceReportPeriodMs) {
         return;
     }
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnServerPerformanceReport(kReportedProfileSections,
-                                                    g_szProfileSectionNames, m_aProfileTotals);
+    if (m_pPlugins != nullptr) {
+        m_pPlugins->OnServerPerformanceReport(kReportedProfileSections, g_szProfileSectionNames,
+                                              m_aProfileTotals);
     }
     for (uint64_t& total : m_aProfileTotals) {
         total = 0;

@@ -14,6 +14,7 @@
 #include "server/core/server_subsystems.h"
 #include "server/core/world_settings.h"
 #include "server/core/world_state.h"
+#include "server/entities/display_hooks.h"
 #include "server/net/admin_login_guard.h"
 #include "server/players/player_class_table.h"
 #include "server/players/player_pool.h"
@@ -29,6 +30,7 @@ class CSpherePool;
 class CChannelTable;
 class CCustomWeapons;
 class CFrameLog;
+class CPluginManager;
 class CServerFileList;
 class CPlayer;
 
@@ -55,7 +57,9 @@ extern const char* g_szProfileSectionNames[kProfileSectionCount];
 
 class CServer {
 public:
-    CServer(int argc, char** argv);
+    // plugins: the host that main (or a test) made and keeps beyond the
+    // server's life; null runs the server without plugins.
+    CServer(CPluginManager* plugins, int argc, char** argv);
     ~CServer();
     CServer(const CServer&) = delete;
     CServer& operator=(const CServer&) = delete;
@@ -96,6 +100,7 @@ public:
     // slot's connection and clears its join state.
     void BanPlayer(int slot);
 
+    CPluginManager* GetPlugins() const { return m_pPlugins; }
     CStreamer* GetStreamer() const { return m_pStreamer; }
     CPlayerPool* GetPlayerPool() const { return m_pPlayerPool; }
     CVehiclePool* GetVehiclePool() const { return m_pVehiclePool; }
@@ -282,6 +287,7 @@ public:
     // Fields, in their order. Other parts of the server read several of them
     // directly, as plain data.
     uint8_t m_bStarted = 0;
+    CPluginManager* m_pPlugins;
     CStreamer* m_pStreamer = nullptr;
     CPlayerPool* m_pPlayerPool = nullptr;
     CVehiclePool* m_pVehiclePool = nullptr;
@@ -294,6 +300,8 @@ public:
     CAdminLoginGuard m_AdminLoginGuard;
     CLineLimiter m_LineLimiter;
     CPlayerClassTable m_Classes;
+    // What the display tables reach the players through.
+    DisplayHooks m_DisplayHooks;
     uint8_t m_bDefaultPlayerFlag0100 = 0;
     uint64_t m_aProfileTotals[kProfileSectionCount] = {};
     std::unique_ptr<CServerFileList> m_pStore;
@@ -325,6 +333,7 @@ private:
     void PrintStartedBanner();
     void ResetProfiling();
     void CreateStreamer();
+    void PrepareDisplayHooks();
     void CreateKeyBindTable();
     void CreateMapMarkerTable();
     void CreateScreenImageTable();

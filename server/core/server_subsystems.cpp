@@ -129,10 +129,16 @@ void DeleteEntityPool(TPool** pool, CStreamer* streamer) {
     }
 }
 
+// The plugin host's pool-change event; none without a host.
+EntityPoolChangeSink PoolChangeSinkOf(CPluginManager* plugins) {
+    return plugins != nullptr ? plugins->GetPoolChangeSink() : EntityPoolChangeSink();
+}
+
 template <class TPool>
-TPool* NewEntityPool() {
+TPool* NewEntityPool(CPluginManager* plugins) {
     TPool* pool = new TPool();
     pool->State().pHooks = &g_EntityServerHooks;
+    pool->SetPoolChangeSink(PoolChangeSinkOf(plugins));
     return pool;
 }
 
@@ -229,7 +235,9 @@ ServerPhase<ServerStep> GetConstructionSteps() {
     // After the settings; the started flag is set when the last row is done.
     static const ServerStep steps[] = {
         {"plugins", &CServer::LoadPlugins},
-        // The display tables that belong to no pool, empty from the start.
+        // The display tables that belong to no pool, empty from the start,
+        // and the players' table they reach the players through.
+        {"players", &CServer::PrepareDisplayHooks},
         {"entities", &CServer::CreateKeyBindTable},
         {"entities", &CServer::CreateMapMarkerTable},
         {"entities", &CServer::CreateScreenImageTable},
@@ -323,8 +331,8 @@ ServerPhase<ServerStep> GetShutdownSteps() {
 // Construction
 
 void CServer::LoadPlugins() {
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->LoadPlugins(m_Settings.m_szPlugins);
+    if (m_pPlugins != nullptr) {
+        m_pPlugins->LoadPlugins(m_Settings.m_szPlugins);
     }
 }
 
@@ -363,33 +371,41 @@ void CServer::CreatePlayerPool() {
     m_pPlayerPool = new CPlayerPool();
     m_pPlayerPool->SetServerHooks(&g_PlayerServerHooks);
     m_pPlayerPool->SetCustomWeapons(m_pCustomWeapons.get());
-    SetPlayerDisplayPool(m_pPlayerPool);
+    m_pPlayerPool->SetPlugins(m_pPlugins);
+    m_DisplayHooks.pPlayers = m_pPlayerPool;
 }
 
 // The display tables reach the players through the players' hooks, which
 // find them in the player pool once it exists.
+void CServer::PrepareDisplayHooks() {
+    m_DisplayHooks = GetPlayerDisplayHooks(nullptr);
+    m_DisplayHooks.poolChange = PoolChangeSinkOf(m_pPlugins);
+}
+
 void CServer::CreateKeyBindTable() {
-    g_pKeyBindTable = new CKeyBindTable(GetPlayerDisplayHooks());
+    g_pKeyBindTable = new CKeyBindTable(&m_DisplayHooks);
 }
 
 void CServer::CreateMapMarkerTable() {
-    g_pMapMarkerTable = new CMapMarkerTable(GetPlayerDisplayHooks());
+    g_pMapMarkerTable = new CMapMarkerTable(&m_DisplayHooks);
 }
 
 void CServer::CreateScreenImageTable() {
-    g_pScreenImageTable = new CScreenImageTable(GetPlayerDisplayHooks());
+    g_pScreenImageTable = new CScreenImageTable(&m_DisplayHooks);
 }
 
 void CServer::CreateScreenTextTable() {
-    g_pScreenTextTable = new CScreenTextTable(GetPlayerDisplayHooks());
+    g_pScreenTextTable = new CScreenTextTable(&m_DisplayHooks);
 }
 
 void CServer::CreateChannelTable() {
-    m_pChannelTable = new CChannelTable(GetPlayerDisplayHooks());
+    m_pChannelTable = new CChannelTable(&m_DisplayHooks);
 }
 
 void CServer::CreateVehiclePool() {
     m_pVehiclePool = new CVehiclePool();
+    m_pVehiclePool->SetPlugins(m_pPlugins);
+    m_pVehiclePool->SetPoolChangeSink(PoolChangeSinkOf(m_pPlugins));
     m_pVehiclePool->SetTickSource(&ServerTickTime);
     m_pVehiclePool->SetWorldFlagSource(&ServerWorldFlag);
     m_pVehiclePool->SetRespawnHeightSource(&ServerVehicleRespawnHeight);
@@ -397,19 +413,19 @@ void CServer::CreateVehiclePool() {
 }
 
 void CServer::CreatePickupPool() {
-    m_pPickupPool = NewEntityPool<CPickupPool>();
+    m_pPickupPool = NewEntityPool<CPickupPool>(m_pPlugins);
 }
 
 void CServer::CreateObjectPool() {
-    m_pObjectPool = NewEntityPool<CObjectPool>();
+    m_pObjectPool = NewEntityPool<CObjectPool>(m_pPlugins);
 }
 
 void CServer::CreateCheckpointPool() {
-    m_pCheckpointPool = NewEntityPool<CCheckpointPool>();
+    m_pCheckpointPool = NewEntityPool<CCheckpointPool>(m_pPlugins);
 }
 
 void CServer::CreateSpherePool() {
-    m_pSpherePool = NewEntityPool<CSpherePool>();
+    m_pSpherePool = NewEntityPool<CSpherePool>(m_pPlugins);
 }
 
 void CServer::CreateStreamer() {
@@ -468,8 +484,8 @@ void CServer::ProcessKeyBindChanges(float /*elapsed*/) {
 }
 
 void CServer::ProcessPluginFrame(float elapsed) {
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnServerFrame(elapsed);
+    if (m_pPlugins != nullptr) {
+        m_pPlugins->OnServerFrame(elapsed);
     }
 }
 
@@ -547,7 +563,7 @@ void CServer::DeleteAllPlayers() {
 }
 
 void CServer::DeletePlayerPool() {
-    SetPlayerDisplayPool(nullptr);
+    m_DisplayHooks.pPlayers = nullptr;
     delete m_pPlayerPool;
     m_pPlayerPool = nullptr;
 }

@@ -53,7 +53,8 @@ void CChannelTable::Set(uint32_t id, const char* name, const char* text, uint8_t
     ++entry.nGeneration;
     newText.reset();  // the old text, freed only once the new one is in place
     Send(nullptr, id);
-    RaiseEntityPoolChange(POOL_KIND_CHANNEL_ENTRY, static_cast<int32_t>(id - kFirstChannelId), 0);
+    m_pHooks->poolChange.Raise(POOL_KIND_CHANNEL_ENTRY, static_cast<int32_t>(id - kFirstChannelId),
+                               0);
 }
 
 void CChannelTable::Remove(uint32_t id) {
@@ -66,7 +67,8 @@ void CChannelTable::Remove(uint32_t id) {
     COutgoingMessage message(ServerMessage::ChannelEntryUpdate);
     WriteChannelEntryUnset(&message, id);
     g_pNetwork->SendToAll(message);
-    RaiseEntityPoolChange(POOL_KIND_CHANNEL_ENTRY, static_cast<int32_t>(id - kFirstChannelId), 1);
+    m_pHooks->poolChange.Raise(POOL_KIND_CHANNEL_ENTRY, static_cast<int32_t>(id - kFirstChannelId),
+                               1);
     // A plugin may have set the entry anew from inside the event.
     if (entry.nGeneration == nGeneration) {
         entry.pText.reset();

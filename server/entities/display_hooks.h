@@ -1,28 +1,38 @@
 // How the display tables (map markers, key bindings, on-screen images and
 // texts, channel entries) reach the players: through one table of plain
-// functions that the players install, since the players sit above the
-// tables. Their messages go to the network object, their pool changes to the
-// plugin host's pool-change event.
+// functions that the players fill, since the players sit above the tables,
+// and that the server object keeps for its tables. Their messages go to the
+// network object, their pool changes to the plugin host's pool-change event
+// that the table names.
 #pragma once
 
 #include <cstdint>
 
 #include "server/net/network.h"
 #include "server/net/outgoing_message.h"
+#include "server/refcounter/entity_pool.h"
 
 class CPlayer;
+class CPlayerPool;
 
 // Player slots the for-all operations walk, in slot order.
 constexpr int32_t kDisplayPlayerSlots = 100;
 
 struct DisplayHooks {
+    // The owner of the players, handed to the lookup; null while there is
+    // none (before the player pool exists and after it is gone).
+    CPlayerPool* pPlayers = nullptr;
     // The player pool's lookup: null for a free slot or an id outside 0 to 99.
-    CPlayer* (*pfnGetPlayer)(int32_t nId);
-    uint8_t (*pfnGetId)(CPlayer* pPlayer);
-    bool (*pfnCanSeeWorld)(CPlayer* pPlayer, int32_t nWorld);
+    CPlayer* (*pfnGetPlayer)(CPlayerPool* pPlayers, int32_t nId) = nullptr;
+    uint8_t (*pfnGetId)(CPlayer* pPlayer) = nullptr;
+    bool (*pfnCanSeeWorld)(CPlayer* pPlayer, int32_t nWorld) = nullptr;
     // The plugins' key-binding events; any player may be gone when they return.
-    void (*pfnKeyBindDown)(CPlayer* pPlayer, int32_t nSlot);
-    void (*pfnKeyBindUp)(CPlayer* pPlayer, int32_t nSlot);
+    void (*pfnKeyBindDown)(CPlayer* pPlayer, int32_t nSlot) = nullptr;
+    void (*pfnKeyBindUp)(CPlayer* pPlayer, int32_t nSlot) = nullptr;
+    // The plugin host's event for the tables' records (none when unset).
+    EntityPoolChangeSink poolChange;
+
+    CPlayer* GetPlayer(int32_t nId) const { return pfnGetPlayer(pPlayers, nId); }
 };
 
 // Pool-change kinds of the display records.
@@ -36,7 +46,7 @@ constexpr int32_t POOL_KIND_MAP_MARKER = 7;
 template <class Fn>
 void ForEachDisplayPlayer(const DisplayHooks* pHooks, Fn fn) {
     for (int32_t nId = 0; nId < kDisplayPlayerSlots; ++nId) {
-        if (CPlayer* pPlayer = pHooks->pfnGetPlayer(nId)) {
+        if (CPlayer* pPlayer = pHooks->GetPlayer(nId)) {
             fn(pPlayer);
         }
     }

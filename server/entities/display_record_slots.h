@@ -67,7 +67,7 @@ public:
         slot.bDying = true;
         const uint32_t nGeneration = slot.nGeneration;
         withdraw(nIndex, &slot.record);
-        RaiseEntityPoolChange(m_nKind, static_cast<int32_t>(nIndex), 1);
+        m_pHooks->poolChange.Raise(m_nKind, static_cast<int32_t>(nIndex), 1);
         if (slot.nGeneration == nGeneration) {
             slot.record = TRecord();
             slot.bUsed = false;
@@ -92,7 +92,7 @@ public:
         slot.bDying = false;
         ++slot.nGeneration;
         announce(static_cast<uint32_t>(nAt), &slot.record);
-        RaiseEntityPoolChange(m_nKind, nAt, 0);
+        m_pHooks->poolChange.Raise(m_nKind, nAt, 0);
         return nAt;
     }
 

@@ -115,7 +115,7 @@ void CKeyBindTable::BroadcastChanges() {
 }
 
 bool CKeyBindTable::OnKeyEvent(uint8_t playerId, uint8_t slot, uint8_t down) {
-    return OnPlayerKeyEvent(m_pHooks->pfnGetPlayer(playerId), slot, down);
+    return OnPlayerKeyEvent(m_pHooks->GetPlayer(playerId), slot, down);
 }
 
 bool CKeyBindTable::OnPlayerKeyEvent(CPlayer* pPlayer, uint8_t slot, uint8_t down) {

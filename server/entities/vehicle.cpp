@@ -141,8 +141,8 @@ void CVehicle::ResetDamageLock() {
 }
 
 void CVehicle::RaiseUpdate(int32_t updateType) {
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnVehicleUpdate(EventOf(this), updateType);
+    if (CPluginManager* plugins = Pool()->GetPlugins()) {
+        plugins->OnVehicleUpdate(EventOf(this), updateType);
     }
 }
 

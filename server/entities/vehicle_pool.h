@@ -9,6 +9,7 @@
 #include "server/entities/vehicle_player_hooks.h"
 #include "server/entities/vehicle_rules.h"
 
+class CPluginManager;
 class CStreamer;
 
 // The server's pseudo-random sequence, from which vehicles draw their
@@ -45,6 +46,9 @@ public:
     // vehicle; without a tick source the tick is 0.
     void SetStreamer(CStreamer* pStreamer) { m_pStreamer = pStreamer; }
     CStreamer* GetStreamer() const { return m_pStreamer; }
+    // The plugin host the vehicles raise their events in; none without one.
+    void SetPlugins(CPluginManager* pPlugins) { m_pPlugins = pPlugins; }
+    CPluginManager* GetPlugins() const { return m_pPlugins; }
     void SetTickSource(uint32_t (*pfnGetTickTime)()) { m_pfnGetTickTime = pfnGetTickTime; }
     uint32_t GetTickTime() const { return m_pfnGetTickTime != nullptr ? m_pfnGetTickTime() : 0; }
     // Without player hooks no occupant is told or ejected and nobody
@@ -112,6 +116,7 @@ private:
     void SendRuleToViewers(const CVehicle* vehicle, int32_t field, uint32_t value) const;
 
     CStreamer* m_pStreamer = nullptr;
+    CPluginManager* m_pPlugins = nullptr;
     uint32_t (*m_pfnGetTickTime)() = nullptr;
     const VehiclePlayerHooks* m_pPlayerHooks = nullptr;
     float (*m_pfnGetRespawnHeight)() = nullptr;

@@ -44,8 +44,8 @@ void CVehicle::Process() {
     }
     if (m_bRespawned != 0) {
         m_bRespawned = 0;
-        if (g_pPluginManager != nullptr) {
-            g_pPluginManager->OnVehicleRespawn(EventOf(this));
+        if (CPluginManager* plugins = Pool()->GetPlugins()) {
+            plugins->OnVehicleRespawn(EventOf(this));
         }
     }
 }
@@ -148,8 +148,8 @@ void CVehicle::Kill(int32_t reporterId, bool forced) {
     SendToViewers(ServerMessage::VehicleKilled, &CVehicle::WriteIdOnly);
     m_bWrecked = 1;
     m_nWreckRespawnTick = Now() + Pool()->GetRespawnDelay();
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnVehicleExplode(EventOf(this));
+    if (CPluginManager* plugins = Pool()->GetPlugins()) {
+        plugins->OnVehicleExplode(EventOf(this));
     }
 }
 

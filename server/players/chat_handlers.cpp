@@ -15,10 +15,10 @@ namespace {
 // Chat lines, private messages and commands keep at most 511 bytes.
 constexpr unsigned int kTextBufferSize = 512;
 
-void HandleClientData(CPlayerPool&, CPlayer& sender, RakNet::BitStream& payload) {
+void HandleClientData(CPlayerPool& players, CPlayer& sender, RakNet::BitStream& payload) {
     std::unique_ptr<char[]> data;
-    if (ReadClientData(&payload, &data) && g_pPluginManager != nullptr) {
-        g_pPluginManager->OnClientData(EventOf(&sender), data.get());
+    if (ReadClientData(&payload, &data) && players.GetPlugins() != nullptr) {
+        players.GetPlugins()->OnClientData(EventOf(&sender), data.get());
     }
 }
 

@@ -34,9 +34,9 @@ void HandleObjectShot(CObjectPool& objects, CPlayer& sender, RakNet::BitStream& 
     payload.Read(objectId);
     payload.Read(weapon);
     WithSenderAndObject(sender, objects.Get(objectId), [weapon](CPlayer* player, CObject* object) {
-        if (object->IsReportable(player->GetId()) && g_pPluginManager != nullptr) {
-            g_pPluginManager->OnObjectShot(EventOf(object), EventOf(player),
-                                           static_cast<int32_t>(weapon));
+        if (object->IsReportable(player->GetId()) && player->GetPlugins() != nullptr) {
+            player->GetPlugins()->OnObjectShot(EventOf(object), EventOf(player),
+                                               static_cast<int32_t>(weapon));
         }
     });
 }
@@ -45,31 +45,33 @@ void HandleObjectTouch(CObjectPool& objects, CPlayer& sender, RakNet::BitStream&
     uint16_t objectId = 0;
     payload.Read(objectId);
     WithSenderAndObject(sender, objects.Get(objectId), [](CPlayer* player, CObject* object) {
-        if (object->IsReportable(player->GetId()) && g_pPluginManager != nullptr) {
-            g_pPluginManager->OnObjectTouched(EventOf(object), EventOf(player));
+        if (object->IsReportable(player->GetId()) && player->GetPlugins() != nullptr) {
+            player->GetPlugins()->OnObjectTouched(EventOf(object), EventOf(player));
         }
     });
 }
 
 void RaisePlaceEvent(CCheckpoint* checkpoint, CPlayer* player, bool entered) {
-    if (g_pPluginManager == nullptr) {
+    CPluginManager* plugins = player->GetPlugins();
+    if (plugins == nullptr) {
         return;
     }
     if (entered) {
-        g_pPluginManager->OnCheckpointEntered(EventOf(checkpoint), EventOf(player));
+        plugins->OnCheckpointEntered(EventOf(checkpoint), EventOf(player));
     } else {
-        g_pPluginManager->OnCheckpointExited(EventOf(checkpoint), EventOf(player));
+        plugins->OnCheckpointExited(EventOf(checkpoint), EventOf(player));
     }
 }
 
 void RaisePlaceEvent(CSphere* sphere, CPlayer* player, bool entered) {
-    if (g_pPluginManager == nullptr) {
+    CPluginManager* plugins = player->GetPlugins();
+    if (plugins == nullptr) {
         return;
     }
     if (entered) {
-        g_pPluginManager->OnSphereEntered(EventOf(sphere), EventOf(player));
+        plugins->OnSphereEntered(EventOf(sphere), EventOf(player));
     } else {
-        g_pPluginManager->OnSphereExited(EventOf(sphere), EventOf(player));
+        plugins->OnSphereExited(EventOf(sphere), EventOf(player));
     }
 }
 

@@ -39,9 +39,9 @@ bool CollectPickup(CPickup* pickup, CPlayer* player) {
         return false;
     }
     player->Lock();
-    int32_t allowed = g_pPluginManager != nullptr
-                          ? g_pPluginManager->OnPickupPickAttempt(EventOf(pickup), EventOf(player))
-                          : 1;
+    CPluginManager* plugins = player->GetPlugins();
+    int32_t allowed =
+        plugins != nullptr ? plugins->OnPickupPickAttempt(EventOf(pickup), EventOf(player)) : 1;
     if (player->Release() || player->IsMarkedForDeletion() || allowed == 0) {
         return false;
     }
@@ -53,8 +53,8 @@ bool CollectPickup(CPickup* pickup, CPlayer* player) {
     if (pickup->IsAutomatic() != 0) {
         player->ApplyPickupEffect(GetPickupEffect(pickup->GetModel()), pickup->GetQuantity());
     }
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPickupPicked(EventOf(pickup), EventOf(player));
+    if (plugins != nullptr) {
+        plugins->OnPickupPicked(EventOf(pickup), EventOf(player));
     }
     pickup->OnCollected();
     return true;

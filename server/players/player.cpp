@@ -75,6 +75,10 @@ CStreamer* CPlayer::GetStreamer() const {
     return Pool()->GetStreamer();
 }
 
+CPluginManager* CPlayer::GetPlugins() const {
+    return Pool()->GetPlugins();
+}
+
 uint32_t CPlayer::Now() const {
     return Server() != nullptr ? Server()->pfnGetTickTime() : 0;
 }
@@ -117,8 +121,8 @@ CPlayer::~CPlayer() {
     }
     SendLeftToOthers();
     m_PoolEntry.LeaveWithEventAfterUnlink([this] {
-        if (g_pPluginManager != nullptr) {
-            g_pPluginManager->OnPlayerDisconnect(EventOf(this), m_nDisconnectReason);
+        if (CPluginManager* plugins = GetPlugins()) {
+            plugins->OnPlayerDisconnect(EventOf(this), m_nDisconnectReason);
         }
     });
 }
@@ -154,8 +158,8 @@ bool CPlayer::CanSeeWorld(int32_t world) const {
 
 void CPlayer::SetState(uint8_t state) {
     uint8_t old = m_nState;
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerStateChange(EventOf(this), old, state);
+    if (CPluginManager* plugins = GetPlugins()) {
+        plugins->OnPlayerStateChange(EventOf(this), old, state);
     }
     m_nState = state;
 }
@@ -204,8 +208,8 @@ void CPlayer::Spectate(CPlayer* target) {
     // player (a kick, say): held, it is only marked, and then gets nothing.
     uint32_t targetKey = target != nullptr ? target->GetKey() : kNoSpectateKey;
     Lock();
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerSpectate(EventOf(this), EventOf(target));
+    if (CPluginManager* plugins = GetPlugins()) {
+        plugins->OnPlayerSpectate(EventOf(this), EventOf(target));
     }
     if (Release() || IsMarkedForDeletion()) {
         return;
@@ -234,8 +238,8 @@ bool CPlayer::SetName(const char* name) {
     message.Write(m_nKey);
     WriteText8(message.Stream(), m_szName);
     g_pNetwork->SendToAll(message);
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerNameChange(EventOf(this), oldName, newName);
+    if (CPluginManager* plugins = GetPlugins()) {
+        plugins->OnPlayerNameChange(EventOf(this), oldName, newName);
     }
     return true;
 }

@@ -33,6 +33,7 @@ struct AimSyncRecord;
 struct OnFootSyncRecord;
 struct PlayerClass;
 class CPlayerClassTable;
+class CPluginManager;
 
 // PlayerState values.
 constexpr uint8_t PLAYER_STATE_ON_FOOT = 1;
@@ -264,6 +265,8 @@ public:
 
     // The streamer the player's pool streams it with; null before it exists.
     CStreamer* GetStreamer() const;
+    // The plugin host the player's events go to; null for none.
+    CPluginManager* GetPlugins() const;
 
     // The viewers of a player, as the network's viewers send walks them.
     static void ForEachViewer(const void* player, ViewerVisitor pfnVisit, void* pContext);

@@ -25,7 +25,7 @@ void WriteChatLine(COutgoingMessage* message, const CPlayer* sender, const char*
 }  // namespace
 
 void CPlayer::SendChat(const char* text) {
-    if (g_pPluginManager != nullptr && g_pPluginManager->OnPlayerChat(EventOf(this), text) == 0) {
+    if (GetPlugins() != nullptr && GetPlugins()->OnPlayerChat(EventOf(this), text) == 0) {
         return;
     }
     COutgoingMessage message(ServerMessage::ChatRelay);
@@ -45,8 +45,8 @@ void CPlayer::SendPrivateMessage(CPlayer* recipient, const char* text) {
     // marked, and then gets nothing.
     recipient->Lock();
     int32_t allowed = 1;
-    if (g_pPluginManager != nullptr) {
-        allowed = g_pPluginManager->OnPlayerPrivateMessage(EventOf(this), recipient->GetId(), text);
+    if (GetPlugins() != nullptr) {
+        allowed = GetPlugins()->OnPlayerPrivateMessage(EventOf(this), recipient->GetId(), text);
     }
     bool gone = recipient->IsMarkedForDeletion();
     if (recipient->Release() || gone || allowed == 0) {
@@ -58,8 +58,8 @@ void CPlayer::SendPrivateMessage(CPlayer* recipient, const char* text) {
 }
 
 void CPlayer::HandleCommand(const char* text) {
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerCommand(EventOf(this), text);
+    if (CPluginManager* plugins = GetPlugins()) {
+        plugins->OnPlayerCommand(EventOf(this), text);
     }
 }
 

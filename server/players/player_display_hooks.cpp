@@ -6,10 +6,8 @@
 
 namespace {
 
-CPlayerPool* g_pDisplayPool = nullptr;
-
-CPlayer* GetPlayer(int32_t id) {
-    return g_pDisplayPool != nullptr ? g_pDisplayPool->Get(id) : nullptr;
+CPlayer* GetPlayer(CPlayerPool* pool, int32_t id) {
+    return pool != nullptr ? pool->Get(id) : nullptr;
 }
 
 uint8_t GetId(CPlayer* player) {
@@ -21,27 +19,26 @@ bool CanSeeWorld(CPlayer* player, int32_t world) {
 }
 
 void KeyBindDown(CPlayer* player, int32_t slot) {
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnKeyBindDown(EventOf(player), slot);
+    if (CPluginManager* plugins = player->GetPlugins()) {
+        plugins->OnKeyBindDown(EventOf(player), slot);
     }
 }
 
 void KeyBindUp(CPlayer* player, int32_t slot) {
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnKeyBindUp(EventOf(player), slot);
+    if (CPluginManager* plugins = player->GetPlugins()) {
+        plugins->OnKeyBindUp(EventOf(player), slot);
     }
 }
 
-const DisplayHooks g_PlayerDisplayHooks = {
-    &GetPlayer, &GetId, &CanSeeWorld, &KeyBindDown, &KeyBindUp,
-};
-
 }  // namespace
 
-const DisplayHooks* GetPlayerDisplayHooks() {
-    return &g_PlayerDisplayHooks;
-}
-
-void SetPlayerDisplayPool(CPlayerPool* pPool) {
-    g_pDisplayPool = pPool;
+DisplayHooks GetPlayerDisplayHooks(CPlayerPool* pPool) {
+    DisplayHooks hooks;
+    hooks.pPlayers = pPool;
+    hooks.pfnGetPlayer = &GetPlayer;
+    hooks.pfnGetId = &GetId;
+    hooks.pfnCanSeeWorld = &CanSeeWorld;
+    hooks.pfnKeyBindDown = &KeyBindDown;
+    hooks.pfnKeyBindUp = &KeyBindUp;
+    return hooks;
 }

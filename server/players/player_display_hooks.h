@@ -6,7 +6,6 @@
 
 class CPlayerPool;
 
-// The table finds players in the pool last given to SetPlayerDisplayPool
-// (none before the pool exists).
-const DisplayHooks* GetPlayerDisplayHooks();
-void SetPlayerDisplayPool(CPlayerPool* pPool);
+// The table with every player operation, finding players in pPool (none
+// for null); the pool-change sink is the caller's to set.
+DisplayHooks GetPlayerDisplayHooks(CPlayerPool* pPool);

@@ -44,10 +44,12 @@ void CPlayer::RequestClass(int32_t direction) {
         int32_t count = EnsurePlayerClass();
         m_nClassIndex = static_cast<uint8_t>((m_nClassIndex + count + direction) % count);
         ShowClass(ClassTable()->GetPlayerClass(m_nClassIndex));
-        g_pPluginManager->OnPlayerRequestClass(EventOf(this), m_nClassIndex);
-    } else {
+        if (CPluginManager* plugins = GetPlugins()) {
+            plugins->OnPlayerRequestClass(EventOf(this), m_nClassIndex);
+        }
+    } else if (CPluginManager* plugins = GetPlugins()) {
         // Without class selection the plugins are told the direction.
-        g_pPluginManager->OnPlayerRequestClass(EventOf(this), direction);
+        plugins->OnPlayerRequestClass(EventOf(this), direction);
     }
     if (Release()) {
         return;
@@ -82,7 +84,8 @@ void CPlayer::SendSelectionReply() {
 
 void CPlayer::RequestSpawn() {
     Lock();
-    if (g_pPluginManager->OnPlayerRequestSpawn(EventOf(this)) != 0) {
+    CPluginManager* plugins = GetPlugins();
+    if (plugins == nullptr || plugins->OnPlayerRequestSpawn(EventOf(this)) != 0) {
         ForceSpawn();
     }
     if (Release()) {
@@ -128,7 +131,9 @@ void CPlayer::Spawn() {
     m_bCameraSet = 0;
     PlaceInGrid();
     RefreshStreaming();
-    g_pPluginManager->OnPlayerSpawn(EventOf(this));
+    if (CPluginManager* plugins = GetPlugins()) {
+        plugins->OnPlayerSpawn(EventOf(this));
+    }
     m_bSpawnGranted = 0;
 }
 
@@ -162,7 +167,9 @@ void CPlayer::OnDeath(uint8_t killerId, uint8_t reason, uint8_t bodyPart) {
     Server()->pfnAnnounceDeath(this, killer, reason, bodyPart);
     SendDied(killerByte, reason, bodyPart);
     LeaveWorld();
-    g_pPluginManager->OnPlayerDeath(EventOf(this), EventOf(killer), reason, bodyPart);
+    if (CPluginManager* plugins = GetPlugins()) {
+        plugins->OnPlayerDeath(EventOf(this), EventOf(killer), reason, bodyPart);
+    }
 }
 
 void CPlayer::SendDied(uint8_t killerByte, uint8_t reason, uint8_t bodyPart) {

@@ -91,8 +91,8 @@ bool CPlayerPool::New(int32_t slot, char* name, const char* uniqueId1, const cha
     // Locked across the connect event: a plugin that deletes the player there
     // only marks it, and the release below destroys it.
     player->Lock();
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerConnect(EventOf(player));
+    if (m_pPlugins != nullptr) {
+        m_pPlugins->OnPlayerConnect(EventOf(player));
     }
     m_nCount++;
     return !player->Release();

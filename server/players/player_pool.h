@@ -9,6 +9,7 @@
 #include "server/refcounter/entity_pool.h"
 
 class CCustomWeapons;
+class CPluginManager;
 class CPlayer;
 class CStreamer;
 struct QueryInfoSnapshot;
@@ -41,6 +42,9 @@ public:
     // given before the first player is created (null: none).
     void SetCustomWeapons(const CCustomWeapons* pWeapons) { m_pCustomWeapons = pWeapons; }
     const CCustomWeapons* GetCustomWeapons() const { return m_pCustomWeapons; }
+    // The plugin host the players raise their events in; none without one.
+    void SetPlugins(CPluginManager* pPlugins) { m_pPlugins = pPlugins; }
+    CPluginManager* GetPlugins() const { return m_pPlugins; }
 
     // Creates the player of a connection slot and raises the connect event.
     // False for a slot outside 0 to 99 or taken, a refused or taken name,
@@ -81,5 +85,6 @@ private:
     const PlayerServerHooks* m_pServerHooks = nullptr;
     CStreamer* m_pStreamer = nullptr;
     const CCustomWeapons* m_pCustomWeapons = nullptr;
+    CPluginManager* m_pPlugins = nullptr;
     uint32_t m_nCount = 0;
 };

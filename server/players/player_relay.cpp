@@ -88,8 +88,8 @@ void CPlayer::ProcessAway(uint32_t now) {
         return;
     }
     m_bAway = 1;
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerAwayChange(EventOf(this), 1);
+    if (CPluginManager* plugins = GetPlugins()) {
+        plugins->OnPlayerAwayChange(EventOf(this), 1);
     }
 }
 

@@ -366,10 +366,10 @@ void CPlayer::SendVisibleMapMarkers() {
 void CPlayer::SetClientFlag(bool on) {
     Lock();
     bool was = m_bClientFlag != 0;
-    if (g_pPluginManager != nullptr && on && !was) {
-        g_pPluginManager->OnPlayerClientFlagSet(EventOf(this));
-    } else if (g_pPluginManager != nullptr && !on && was) {
-        g_pPluginManager->OnPlayerClientFlagCleared(EventOf(this));
+    if (GetPlugins() != nullptr && on && !was) {
+        GetPlugins()->OnPlayerClientFlagSet(EventOf(this));
+    } else if (GetPlugins() != nullptr && !on && was) {
+        GetPlugins()->OnPlayerClientFlagCleared(EventOf(this));
     }
     m_bClientFlag = on ? 1 : 0;
     Release();

@@ -39,8 +39,8 @@ void CPlayer::MarkActive() {
         return;
     }
     m_bAway = 0;
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerAwayChange(EventOf(this), 0);
+    if (CPluginManager* plugins = GetPlugins()) {
+        plugins->OnPlayerAwayChange(EventOf(this), 0);
     }
 }
 
@@ -80,8 +80,8 @@ void CPlayer::ProcessOnFootSync(const OnFootSyncRecord* record, bool raiseUpdate
     CheckWeapons(record->nWeapon, record->nAmmo);
     m_nPendingSync = PENDING_SYNC_ON_FOOT;
     SetState(PLAYER_STATE_ON_FOOT);
-    if (raiseUpdate && g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerUpdate(EventOf(this), 0);
+    if (raiseUpdate && GetPlugins() != nullptr) {
+        GetPlugins()->OnPlayerUpdate(EventOf(this), 0);
     }
 }
 
@@ -95,8 +95,8 @@ void CPlayer::ProcessAimSync(const OnFootSyncRecord* onFoot, const AimSyncRecord
     m_vAimPoint = aim->vPoint;
     m_nPendingSync = PENDING_SYNC_AIM;
     SetState(PLAYER_STATE_AIMING);
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerUpdate(EventOf(this), 1);
+    if (CPluginManager* plugins = GetPlugins()) {
+        plugins->OnPlayerUpdate(EventOf(this), 1);
     }
 }
 
@@ -121,8 +121,8 @@ void CPlayer::TakeStandingPosition(const CVector& reported, uint16_t standingOn)
 void CPlayer::TakeKeys(uint16_t keys) {
     // Compared with the stored keys, from which the guarded bit may have
     // been cleared: a client that holds it raises the event every record.
-    if (keys != m_nKeys && g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerKeysChange(EventOf(this), m_nKeys, keys);
+    if (keys != m_nKeys && GetPlugins() != nullptr) {
+        GetPlugins()->OnPlayerKeysChange(EventOf(this), m_nKeys, keys);
     }
     m_nKeys = keys;
     PushSpeedSample(m_vSpeed);
@@ -165,20 +165,20 @@ void CPlayer::MarkForKick(const char* format, ...) {
 
 void CPlayer::TakeAction(uint8_t action) {
     uint8_t old = m_nAction;
-    if (action != old && g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerActionChange(EventOf(this), old, action);
+    if (action != old && GetPlugins() != nullptr) {
+        GetPlugins()->OnPlayerActionChange(EventOf(this), old, action);
     }
     m_nAction = action;
 }
 
 void CPlayer::TakeStatusBits(uint8_t bits) {
     uint8_t changed = static_cast<uint8_t>(bits ^ m_nStatusBits);
-    if (changed != 0 && g_pPluginManager != nullptr) {
+    if (changed != 0 && GetPlugins() != nullptr) {
         if (changed & kStatusBit0) {
-            g_pPluginManager->OnPlayerStatusBit0Change(EventOf(this), (bits & kStatusBit0) != 0);
+            GetPlugins()->OnPlayerStatusBit0Change(EventOf(this), (bits & kStatusBit0) != 0);
         }
         if (changed & kStatusBit1) {
-            g_pPluginManager->OnPlayerStatusBit1Change(EventOf(this), (bits & kStatusBit1) != 0);
+            GetPlugins()->OnPlayerStatusBit1Change(EventOf(this), (bits & kStatusBit1) != 0);
         }
     }
     m_nStatusBits = bits;

@@ -255,9 +255,9 @@ uint8_t CPlayer::GrantEntry(CVehicle* vehicle, uint8_t a, uint8_t b, uint8_t rol
     uint16_t vehicleId = vehicle->GetId();
     vehicle->Lock();
     int32_t seat = m_nPassengerSeat == NO_PASSENGER_SEAT ? 0 : m_nPassengerSeat + 1;
-    int32_t allowed = g_pPluginManager != nullptr ? g_pPluginManager->OnPlayerRequestEnterVehicle(
-                                                        EventOf(this), EventOf(vehicle), seat)
-                                                  : 1;
+    int32_t allowed = GetPlugins() != nullptr ? GetPlugins()->OnPlayerRequestEnterVehicle(
+                                                    EventOf(this), EventOf(vehicle), seat)
+                                              : 1;
     bool stillEntering = !IsMarkedForDeletion() && vehicle->IsEnterable() &&
                          m_nVehicleId == vehicleId && m_nVehicleState == VEHICLE_ENTRY_ENTERING;
     if (allowed == 0 || !stillEntering) {
@@ -446,8 +446,8 @@ bool CPlayer::ConfirmDriverSeat(CVehicle* vehicle) {
     vehicle->SetDriverSeat(m_nId, VEHICLE_SEAT_SEATED);
     TakeSeatedState(vehicle);
     vehicle->Lock();
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerEnterVehicle(EventOf(this), EventOf(vehicle), 0);
+    if (CPluginManager* plugins = GetPlugins()) {
+        plugins->OnPlayerEnterVehicle(EventOf(this), EventOf(vehicle), 0);
     }
     // A plugin that took the player out or deleted the vehicle in the
     // event has the last word: the seat is not taken up again.
@@ -487,8 +487,8 @@ bool CPlayer::ConfirmPassengerSeat(CVehicle* vehicle, uint32_t seat) {
                 vehicle->SetSyncer(m_nId);
             }
             vehicle->Lock();
-            if (g_pPluginManager != nullptr) {
-                g_pPluginManager->OnPlayerEnterVehicle(EventOf(this), EventOf(vehicle), index + 1);
+            if (CPluginManager* plugins = GetPlugins()) {
+                plugins->OnPlayerEnterVehicle(EventOf(this), EventOf(vehicle), index + 1);
             }
             bool seated = IsSeatedIn(vehicle) && vehicle->GetPassenger(index) == m_nId;
             vehicle->Release();
@@ -568,8 +568,8 @@ void CPlayer::LeaveVehicle(bool raiseExit) {
         (kind == VEHICLE_SYNC_DRIVER || kind == VEHICLE_SYNC_PASSENGER)) {
         vehicle->ReassignSyncer();
     }
-    if (raiseExit && g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerExitVehicle(EventOf(this), EventOf(vehicle));
+    if (raiseExit && GetPlugins() != nullptr) {
+        GetPlugins()->OnPlayerExitVehicle(EventOf(this), EventOf(vehicle));
     }
     vehicle->Release();
 }
@@ -585,7 +585,9 @@ void CPlayer::ResetToOnFoot(float zOffset) {
     StorePosition(m_vPosition.x, m_vPosition.y, m_vPosition.z + zOffset);
     m_nPendingSync = PENDING_SYNC_ON_FOOT;
     SetState(PLAYER_STATE_ON_FOOT);
-    g_pPluginManager->OnPlayerUpdate(EventOf(this), 0);
+    if (CPluginManager* plugins = GetPlugins()) {
+        plugins->OnPlayerUpdate(EventOf(this), 0);
+    }
 }
 
 void CPlayer::ProcessEntryDeadlines() {

@@ -83,16 +83,16 @@ void CPlayer::ProcessDriverSync(const DriverSyncRecord* driver, VehicleSyncRecor
     vehicle->ApplySync(m_nId, record);
     vehicle->MarkUsed();
     SetState(PLAYER_STATE_DRIVER);
-    if (IsSeatedIn(vehicle) && g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerUpdate(EventOf(this), UPDATE_DRIVER);
+    if (IsSeatedIn(vehicle) && GetPlugins() != nullptr) {
+        GetPlugins()->OnPlayerUpdate(EventOf(this), UPDATE_DRIVER);
     }
 }
 
 // The key-change event may run plugin code; answers false when the player
 // was deleted in it.
 bool CPlayer::TakeDriverKeys(uint16_t keys) {
-    if (keys != m_nKeys && g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerKeysChange(EventOf(this), m_nKeys, keys);
+    if (keys != m_nKeys && GetPlugins() != nullptr) {
+        GetPlugins()->OnPlayerKeysChange(EventOf(this), m_nKeys, keys);
     }
     m_nKeys = keys;
     const PlayerServerHooks* server = Pool()->GetServerHooks();
@@ -125,8 +125,8 @@ void CPlayer::ProcessPassengerSync(const PassengerSyncRecord* record) {
     m_nPendingSync = PENDING_SYNC_PASSENGER;
     SetState(PLAYER_STATE_PASSENGER);
     vehicle->MarkUsed();
-    if (IsSeatedIn(vehicle) && g_pPluginManager != nullptr) {
-        g_pPluginManager->OnPlayerUpdate(EventOf(this), UPDATE_PASSENGER);
+    if (IsSeatedIn(vehicle) && GetPlugins() != nullptr) {
+        GetPlugins()->OnPlayerUpdate(EventOf(this), UPDATE_PASSENGER);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "server/plugin_table/plugin_table.h"
 #include "server/plugin_table/server_value_slots.h"
 #include "server/plugin_table/slot_lookup.h"
+#include "server/plugin_table/table_context.h"
 #include "server/plugins/plugin_manager.h"
 
 namespace {
@@ -72,11 +73,13 @@ int32_t ZORV_CDECL GetServerSettings(ServerSettings* out) {
 }
 
 int32_t ZORV_CDECL ExportFunctions(int32_t pluginId, const void* table, uint32_t size) {
-    return g_pPluginManager->SetPluginExports(pluginId, table, size) ? 1 : 0;
+    CPluginManager* host = TableHost();
+    return host != nullptr && host->SetPluginExports(pluginId, table, size) ? 1 : 0;
 }
 
 int32_t ZORV_CDECL GetNumberOfPlugins() {
-    return g_pPluginManager->GetPluginCount();
+    CPluginManager* host = TableHost();
+    return host != nullptr ? host->GetPluginCount() : 0;
 }
 
 int32_t ZORV_CDECL GetPluginInfo(int32_t pluginId, PluginInfo* out) {
@@ -85,7 +88,8 @@ int32_t ZORV_CDECL GetPluginInfo(int32_t pluginId, PluginInfo* out) {
     }
     // The plugin says how much it wants through its record's own size field.
     uint32_t uWanted = out->structSize;
-    const PluginInfo* pInfo = g_pPluginManager->GetPluginInfo(pluginId);
+    CPluginManager* host = TableHost();
+    const PluginInfo* pInfo = host != nullptr ? host->GetPluginInfo(pluginId) : nullptr;
     if (pInfo == nullptr) {
         return 0;
     }
@@ -94,11 +98,17 @@ int32_t ZORV_CDECL GetPluginInfo(int32_t pluginId, PluginInfo* out) {
 }
 
 int32_t ZORV_CDECL FindPlugin(const char* name) {
-    return g_pPluginManager->FindPlugin(name);
+    CPluginManager* host = TableHost();
+    return host != nullptr ? host->FindPlugin(name) : -1;
 }
 
 const void* ZORV_CDECL GetPluginExports(int32_t pluginId, uint32_t* sizeOut) {
-    return g_pPluginManager->GetPluginExports(pluginId, sizeOut);
+    CPluginManager* host = TableHost();
+    if (host == nullptr) {
+        Put(sizeOut, 0u);
+        return nullptr;
+    }
+    return host->GetPluginExports(pluginId, sizeOut);
 }
 
 int32_t ZORV_CDECL GetTime(uint64_t* out) {
@@ -129,7 +139,9 @@ int32_t ZORV_CDECL SendPluginCommand(uint32_t commandId, const char* format, ...
     size_t nLength = std::strlen(text);
     std::unique_ptr<char[]> copy(new char[nLength + 1]);
     std::memcpy(copy.get(), text, nLength + 1);
-    g_pPluginManager->OnPluginCommand(commandId, copy.get());
+    if (CPluginManager* host = TableHost()) {
+        host->OnPluginCommand(commandId, copy.get());
+    }
     return 1;
 }
 

@@ -9,7 +9,6 @@
 #include "server/plugins/plugin_slots.h"
 #include "server/refcounter/entity_pool.h"
 
-CPluginManager* g_pPluginManager = nullptr;
 PluginFunctionTable* g_pPluginFuncs = nullptr;
 
 namespace {
@@ -45,10 +44,8 @@ bool NamesEqualIgnoringCase(const char* a, const char* b, int limit) {
 
 namespace {
 
-void RaiseInPlugins(int32_t nKind, int32_t nId, int32_t bDeleted) {
-    if (g_pPluginManager != nullptr) {
-        g_pPluginManager->OnEntityPoolChange(nKind, nId, bDeleted);
-    }
+void RaiseInPlugins(void* pContext, int32_t nKind, int32_t nId, int32_t bDeleted) {
+    static_cast<CPluginManager*>(pContext)->OnEntityPoolChange(nKind, nId, bDeleted);
 }
 
 }  // namespace
@@ -125,7 +122,13 @@ CPluginManager::CPluginManager(PluginTableFiller pfnFill) {
     if (pfnFill != nullptr) {
         pfnFill(&m_FunctionTable);
     }
-    SetEntityPoolChangeHandler(&RaiseInPlugins);
+}
+
+EntityPoolChangeSink CPluginManager::GetPoolChangeSink() {
+    EntityPoolChangeSink sink;
+    sink.pfnRaise = &RaiseInPlugins;
+    sink.pContext = this;
+    return sink;
 }
 
 void CPluginManager::LoadPlugins(const char* list) {

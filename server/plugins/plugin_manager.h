@@ -9,6 +9,7 @@
 #include "platform/dynamic_library.h"
 #include "server/plugins/event_entity.h"
 #include "server/plugins/zorv_plugin_api.h"
+#include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
 
 constexpr int32_t kMaxPlugins = ZORV_MAX_PLUGINS;
@@ -32,6 +33,8 @@ public:
     CPluginManager& operator=(const CPluginManager&) = delete;
 
     PluginFunctionTable* GetFunctionTable() { return &m_FunctionTable; }
+    // The sink through which the pools raise the pool-change event here.
+    EntityPoolChangeSink GetPoolChangeSink();
 
     // Loads every plugin named in the blank- or tab-separated list, left to
     // right, printing "Loaded plugin: %s" or "Failed to load plugin: %s".
@@ -146,7 +149,5 @@ private:
     LibraryHandle m_hModules[kMaxPlugins];
 };
 
-// Created by main as its very first act; never deleted.
-extern CPluginManager* g_pPluginManager;
 // The function table inside the plugin manager.
 extern PluginFunctionTable* g_pPluginFuncs;

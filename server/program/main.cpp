@@ -10,6 +10,7 @@
 #include "server/core/console_control.h"
 #include "server/core/server.h"
 #include "server/plugin_table/plugin_table.h"
+#include "server/plugin_table/table_context.h"
 #include "server/plugins/plugin_manager.h"
 
 namespace {
@@ -43,17 +44,23 @@ int main(int argc, char** argv) {
     // visible at once to whoever watches the server.
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    g_pPluginManager = new CPluginManager(&FillPluginFunctionTable);
-    g_pPluginFuncs = g_pPluginManager->GetFunctionTable();
+    // The plugin host lives until the process ends: the plugins' libraries
+    // stay loaded, and their table reaches the running server through the
+    // context bound here.
+    CPluginManager plugins(&FillPluginFunctionTable);
+    PluginTableContext table;
+    table.pHost = &plugins;
+    BindPluginTable(&table);
+    g_pPluginFuncs = plugins.GetFunctionTable();
     OpenLog();
     PrintBanner();
     if (!PlatformInstallConsoleEventHandler(ConsoleCtrlHandler)) {
         Print("Warning: console events could not be hooked; stop the server with SIGKILL.");
     }
 
-    g_pServer = new CServer(argc, argv);
+    g_pServer = new CServer(&plugins, argc, argv);
 
-    if (g_pPluginManager->OnServerInitialise() == 0) {
+    if (plugins.OnServerInitialise() == 0) {
         Print("One or more plugins failed to initialise, quitting.\n");
         FatalExit();
     }
@@ -63,9 +70,11 @@ int main(int argc, char** argv) {
         PlatformSleepMs(kFrameSleepMs);
     }
 
-    g_pPluginManager->OnServerShutdown();
+    plugins.OnServerShutdown();
     delete g_pServer;
     g_pServer = nullptr;
     CloseLog();
+    BindPluginTable(nullptr);
+    g_pPluginFuncs = nullptr;
     return 0;
 }

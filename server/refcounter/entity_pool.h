@@ -15,13 +15,21 @@ struct PoolListLink {
     PoolListLink* pNext = nullptr;
 };
 
-// Tells the plugins that an entity of the given kind was created (deleted 0)
-// or is being deleted (deleted 1). Kind 0 (players) raises nothing. The pools
-// sit below the plugin host, so the host installs the function that raises
-// the event; until it does, nothing is raised.
-using EntityPoolChangeFn = void (*)(int32_t nKind, int32_t nId, int32_t bDeleted);
-void SetEntityPoolChangeHandler(EntityPoolChangeFn pfnHandler);
-void RaiseEntityPoolChange(int32_t nKind, int32_t nId, int32_t bDeleted);
+// Where a pool tells the plugins that an entity of its kind was created
+// (deleted 0) or is being deleted (deleted 1). Kind 0 (players) raises
+// nothing. The pools sit below the plugin host, so whoever creates a pool
+// gives it the host's sink (CPluginManager::GetPoolChangeSink); without one,
+// nothing is raised.
+struct EntityPoolChangeSink {
+    void (*pfnRaise)(void* pContext, int32_t nKind, int32_t nId, int32_t bDeleted) = nullptr;
+    void* pContext = nullptr;
+
+    void Raise(int32_t nKind, int32_t nId, int32_t bDeleted) const {
+        if (nKind != 0 && pfnRaise != nullptr) {
+            pfnRaise(pContext, nKind, nId, bDeleted);
+        }
+    }
+};
 
 // A fixed array of N entities indexed by id (ids FirstId .. FirstId + N - 1)
 // and a circular list of the live ones, oldest first.
@@ -72,7 +80,7 @@ public:
         if (!Construct(nId, std::forward<A>(args)...)) {
             return kNoId;
         }
-        RaiseEntityPoolChange(Kind, nId, 0);
+        m_PoolChange.Raise(Kind, nId, 0);
         return nId;
     }
 
@@ -86,7 +94,7 @@ public:
         if (!Construct(nId, std::forward<A>(args)...)) {
             return false;
         }
-        RaiseEntityPoolChange(Kind, nId, 0);
+        m_PoolChange.Raise(Kind, nId, 0);
         return true;
     }
 
@@ -114,6 +122,10 @@ public:
 
     TState& State() { return m_State; }
     const TState& State() const { return m_State; }
+
+    // Given by the pool's creator before the first entity.
+    void SetPoolChangeSink(const EntityPoolChangeSink& sink) { m_PoolChange = sink; }
+    const EntityPoolChangeSink& GetPoolChangeSink() const { return m_PoolChange; }
 
     // Called only by the entity's destructor.
     void Remove(int32_t nId) {
@@ -148,7 +160,7 @@ public:
 
     // Called by the entity's destructor while its slot still holds it, so a
     // plugin that looks the id up during the event still finds the entity.
-    void NotifyDeleted(int32_t nId) { RaiseEntityPoolChange(Kind, nId, 1); }
+    void NotifyDeleted(int32_t nId) { m_PoolChange.Raise(Kind, nId, 1); }
 
     // Calls f(entity) for every live entity, oldest first (ForEach) or newest
     // first (ForEachNewestFirst); an entity marked for deletion but still held
@@ -252,6 +264,7 @@ private:
     Link_t m_Sentinel;
     bool m_bDestroying = false;
     TState m_State;
+    EntityPoolChangeSink m_PoolChange;
 };
 
 // Generation counters per slot, for the pools whose entities carry a key

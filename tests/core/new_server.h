@@ -1,6 +1,7 @@
 // A server object built as main builds it, from command-line arguments
 // (the program's name is added), for tests and fuzz targets that run the
-// whole server in their own process.
+// whole server in their own process; plugins is the host it loads its
+// plugins into (null: none).
 #pragma once
 
 #include <string>
@@ -9,14 +10,14 @@
 #include "server/core/server.h"
 #include "tests/bot/free_udp_port.h"
 
-inline CServer* NewServer(std::vector<std::string> args) {
+inline CServer* NewServer(std::vector<std::string> args, CPluginManager* plugins = nullptr) {
     args.insert(args.begin(), "zorv-server");
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(&arg[0]);
     }
     argv.push_back(nullptr);
-    return new CServer(static_cast<int>(args.size()), argv.data());
+    return new CServer(plugins, static_cast<int>(args.size()), argv.data());
 }
 
 // The arguments that put the server on a UDP port of 127.0.0.1 that was

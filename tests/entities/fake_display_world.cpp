@@ -13,7 +13,7 @@ FakeDisplayPlayer* AsFake(CPlayer* pPlayer) {
     return reinterpret_cast<FakeDisplayPlayer*>(pPlayer);
 }
 
-CPlayer* GetPlayer(int32_t nId) {
+CPlayer* GetPlayer(CPlayerPool*, int32_t nId) {
     return nId >= 0 && nId < kDisplayPlayerSlots ? CFakeDisplayWorld::s_pWorld->Player(nId)
                                                  : nullptr;
 }
@@ -29,8 +29,8 @@ uint8_t GetId(CPlayer* pPlayer) {
     return AsFake(pPlayer)->nId;
 }
 
-void PoolChange(int32_t nKind, int32_t nId, int32_t bDeleted) {
-    CFakeDisplayWorld* w = CFakeDisplayWorld::s_pWorld;
+void PoolChange(void* pContext, int32_t nKind, int32_t nId, int32_t bDeleted) {
+    CFakeDisplayWorld* w = static_cast<CFakeDisplayWorld*>(pContext);
     w->m_Log.push_back("event " + std::to_string(nKind) + " " + std::to_string(nId) + " " +
                        std::to_string(bDeleted));
     if (w->m_OnPoolChange) {
@@ -67,13 +67,13 @@ CFakeDisplayWorld::CFakeDisplayWorld() {
     m_Hooks.pfnCanSeeWorld = CanSeeWorld;
     m_Hooks.pfnKeyBindDown = KeyDown;
     m_Hooks.pfnKeyBindUp = KeyUp;
+    m_Hooks.poolChange.pfnRaise = &PoolChange;
+    m_Hooks.poolChange.pContext = this;
     g_pNetwork = &m_Network;
     m_Network.SetSendObserver(&CFakeDisplayWorld::ObserveSend, this);
-    SetEntityPoolChangeHandler(&PoolChange);
 }
 
 CFakeDisplayWorld::~CFakeDisplayWorld() {
-    SetEntityPoolChangeHandler(nullptr);
     m_Network.SetSendObserver(nullptr, nullptr);
     g_pNetwork = nullptr;
     for (FakeDisplayPlayer* p : m_apPlayers) {

@@ -85,7 +85,7 @@ void Step(BusyBot* busy, const std::vector<SeededMessage>& messages, int port, i
 
 TEST(HostilePluginTest, ServerSurvivesAndDeletedEntitiesAnswerTheirMissingValues) {
     PlayerServer server(StoreFiles(), "", {{ZORV_HOSTILE_PLUGIN, "hostile"}});
-    ASSERT_NE(g_pPluginManager->OnServerInitialise(), 0);
+    ASSERT_NE(server.Folder().Manager().OnServerInitialise(), 0);
     int port = server.Server()->GetPort();
     std::vector<SeededMessage> messages = BusyClientMessages();
     ASSERT_FALSE(messages.empty());
@@ -123,7 +123,7 @@ TEST(HostilePluginTest, ServerSurvivesAndDeletedEntitiesAnswerTheirMissingValues
         server.RunFrames({&late}, 5);
     }
     EXPECT_EQ(CallsOf(kEventConnect).size(), connects + 1);
-    g_pPluginManager->OnServerShutdown();
+    server.Folder().Manager().OnServerShutdown();
 
     HostileReport report = ReadHostileReport();
     EXPECT_TRUE(report.faults.empty()) << ::testing::PrintToString(report.faults);

@@ -92,7 +92,7 @@ class HostileStrikeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_Server.Folder().WriteFile("hostile-strikes.txt", StrikeList());
-        ASSERT_NE(g_pPluginManager->OnServerInitialise(), 0);
+        ASSERT_NE(m_Server.Folder().Manager().OnServerInitialise(), 0);
         // The plugin's first entities.
         Frames(50);
     }
@@ -384,7 +384,7 @@ TEST_F(HostileStrikeTest, StrikesInsideEveryLateEventAndDeletedEntitiesAnswerMis
     while (m_Retired.Count() > 0) {
         Frames(kPollMs);
     }
-    g_pPluginManager->OnServerShutdown();
+    m_Server.Folder().Manager().OnServerShutdown();
     HostileReport report = ReadHostileReport();
     EXPECT_TRUE(report.faults.empty()) << ::testing::PrintToString(report.faults);
     EXPECT_GT(report.checked, 0);

@@ -43,7 +43,7 @@ PlayerServer::PlayerServer(const StoreFiles& store, const std::string& extraConf
         list += " " + plugin.second;
     }
     m_Folder.WriteFile("server.cfg", list + "\n" + extraConfig);
-    g_pServer = NewServer(FreePortArgs());
+    g_pServer = NewServer(FreePortArgs(), &m_Folder.Manager());
     g_HookCalls.clear();
     g_HookHandler = nullptr;
 }

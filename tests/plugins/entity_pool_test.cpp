@@ -87,6 +87,7 @@ TEST(EntityPool, DeleteAllFromADeletionEventDestroysEachEntityOnce) {
     folder.Install(ZORV_HOOK_PLUGIN, "teardown");
     folder.Load("teardown");
     CTestEntityPool pool;
+    pool.SetPoolChangeSink(folder.Manager().GetPoolChangeSink());
     for (int i = 0; i < 3; i++) {
         pool.New();
     }

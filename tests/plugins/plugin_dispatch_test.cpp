@@ -21,6 +21,8 @@ protected:
         for (const char* name : {"one", "two", "three"}) {
             m_Folder.Install(ZORV_HOOK_PLUGIN, name);
         }
+        m_Pool.SetPoolChangeSink(m_Folder.Manager().GetPoolChangeSink());
+        m_Vehicles.SetPoolChangeSink(m_Folder.Manager().GetPoolChangeSink());
         g_nTestEntityDestructions = 0;
     }
     void Load(const char* list = "one two three") {

@@ -42,13 +42,14 @@ PluginFolder::PluginFolder() {
     g_HookCalls.clear();
     g_HookHandler = nullptr;
     m_pManager = std::make_unique<CPluginManager>(&FillPluginFunctionTable);
-    g_pPluginManager = m_pManager.get();
+    m_Table.pHost = m_pManager.get();
+    BindPluginTable(&m_Table);
     g_pPluginFuncs = m_pManager->GetFunctionTable();
 }
 
 PluginFolder::~PluginFolder() {
     g_HookHandler = nullptr;
-    g_pPluginManager = nullptr;
+    BindPluginTable(nullptr);
     g_pPluginFuncs = nullptr;
     g_pLogFile = nullptr;
     if (m_pLog != nullptr) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/plugin_table/table_context.h"
 #include "server/plugins/plugin_manager.h"
 #include "tests/bot/temp_folder.h"
 
@@ -41,6 +42,9 @@ public:
     std::string Log();
 
     CPluginManager& Manager() { return *m_pManager; }
+    // The function table's context, bound to this folder's host for the
+    // folder's life; a test that runs a server sets its pServer.
+    PluginTableContext& Table() { return m_Table; }
     const std::string& Path() const { return m_folder.Path(); }
 
 private:
@@ -49,6 +53,7 @@ private:
     TempFolder m_folder{"plugins", true};
     FILE* m_pLog = nullptr;
     std::unique_ptr<CPluginManager> m_pManager;
+    PluginTableContext m_Table;
     std::string m_console;
 };
 

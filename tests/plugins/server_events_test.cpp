@@ -34,7 +34,7 @@ protected:
         PlatformSetTickSourceForTest(nullptr);
     }
     void Construct() {
-        g_pServer = NewServer(FreePortArgs());
+        g_pServer = NewServer(FreePortArgs(), &m_Folder.Manager());
         g_HookCalls.clear();
     }
     // One frame at the given tick; answers the reports it raised.
