@@ -34,6 +34,7 @@
 #include "server/players/player_pool.h"
 #include "server/plugin_table/plugin_table.h"
 #include "server/plugin_table/table_context.h"
+#include "server/plugins/plugin_calls.h"
 #include "server/plugins/plugin_manager.h"
 #include "server/streaming/streamer.h"
 #include "tests/bot/temp_folder.h"
@@ -41,6 +42,9 @@
 #include "transport/rak_net_types.h"
 
 namespace {
+
+// The hook plugin's table, as the plugins call it.
+PluginFunctionTable* g_pSlots = nullptr;
 
 // Fixture players: 0 and 1 spawned on foot, 2 not spawned, 3 joined only.
 constexpr int kFixturePlayers = 4;
@@ -84,7 +88,8 @@ CServer* StartServer() {
     static PluginTableContext s_Table;
     s_Table.pHost = &s_Plugins;
     BindPluginTable(&s_Table);
-    g_pPluginFuncs = s_Plugins.GetFunctionTable();
+    SetLogMessageTable(s_Plugins.GetFunctionTable());
+    g_pSlots = s_Plugins.GetFunctionTable();
     g_pServer = NewServer(FreePortArgs(), &s_Plugins);
     s_Plugins.OnServerInitialise();
     return g_pServer;
@@ -92,7 +97,7 @@ CServer* StartServer() {
 
 // Display items stay for the whole run: no client message changes them.
 void CreateDisplayItems() {
-    PluginFunctionTable* f = g_pPluginFuncs;
+    PluginFunctionTable* f = g_pSlots;
     f->CreateMapMarker(0, 0, 10.0f, 10.0f, 10.0f, 1, 0xFF0000FF, 5);
     f->CreateMapMarker(1, 1, -10.0f, 5.0f, 0.0f, 2, 0x00FF00FF, 7);
     f->CreateScreenText(0, "fuzz", 100, 100, 0xFFFFFFFF, 1);
@@ -118,7 +123,7 @@ void CreatePlayers() {
 }
 
 void CreateEntities() {
-    PluginFunctionTable* f = g_pPluginFuncs;
+    PluginFunctionTable* f = g_pSlots;
     f->CreateVehicle(kVehicleModel, 0, 1.0f, 2.0f, 10.0f, 90.0f, 1, 2);
     int32_t object = f->CreateObject(300, 0, 3.0f, 3.0f, 10.0f, 255);
     f->SetObjectShotReport(object, 1);
@@ -139,8 +144,8 @@ void EnsurePickup() {
     if (pPickup != nullptr && !pPickup->IsWaitingToRespawn()) {
         return;
     }
-    g_pPluginFuncs->DeletePickup(0);
-    g_pPluginFuncs->CreatePickup(400, 0, 1, 0.0f, 0.0f, 10.0f, 255, 1);
+    g_pSlots->DeletePickup(0);
+    g_pSlots->CreatePickup(400, 0, 1, 0.0f, 0.0f, 10.0f, 255, 1);
 }
 
 // The streamer looks at the spawned players at once, as a frame would in
@@ -157,7 +162,7 @@ void StreamToSpawnedPlayers() {
 // Every player and entity of the last input but the pickup goes; the next
 // input gets the fixture's own again, in the same ids.
 void ClearWorld() {
-    PluginFunctionTable* f = g_pPluginFuncs;
+    PluginFunctionTable* f = g_pSlots;
     for (int id = 0; id < 8; id++) {
         f->DeleteVehicle(id);
         f->DeleteObject(id);

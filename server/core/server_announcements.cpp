@@ -17,13 +17,13 @@ void CServer::AnnounceDeath(const char* victimName, uint32_t victimColour, const
     FormatDeathMessage(text, sizeof(text), victimName, victimColour, killerName, killerColour,
                        reason, bodyPart);
     // Names come from clients: pass the text as an argument, never as a format.
-    CallSendClientMessage(-1, kAnnouncementColour, "%s", text);
+    CallSendClientMessage(m_pPlugins, -1, kAnnouncementColour, "%s", text);
 }
 
 void CServer::AnnounceConnect(const char* name, int32_t playerId) {
     CallLogMessage("Player '%s' ID %d connected.", name, playerId);
     if (m_Settings.m_bConnectMessages == 1) {
-        CallSendClientMessage(-1, kAnnouncementColour, "*> %s connected. <*", name);
+        CallSendClientMessage(m_pPlugins, -1, kAnnouncementColour, "*> %s connected. <*", name);
     }
 }
 
@@ -31,7 +31,8 @@ void CServer::AnnounceDisconnect(const char* name, int32_t playerId, uint8_t rea
     const char* suffix = GetDisconnectSuffix(reason);
     CallLogMessage("Player '%s' ID %d disconnected%s.", name, playerId, suffix);
     if (m_Settings.m_bConnectMessages == 1) {
-        CallSendClientMessage(-1, kAnnouncementColour, "*> %s disconnected%s. <*", name, suffix);
+        CallSendClientMessage(m_pPlugins, -1, kAnnouncementColour, "*> %s disconnected%s. <*", name,
+                              suffix);
     }
 }
 

@@ -32,9 +32,11 @@ int32_t CPlayer::EnsurePlayerClass() const {
         return count;
     }
     // Added as a plugin adds a class, so that plugins see it in the table.
-    g_pPluginFuncs->AddPlayerClass(0, kDefaultClassColour, 0, kDefaultClassX, kDefaultClassY,
-                                   kDefaultClassZ, 0.0f, kDefaultClassWeapon, kDefaultClassAmmo, 0,
-                                   0, 0, 0);
+    if (CPluginManager* plugins = GetPlugins()) {
+        plugins->GetFunctionTable()->AddPlayerClass(
+            0, kDefaultClassColour, 0, kDefaultClassX, kDefaultClassY, kDefaultClassZ, 0.0f,
+            kDefaultClassWeapon, kDefaultClassAmmo, 0, 0, 0, 0);
+    }
     return 1;
 }
 

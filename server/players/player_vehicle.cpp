@@ -503,7 +503,7 @@ bool CPlayer::ConfirmPassengerSeat(CVehicle* vehicle, uint32_t seat) {
 // Leaving
 
 void CPlayer::ReportBrokenSeat(const char* code) const {
-    CallSendClientMessage(-1, kBrokenSeatColour, "%u (%s) %u Broken %s",
+    CallSendClientMessage(GetPlugins(), -1, kBrokenSeatColour, "%u (%s) %u Broken %s",
                           static_cast<unsigned>(m_nId), m_szName,
                           static_cast<unsigned>(m_nSeatedVehicleId), code);
 }

@@ -12,6 +12,9 @@ namespace {
 // The same length as the function table's own formatting buffer.
 constexpr size_t kLineSize = 4096;
 
+// The log sink: the one table every server line goes through.
+PluginFunctionTable* g_pLogTable = nullptr;
+
 void LogLeftOut(void* /*context*/, int sender, LimitedLine kind, uint32_t leftOut) {
     const uint32_t seconds = CLineLimiter::kWindowMs / 1000;
     if (sender < 0) {
@@ -26,6 +29,10 @@ void LogLeftOut(void* /*context*/, int sender, LimitedLine kind, uint32_t leftOu
 
 }  // namespace
 
+void SetLogMessageTable(PluginFunctionTable* pTable) {
+    g_pLogTable = pTable;
+}
+
 // Both calls format here and hand the table the finished text as the argument
 // of "%s": a player name or chat text inside the line is never read as a
 // format a second time.
@@ -35,15 +42,16 @@ void CallLogMessage(const char* format, ...) {
     va_start(args, format);
     vsnprintf(line, sizeof(line), format, args);
     va_end(args);
-    if (g_pPluginFuncs != nullptr) {
-        g_pPluginFuncs->LogMessage("%s", line);
+    if (g_pLogTable != nullptr) {
+        g_pLogTable->LogMessage("%s", line);
     } else {
         Print("%s", line);
     }
 }
 
-void CallSendClientMessage(int playerId, uint32_t colour, const char* format, ...) {
-    if (g_pPluginFuncs == nullptr) {
+void CallSendClientMessage(CPluginManager* plugins, int playerId, uint32_t colour,
+                           const char* format, ...) {
+    if (plugins == nullptr) {
         return;
     }
     char line[kLineSize];
@@ -51,7 +59,7 @@ void CallSendClientMessage(int playerId, uint32_t colour, const char* format, ..
     va_start(args, format);
     vsnprintf(line, sizeof(line), format, args);
     va_end(args);
-    g_pPluginFuncs->SendClientMessage(playerId, colour, "%s", line);
+    plugins->GetFunctionTable()->SendClientMessage(playerId, colour, "%s", line);
 }
 
 void CallLogMessageFrom(CLineLimiter* limiter, int sender, LimitedLine kind, uint32_t now,

@@ -4,10 +4,19 @@
 
 #include <cstdint>
 
+#include "server/plugins/zorv_plugin_api.h"
+
 class CLineLimiter;
+class CPluginManager;
 enum class LimitedLine : uint8_t;
 
-// Formats the line and prints it through Print without formatting it again.
+// The table whose LogMessage the server's own lines go through, so that a
+// plugin that replaced that entry still sees them: the host's table, which
+// main (or a test) names for the process; null prints them directly.
+void SetLogMessageTable(PluginFunctionTable* pTable);
+
+// Formats the line and hands it to the table's LogMessage (or Print) without
+// formatting it again.
 void CallLogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A line that a client's messages cause, written through CallLogMessage as
@@ -19,6 +28,7 @@ void CallLogMessageFrom(CLineLimiter* limiter, int sender, LimitedLine kind, uin
 // Writes the left-out count of every window that is over.
 void FlushLimitedLines(CLineLimiter* limiter, uint32_t now);
 
-// A chat line to a player, or to every player with playerId -1.
-void CallSendClientMessage(int playerId, uint32_t colour, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+// A chat line to a player, or to every player with playerId -1, through the
+// host's function table; nothing without a host.
+void CallSendClientMessage(CPluginManager* plugins, int playerId, uint32_t colour,
+                           const char* format, ...) __attribute__((format(printf, 4, 5)));

@@ -9,8 +9,6 @@
 #include "server/plugins/plugin_slots.h"
 #include "server/refcounter/entity_pool.h"
 
-PluginFunctionTable* g_pPluginFuncs = nullptr;
-
 namespace {
 
 bool IsSeparator(char c) {

@@ -148,6 +148,3 @@ private:
     uint32_t m_uExportSizes[kMaxPlugins];
     LibraryHandle m_hModules[kMaxPlugins];
 };
-
-// The function table inside the plugin manager.
-extern PluginFunctionTable* g_pPluginFuncs;

@@ -11,6 +11,7 @@
 #include "server/core/server.h"
 #include "server/plugin_table/plugin_table.h"
 #include "server/plugin_table/table_context.h"
+#include "server/plugins/plugin_calls.h"
 #include "server/plugins/plugin_manager.h"
 
 namespace {
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     PluginTableContext table;
     table.pHost = &plugins;
     BindPluginTable(&table);
-    g_pPluginFuncs = plugins.GetFunctionTable();
+    SetLogMessageTable(plugins.GetFunctionTable());
     OpenLog();
     PrintBanner();
     if (!PlatformInstallConsoleEventHandler(ConsoleCtrlHandler)) {
@@ -75,6 +76,6 @@ int main(int argc, char** argv) {
     g_pServer = nullptr;
     CloseLog();
     BindPluginTable(nullptr);
-    g_pPluginFuncs = nullptr;
+    SetLogMessageTable(nullptr);
     return 0;
 }

@@ -18,7 +18,7 @@
 namespace {
 
 PluginFunctionTable* T() {
-    return g_pPluginFuncs;
+    return CurrentSlots();
 }
 
 enum Kind { OBJECT, CHECKPOINT, SPHERE };

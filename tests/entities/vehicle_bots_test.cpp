@@ -42,7 +42,7 @@ class VehicleBotsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (float x : kSpawnX) {
-            g_pPluginFuncs->AddPlayerClass(0, 0xFF00FF00, 0, x, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 0);
+            CurrentSlots()->AddPlayerClass(0, 0xFF00FF00, 0, x, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 0);
         }
         for (int i = 0; i < kPlayers; i++) {
             CPlayer* player = m_Server.Join(&m_Bots[i], kNames[i]);
@@ -53,20 +53,20 @@ protected:
             ASSERT_TRUE(m_Server.Spawn(&m_Bots[i], kClassStep[i])) << kNames[i];
             ASSERT_EQ(kSpawnX[i], m_Server.Pool()->Get(i)->GetPositionCopy().x) << kNames[i];
         }
-        ASSERT_EQ(1, g_pPluginFuncs->CreateVehicle(130, 1, 0.0f, 0.0f, 0.0f, 0.0f, 1, 2));
+        ASSERT_EQ(1, CurrentSlots()->CreateVehicle(130, 1, 0.0f, 0.0f, 0.0f, 0.0f, 1, 2));
         // The search that the streamer's vehicle pass runs (once a second)
         // elects the nearer of the two viewers.
         CStreamer* streamer = m_Server.Server()->GetStreamer();
         streamer->FindVehicleSyncer(m_Server.Server()->GetVehiclePool()->Get(1));
         ASSERT_TRUE(m_Server.FramesUntil(&m_Bots[kSyncer], kSyncGiven));
-        ASSERT_EQ(kSyncer, g_pPluginFuncs->GetVehicleSyncer(1));
+        ASSERT_EQ(kSyncer, CurrentSlots()->GetVehicleSyncer(1));
         ASSERT_TRUE(WaitForMarker());
         EXPECT_EQ(1, m_Bots[kViewer].Count(kVehicleCreate));
         EXPECT_EQ(1, m_Bots[kSyncer].Count(kVehicleCreate));
         EXPECT_TRUE(VehicleMessages(kFarAway).empty());
-        EXPECT_EQ(1, g_pPluginFuncs->IsVehicleStreamedForPlayer(1, kViewer));
-        EXPECT_EQ(1, g_pPluginFuncs->IsVehicleStreamedForPlayer(1, kSyncer));
-        EXPECT_EQ(0, g_pPluginFuncs->IsVehicleStreamedForPlayer(1, kFarAway));
+        EXPECT_EQ(1, CurrentSlots()->IsVehicleStreamedForPlayer(1, kViewer));
+        EXPECT_EQ(1, CurrentSlots()->IsVehicleStreamedForPlayer(1, kSyncer));
+        EXPECT_EQ(0, CurrentSlots()->IsVehicleStreamedForPlayer(1, kFarAway));
         for (Bot& bot : m_Bots) {
             bot.ClearMessages();
         }
@@ -118,7 +118,7 @@ class VehicleBotsSetterTest : public VehicleBotsTest,
 
 TEST_P(VehicleBotsSetterTest, ReachesExactlyItsPlayers) {
     const AudienceCase& c = GetParam();
-    c.call(g_pPluginFuncs);
+    c.call(CurrentSlots());
     ASSERT_TRUE(WaitForMarker());
     std::multiset<int> receivers;
     for (int i = 0; i < kPlayers; i++) {
@@ -142,12 +142,12 @@ TEST_F(VehicleBotsTest, DeletionTellsTheSyncerThenTheViewersThenThePlugins) {
     int32_t modelAtEvent = 0;
     g_HookHandler = [&](const HookCall& call) {
         if (call.event == kEventEntityPoolChange && call.a == 1 && call.c == 1) {
-            modelAtEvent = g_pPluginFuncs->GetVehicleModel(static_cast<int32_t>(call.b));
+            modelAtEvent = CurrentSlots()->GetVehicleModel(static_cast<int32_t>(call.b));
             SendMarker();
         }
         return 1;
     };
-    EXPECT_EQ(1, g_pPluginFuncs->DeleteVehicle(1));
+    EXPECT_EQ(1, CurrentSlots()->DeleteVehicle(1));
     g_HookHandler = nullptr;
     EXPECT_EQ(130, modelAtEvent);
     ASSERT_TRUE(m_Server.FramesUntil(kCameraRestore, {&m_Bots[0], &m_Bots[1], &m_Bots[2]}));

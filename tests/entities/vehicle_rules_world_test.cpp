@@ -241,7 +241,7 @@ TEST_F(VehicleRulesWorldTest, ModelSlotsAnswerOneAndChangeNothingOutOfRange) {
 TEST(VehicleRulesWelcomeTest, ModelRulesFollowTheWeaponRulesInAJoinersWelcome) {
     PlayerServer server;
     SendRecorder recorder(g_pNetwork);
-    PluginFunctionTable* slots = g_pPluginFuncs;
+    PluginFunctionTable* slots = CurrentSlots();
     ASSERT_TRUE(SetWeaponValue(22, 25, 7));
     for (int32_t i = 0; i < 25; i++) {
         slots->SetModelRule(i < 20 ? 130 : 236, 1 + i % 20, i);

@@ -26,7 +26,7 @@ public:
     CServer* Server() { return m_Server.Server(); }
     CVehiclePool* Pool() { return m_Server.Server()->GetVehiclePool(); }
     CStreamer* Streamer() { return m_Server.Server()->GetStreamer(); }
-    PluginFunctionTable* Slots() { return g_pPluginFuncs; }
+    PluginFunctionTable* Slots() { return CurrentSlots(); }
     SendRecorder& Sent() { return *m_pRecorder; }
     StandInPlayers& Players() { return *m_pPlayers; }
 

@@ -29,7 +29,7 @@ constexpr int kEventCheckpointEntered = 42;
 constexpr int kEventCheckpointExited = 43;
 
 PluginFunctionTable* Table() {
-    return g_pPluginFuncs;
+    return CurrentSlots();
 }
 
 // A vec3 on the wire is z, y, x.

@@ -86,9 +86,9 @@ public:
         int32_t request[2];
         while (read(m_aFds[0], request, sizeof(request)) == sizeof(request)) {
             if (request[1] != 0) {
-                g_pPluginFuncs->BanPlayer(request[0]);
+                CurrentSlots()->BanPlayer(request[0]);
             } else {
-                g_pPluginFuncs->KickPlayer(request[0]);
+                CurrentSlots()->KickPlayer(request[0]);
             }
         }
     }
@@ -480,7 +480,7 @@ ChurnReport RunChurn(const ChurnConfig& config) {
                         "maxplayers " + std::to_string(config.bots < 50 ? 50 : 100) + "\n");
     // Cars for the bots to ask for, where they spawn.
     for (int i = 0; i < 5; i++) {
-        g_pPluginFuncs->CreateVehicle(130 + i, 0, 2.0f * i, 0.0f, 10.0f, 0.0f, 1, 2);
+        CurrentSlots()->CreateVehicle(130 + i, 0, 2.0f * i, 0.0f, 10.0f, 0.0f, 1, 2);
     }
     Frames frames;
     frames.server = &server;

@@ -251,7 +251,7 @@ protected:
 };
 
 TEST_F(HostileStrikeTest, StrikesInsideEveryLateEventAndDeletedEntitiesAnswerMissingValues) {
-    PluginFunctionTable* slots = g_pPluginFuncs;
+    PluginFunctionTable* slots = CurrentSlots();
     // The attempt event first, then, on an attempt the plugin lets be, the
     // pick.
     auto pickUp = [&] {

@@ -11,7 +11,7 @@ namespace {
 
 class PickupSlotsTest : public ChatFixture {
 protected:
-    PluginFunctionTable* F() { return g_pPluginFuncs; }
+    PluginFunctionTable* F() { return CurrentSlots(); }
 };
 
 TEST_F(PickupSlotsTest, IdsThatNameNoPickupAnswerTheMissingValues) {

@@ -62,7 +62,7 @@ protected:
     bool Spawn(Bot* bot) { return m_Server.Spawn(bot); }
 
     static void AddClass(uint8_t byte0, float x) {
-        g_pPluginFuncs->AddPlayerClass(byte0, 0xFF00FF00, byte0 + 100, x, 10.0f, 5.0f, 90.0f, 31,
+        CurrentSlots()->AddPlayerClass(byte0, 0xFF00FF00, byte0 + 100, x, 10.0f, 5.0f, 90.0f, 31,
                                        250, 0, 0, 0, 0);
     }
 
@@ -148,7 +148,7 @@ TEST_F(PlayerLifeTest, ClassRequestsWalkTheClassesBothWays) {
 }
 
 TEST_F(PlayerLifeTest, WithClassSelectionOffThePluginsGetTheDirectionAndNothingIsShown) {
-    g_pPluginFuncs->SetClassesEnabled(0);
+    CurrentSlots()->SetClassesEnabled(0);
     Bot bot;
     ASSERT_NE(Join(&bot, "Nochoice"), nullptr);
     for (uint8_t byte : {255, 1, 7}) {
@@ -191,9 +191,9 @@ TEST_F(PlayerLifeTest, ASpawnIsGrantedThenDoneAndTheOthersStreamThePlayerIn) {
     EXPECT_EQ(CallsOf(kEventSpawn)[0].a, second->GetId());
     EXPECT_EQ(PayloadReader(firstBot.All(kStreamIn)[0].payload).U32(), second->GetKey());
     EXPECT_EQ(PayloadReader(secondBot.All(kStreamIn)[0].payload).U32(), first->GetKey());
-    EXPECT_EQ(g_pPluginFuncs->IsPlayerStreamedForPlayer(second->GetId(), first->GetId()), 1);
-    EXPECT_EQ(g_pPluginFuncs->IsPlayerStreamedForPlayer(first->GetId(), second->GetId()), 1);
-    EXPECT_EQ(g_pPluginFuncs->IsPlayerSpawned(second->GetId()), 1);
+    EXPECT_EQ(CurrentSlots()->IsPlayerStreamedForPlayer(second->GetId(), first->GetId()), 1);
+    EXPECT_EQ(CurrentSlots()->IsPlayerStreamedForPlayer(first->GetId(), second->GetId()), 1);
+    EXPECT_EQ(CurrentSlots()->IsPlayerSpawned(second->GetId()), 1);
     // The class's place and weapon.
     EXPECT_FLOAT_EQ(second->GetPosition()->x, -657.786f);
     EXPECT_EQ(second->GetWeaponAtSlot(3), 17);
@@ -349,10 +349,10 @@ TEST_F(PlayerLifeTest, AForcedReturnToClassSelectionUnspawnsAndResetsTheState) {
     CPlayer* player = Join(&bot, "Returner");
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(Spawn(&bot));
-    g_pPluginFuncs->SetPlayerHealth(player->GetId(), 20.0f);
-    g_pPluginFuncs->SetPlayerArmour(player->GetId(), 60.0f);
+    CurrentSlots()->SetPlayerHealth(player->GetId(), 20.0f);
+    CurrentSlots()->SetPlayerArmour(player->GetId(), 60.0f);
     bot.ClearMessages();
-    EXPECT_EQ(g_pPluginFuncs->ForceAllPlayersClassSelection(), 1);
+    EXPECT_EQ(CurrentSlots()->ForceAllPlayersClassSelection(), 1);
     ASSERT_TRUE(Until(&bot, kForceUnspawn));
     EXPECT_FALSE(player->IsSpawned());
     EXPECT_EQ(player->GetState(), PLAYER_STATE_NOT_SPAWNED);
@@ -373,7 +373,7 @@ TEST_F(PlayerLifeTest, APluginArmsThePlayerInsideItsSpawnEvent) {
     ASSERT_NE(player, nullptr);
     g_HookHandler = [](const HookCall& call) {
         if (call.event == kEventSpawn) {
-            g_pPluginFuncs->GivePlayerWeapon(static_cast<int32_t>(call.a), 24, 70);
+            CurrentSlots()->GivePlayerWeapon(static_cast<int32_t>(call.a), 24, 70);
         }
         return 1;
     };
@@ -401,7 +401,7 @@ TEST_F(PlayerLifeTest, ADroppedWeaponLeavesItsSlotWithoutAnAnswer) {
     Bot bot;
     CPlayer* player = Join(&bot, "Dropper");
     ASSERT_NE(player, nullptr);
-    g_pPluginFuncs->SetPlayerWeapon(player->GetId(), 31, 300);
+    CurrentSlots()->SetPlayerWeapon(player->GetId(), 31, 300);
     bot.ClearMessages();
     bot.Send(kWeaponDropped, {31});
     m_Server.RunFrames({&bot}, kQuietMs);
@@ -421,7 +421,7 @@ TEST_F(PlayerLifeTest, TheClientStatKeepsTheBitsItArrivedAs) {
     PutU32(&payload, static_cast<uint32_t>(bits));
     bot.Send(kClientStat, payload);
     m_Server.RunFrames({&bot}, kQuietMs);
-    double stat = g_pPluginFuncs->GetPlayerClientStat(player->GetId());
+    double stat = CurrentSlots()->GetPlayerClientStat(player->GetId());
     uint64_t read = 0;
     std::memcpy(&read, &stat, sizeof(read));
     EXPECT_EQ(read, bits);

@@ -31,7 +31,7 @@ const int32_t kMaxInt = std::numeric_limits<int32_t>::max();
 const int32_t kMinInt = std::numeric_limits<int32_t>::min();
 
 PluginFunctionTable& Slots() {
-    return *g_pPluginFuncs;
+    return *CurrentSlots();
 }
 
 // A vec3 on the wire: one reversed block, z first.
@@ -359,7 +359,7 @@ TEST_F(PlayerSlotsTest, ASpectatorKickedInTheSpectateEventGetsNothingMore) {
     ASSERT_NE(other, nullptr);
     g_HookHandler = [](const HookCall& call) {
         if (call.event == kEventSpectate) {
-            g_pPluginFuncs->KickPlayer(static_cast<int32_t>(call.a));
+            CurrentSlots()->KickPlayer(static_cast<int32_t>(call.a));
         }
         return 1;
     };

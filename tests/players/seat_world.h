@@ -34,7 +34,7 @@ public:
     PlayerServer& Host() { return m_Server; }
     CVehiclePool* Vehicles() { return m_Server.Server()->GetVehiclePool(); }
     CStreamer* Streamer() { return m_Server.Server()->GetStreamer(); }
-    PluginFunctionTable* Slots() { return g_pPluginFuncs; }
+    PluginFunctionTable* Slots() { return CurrentSlots(); }
     SendRecorder& Sent() { return *m_pRecorder; }
 
     // A player in the slot, spawned on foot at (x, y, 0).

@@ -535,7 +535,7 @@ protected:
                   {"checkpointId", checkpoint}, {"sphereId", sphere}};
     }
 
-    static PluginFunctionTable& Real() { return *g_pPluginFuncs; }
+    static PluginFunctionTable& Real() { return *CurrentSlots(); }
 
     Outcome Run(const PluginFunctionTable& table, const Slot& slot, size_t idIndex, int32_t id) {
         Call call;

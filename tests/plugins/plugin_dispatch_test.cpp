@@ -297,13 +297,13 @@ TEST_F(DispatchTest, PluginCommandReachesTheSenderAndEveryoneGetsTheSameText) {
             texts.push_back(text);
             if (call.plugin == "one" && text == "cmd go 5") {
                 // Formats into the slots' shared buffer mid-dispatch.
-                g_pPluginFuncs->LogMessage("overwritten %d", 1);
-                g_pPluginFuncs->SendPluginCommand(9, "nested");
+                CurrentSlots()->LogMessage("overwritten %d", 1);
+                CurrentSlots()->SendPluginCommand(9, "nested");
             }
         }
         return 1;
     };
-    EXPECT_EQ(g_pPluginFuncs->SendPluginCommand(77, "cmd %s %d", "go", 5), 1);
+    EXPECT_EQ(CurrentSlots()->SendPluginCommand(77, "cmd %s %d", "go", 5), 1);
     ASSERT_GE(texts.size(), 3u);
     EXPECT_EQ(texts.front(), "cmd go 5");
     EXPECT_EQ(texts.back(), "cmd go 5");

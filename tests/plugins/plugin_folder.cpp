@@ -10,9 +10,16 @@
 
 #include "base/print.h"
 #include "server/plugin_table/plugin_table.h"
+#include "server/plugins/plugin_calls.h"
 
 std::vector<HookCall> g_HookCalls;
 HookHandler g_HookHandler;
+PluginFolder* PluginFolder::s_pCurrent = nullptr;
+
+PluginFunctionTable* CurrentSlots() {
+    PluginFolder* folder = PluginFolder::Current();
+    return folder != nullptr ? folder->Manager().GetFunctionTable() : nullptr;
+}
 
 extern "C" __attribute__((visibility("default"))) int32_t ZorvTestHook(const char* plugin,
                                                                        int32_t event, intptr_t a,
@@ -44,13 +51,17 @@ PluginFolder::PluginFolder() {
     m_pManager = std::make_unique<CPluginManager>(&FillPluginFunctionTable);
     m_Table.pHost = m_pManager.get();
     BindPluginTable(&m_Table);
-    g_pPluginFuncs = m_pManager->GetFunctionTable();
+    SetLogMessageTable(m_pManager->GetFunctionTable());
+    s_pCurrent = this;
 }
 
 PluginFolder::~PluginFolder() {
     g_HookHandler = nullptr;
     BindPluginTable(nullptr);
-    g_pPluginFuncs = nullptr;
+    SetLogMessageTable(nullptr);
+    if (s_pCurrent == this) {
+        s_pCurrent = nullptr;
+    }
     g_pLogFile = nullptr;
     if (m_pLog != nullptr) {
         fclose(m_pLog);

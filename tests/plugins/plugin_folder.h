@@ -46,6 +46,8 @@ public:
     // folder's life; a test that runs a server sets its pServer.
     PluginTableContext& Table() { return m_Table; }
     const std::string& Path() const { return m_folder.Path(); }
+    // The folder made last and still alive, whose table the plugins call.
+    static PluginFolder* Current() { return s_pCurrent; }
 
 private:
     // First member, so that it goes last. The libraries stay loaded to the
@@ -55,7 +57,11 @@ private:
     std::unique_ptr<CPluginManager> m_pManager;
     PluginTableContext m_Table;
     std::string m_console;
+    static PluginFolder* s_pCurrent;
 };
+
+// The function table of the current folder's host, as a plugin calls it.
+PluginFunctionTable* CurrentSlots();
 
 // Calls to the hook in order, and the handler that answers them.
 extern std::vector<HookCall> g_HookCalls;

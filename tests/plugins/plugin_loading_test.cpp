@@ -74,10 +74,10 @@ TEST(PluginLoading, LongNameLoadsFirst31CharactersAndKeeps30InItsRecord) {
     folder.Load((forty + " next").c_str());
     ASSERT_EQ(folder.Manager().GetPluginCount(), 2);
     EXPECT_EQ(std::string(folder.Manager().GetPluginInfo(0)->name), first30);
-    EXPECT_EQ(g_pPluginFuncs->FindPlugin(first31.c_str()), -1);
-    EXPECT_EQ(g_pPluginFuncs->FindPlugin(first30.c_str()), 0);
+    EXPECT_EQ(CurrentSlots()->FindPlugin(first31.c_str()), -1);
+    EXPECT_EQ(CurrentSlots()->FindPlugin(first30.c_str()), 0);
     // The rest of the long name started no name of its own.
-    EXPECT_EQ(g_pPluginFuncs->FindPlugin("next"), 1);
+    EXPECT_EQ(CurrentSlots()->FindPlugin("next"), 1);
     EXPECT_NE(folder.Log().find("Loaded plugin: " + first31), std::string::npos);
     const PluginInfo* info = folder.Manager().GetPluginInfo(0);
     for (size_t i = first30.size(); i < sizeof(info->name); i++) {
@@ -92,8 +92,8 @@ TEST(PluginLoading, EntryPointAnsweringZeroIsLeftOutAndItsIdReused) {
         if (call.event == 0 && call.plugin == "refuser") {
             // Registers exports with its own id, then refuses.
             static int table = 7;
-            EXPECT_EQ(g_pPluginFuncs->ExportFunctions(0, &table, 4), 1);
-            EXPECT_EQ(g_pPluginFuncs->GetNumberOfPlugins(), 1);
+            EXPECT_EQ(CurrentSlots()->ExportFunctions(0, &table, 4), 1);
+            EXPECT_EQ(CurrentSlots()->GetNumberOfPlugins(), 1);
             return 0;
         }
         return 1;
@@ -102,7 +102,7 @@ TEST(PluginLoading, EntryPointAnsweringZeroIsLeftOutAndItsIdReused) {
     ASSERT_EQ(folder.Manager().GetPluginCount(), 1);
     EXPECT_STREQ(folder.Manager().GetPluginInfo(0)->name, "taker");
     uint32_t size = 99;
-    EXPECT_EQ(g_pPluginFuncs->GetPluginExports(0, &size), nullptr);
+    EXPECT_EQ(CurrentSlots()->GetPluginExports(0, &size), nullptr);
     EXPECT_EQ(size, 0u);
 
     std::string console = folder.Console();
@@ -211,7 +211,7 @@ TEST(PluginRegistry, GetPluginInfoCopiesAsManyBytesAsTheRecordAsksFor) {
         unsigned char out[100];
         std::memset(out, 0xAB, sizeof(out));
         std::memcpy(out, &c.asked, sizeof(c.asked));
-        ASSERT_EQ(g_pPluginFuncs->GetPluginInfo(1, reinterpret_cast<PluginInfo*>(out)), 1);
+        ASSERT_EQ(CurrentSlots()->GetPluginInfo(1, reinterpret_cast<PluginInfo*>(out)), 1);
         const unsigned char* record =
             reinterpret_cast<const unsigned char*>(folder.Manager().GetPluginInfo(1));
         for (size_t i = 0; i < sizeof(out); i++) {
@@ -224,21 +224,21 @@ TEST(PluginRegistry, GetPluginInfoCopiesAsManyBytesAsTheRecordAsksFor) {
     }
     PluginInfo untouched = {};
     untouched.structSize = 44;
-    EXPECT_EQ(g_pPluginFuncs->GetPluginInfo(2, &untouched), 0);
-    EXPECT_EQ(g_pPluginFuncs->GetPluginInfo(-1, &untouched), 0);
+    EXPECT_EQ(CurrentSlots()->GetPluginInfo(2, &untouched), 0);
+    EXPECT_EQ(CurrentSlots()->GetPluginInfo(-1, &untouched), 0);
     EXPECT_EQ(untouched.pluginId, 0);
     EXPECT_EQ(untouched.name[0], '\0');
 }
 
 TEST(PluginRegistry, FindPluginIgnoresLetterCaseOnly) {
     PluginFolder folder;
-    EXPECT_EQ(g_pPluginFuncs->FindPlugin("anything"), -1);
+    EXPECT_EQ(CurrentSlots()->FindPlugin("anything"), -1);
     InstallHook(folder, {"gamemode", "admin"});
     folder.Load("gamemode admin");
-    EXPECT_EQ(g_pPluginFuncs->FindPlugin("GameMode"), 0);
-    EXPECT_EQ(g_pPluginFuncs->FindPlugin("ADMIN"), 1);
-    EXPECT_EQ(g_pPluginFuncs->FindPlugin("admi"), -1);
-    EXPECT_EQ(g_pPluginFuncs->FindPlugin("admins"), -1);
+    EXPECT_EQ(CurrentSlots()->FindPlugin("GameMode"), 0);
+    EXPECT_EQ(CurrentSlots()->FindPlugin("ADMIN"), 1);
+    EXPECT_EQ(CurrentSlots()->FindPlugin("admi"), -1);
+    EXPECT_EQ(CurrentSlots()->FindPlugin("admins"), -1);
 }
 
 TEST(PluginRegistry, ExportsAreKeptPerPluginAndOutOfRangeIdsRefused) {
@@ -246,16 +246,16 @@ TEST(PluginRegistry, ExportsAreKeptPerPluginAndOutOfRangeIdsRefused) {
     InstallHook(folder, {"exporter", "other"});
     folder.Load("exporter other");
     static const int table[3] = {1, 2, 3};
-    EXPECT_EQ(g_pPluginFuncs->ExportFunctions(0, table, sizeof(table)), 1);
-    EXPECT_EQ(g_pPluginFuncs->ExportFunctions(2, table, sizeof(table)), 0);
-    EXPECT_EQ(g_pPluginFuncs->ExportFunctions(-1, table, sizeof(table)), 0);
+    EXPECT_EQ(CurrentSlots()->ExportFunctions(0, table, sizeof(table)), 1);
+    EXPECT_EQ(CurrentSlots()->ExportFunctions(2, table, sizeof(table)), 0);
+    EXPECT_EQ(CurrentSlots()->ExportFunctions(-1, table, sizeof(table)), 0);
     uint32_t size = 1;
-    EXPECT_EQ(g_pPluginFuncs->GetPluginExports(0, &size), table);
+    EXPECT_EQ(CurrentSlots()->GetPluginExports(0, &size), table);
     EXPECT_EQ(size, sizeof(table));
-    EXPECT_EQ(g_pPluginFuncs->GetPluginExports(1, &size), nullptr);
+    EXPECT_EQ(CurrentSlots()->GetPluginExports(1, &size), nullptr);
     EXPECT_EQ(size, 0u);
     size = 1;
-    EXPECT_EQ(g_pPluginFuncs->GetPluginExports(7, &size), nullptr);
+    EXPECT_EQ(CurrentSlots()->GetPluginExports(7, &size), nullptr);
     EXPECT_EQ(size, 0u);
 }
 

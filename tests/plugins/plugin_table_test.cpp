@@ -119,7 +119,7 @@ TEST(PluginFunctionTable, SlotsCalledFromTheEntryPointAnswerTheirMissingValue) {
     std::vector<SlotAnswer> answers;
     g_HookHandler = [&answers](const HookCall& call) {
         if (call.event == 0) {
-            answers = CallEverySlot(g_pPluginFuncs);
+            answers = CallEverySlot(CurrentSlots());
         }
         return 1;
     };

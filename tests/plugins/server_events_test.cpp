@@ -91,8 +91,8 @@ TEST_F(ServerEventsTest, FrameEventReachesThePluginsEveryFrame) {
 TEST(ServerLines, TextFromOutsideIsNeverReadAsAFormat) {
     PluginFolder folder;
     CallLogMessage("Player '%s' ID %d connected.", "%s%n%x", 3);
-    CallSendClientMessage(-1, 0xB0B0B0FF, "*> %s connected. <*", "%s%n%x");
-    g_pPluginFuncs->LogMessage("%s", "%s%n%x 100%");
+    CallSendClientMessage(&folder.Manager(), -1, 0xB0B0B0FF, "*> %s connected. <*", "%s%n%x");
+    CurrentSlots()->LogMessage("%s", "%s%n%x 100%");
     std::string log = folder.Log();
     EXPECT_NE(log.find("Player '%s%n%x' ID 3 connected.\n"), std::string::npos) << log;
     EXPECT_NE(log.find("%s%n%x 100%\n"), std::string::npos) << log;
@@ -101,7 +101,7 @@ TEST(ServerLines, TextFromOutsideIsNeverReadAsAFormat) {
 TEST(ServerLines, LongFormattedTextIsCutAndTheLogLineAt511) {
     PluginFolder folder;
     std::string text(5000, 'x');
-    EXPECT_EQ(g_pPluginFuncs->LogMessage("%s", text.c_str()), 1);
+    EXPECT_EQ(CurrentSlots()->LogMessage("%s", text.c_str()), 1);
     std::string log = folder.Log();
     EXPECT_EQ(log, std::string(511, 'x') + "\n");
 }
