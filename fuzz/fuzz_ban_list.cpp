@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/scoped_working_folder.h"
-#include "server/core/server.h"
+#include "server/core/ban_list.h"
 #include "server/net/ban_address.h"
 #include "server/net/network.h"
 #include "tests/bot/free_udp_port.h"
@@ -98,32 +98,31 @@ struct Fixture {
     Fixture() {
         // The loader's warnings would fill the fuzzer's log.
         Require(std::freopen("/dev/null", "w", stdout) != nullptr);
-        g_pNetwork = new CNetwork();
-        Require(g_pNetwork->StartServer(1, static_cast<unsigned short>(FindFreeUdpPort()), "",
-                                        "127.0.0.1", 1));
+        Require(network.StartServer(1, static_cast<unsigned short>(FindFreeUdpPort()), "",
+                                    "127.0.0.1", 1));
     }
-    ~Fixture() {
-        delete g_pNetwork;
-        g_pNetwork = nullptr;
-    }
+
+    CNetwork network;
+    CBanList bans{&network};
 };
 
 // Every address of the file is banned; every other token is banned only
 // where an address of the file covers it.
-void CheckLoaded(const std::vector<std::string>& tokens, const std::vector<std::string>& bans) {
+void CheckLoaded(const CBanList& list, const std::vector<std::string>& tokens,
+                 const std::vector<std::string>& bans) {
     for (const std::string& token : tokens) {
         if (token.find('\0') != std::string::npos) {
             continue;  // cannot be asked about as a text
         }
-        Require(CServer::IsIPBanned(token.c_str()) == MatchesAny(bans, token));
+        Require(list.IsBanned(token.c_str()) == MatchesAny(bans, token));
     }
 }
 
 // An unban of the file's first address (or of one it does not hold).
-void CheckUnban(const std::string& original, const std::vector<std::string>& tokens,
+void CheckUnban(CBanList& list, const std::string& original, const std::vector<std::string>& tokens,
                 const std::vector<std::string>& bans) {
     std::string ip = bans.empty() ? "9.9.9.9" : bans.front();
-    CServer::UnbanIP(ip.c_str());
+    list.Unban(ip.c_str());
     std::string expected;
     for (const std::string& token : tokens) {
         if (token != ip) {
@@ -150,16 +149,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    CServer::LoadBanList();
-    CheckLoaded(tokens, bans);
-    CheckUnban(original, tokens, bans);
+    s_fixture.bans.Load();
+    CheckLoaded(s_fixture.bans, tokens, bans);
+    CheckUnban(s_fixture.bans, original, tokens, bans);
 
     // Back to an empty list for the next input.
     for (const std::string& ban : bans) {
-        g_pNetwork->UnbanIP(ban.c_str());
+        s_fixture.network.UnbanIP(ban.c_str());
     }
     for (const std::string& ban : bans) {
-        Require(!CServer::IsIPBanned(ban.c_str()));
+        Require(!s_fixture.bans.IsBanned(ban.c_str()));
     }
     return 0;
 }

@@ -217,15 +217,17 @@ void ApplySenderState(int slot, uint8_t flags) {
 // transport's ids, the end of a file push straight to its handler.
 void Deliver(int slot, int id, uint8_t flags, const unsigned char* payload, unsigned int length) {
     if (id == ClientMessageId(ClientMessage::ConnectionOpened)) {
-        g_pNetwork->Dispatch(slot, RakNet::ID_NEW_INCOMING_CONNECTION, payload, length);
+        g_pServer->GetNetwork()->Dispatch(slot, RakNet::ID_NEW_INCOMING_CONNECTION, payload,
+                                          length);
     } else if (id == ClientMessageId(ClientMessage::ConnectionEnded)) {
         int event = (flags & 0x80) != 0 ? RakNet::ID_CONNECTION_LOST
                                         : RakNet::ID_DISCONNECTION_NOTIFICATION;
-        g_pNetwork->Dispatch(slot, event, payload, length);
+        g_pServer->GetNetwork()->Dispatch(slot, event, payload, length);
     } else if (id == ClientMessageId(ClientMessage::FilePushesComplete)) {
-        g_pNetwork->CallHandler(ClientMessage::FilePushesComplete, slot, id, payload, length);
+        g_pServer->GetNetwork()->CallHandler(ClientMessage::FilePushesComplete, slot, id, payload,
+                                             length);
     } else {
-        g_pNetwork->Dispatch(slot, id, payload, length);
+        g_pServer->GetNetwork()->Dispatch(slot, id, payload, length);
     }
 }
 

@@ -23,7 +23,7 @@ constexpr float kSpread = 150.0f;
 class SyncerWorld {
 public:
     explicit SyncerWorld(int vehicles) : m_Streamer(1000, 1000), m_Players(&m_Streamer) {
-        g_pNetwork = new CNetwork();
+        m_Pool.SetNetwork(&m_Network);
         m_Pool.SetStreamer(&m_Streamer);
         m_Streamer.SetVehicleHooks(GetVehicleStreamHooks(&m_Pool));
         for (int i = 0; i < kPlayers; i++) {
@@ -33,11 +33,7 @@ public:
             m_Pool.New(130, 1, Place(), Place(), 0.0f, 0.0f, 1, 1);
         }
     }
-    ~SyncerWorld() {
-        m_Pool.DeleteAll();
-        delete g_pNetwork;
-        g_pNetwork = nullptr;
-    }
+    ~SyncerWorld() { m_Pool.DeleteAll(); }
 
     float Place() { return std::uniform_real_distribution<float>(-kSpread, kSpread)(m_Random); }
     void Jitter() {
@@ -45,6 +41,7 @@ public:
         m_Players.Move(id, Place(), Place());
     }
 
+    CNetwork m_Network;
     CStreamer m_Streamer;
     StandInPlayers m_Players;
     CVehiclePool m_Pool;

@@ -10,22 +10,22 @@
 
 namespace {
 
-void HandleAdminLogin(CServer&, CPlayer& sender, RakNet::BitStream& payload) {
+void HandleAdminLogin(CServer& server, CPlayer& sender, RakNet::BitStream& payload) {
     char text[kAdminLoginTextSize];
     ReadText32(&payload, text, sizeof(text));
-    WithLocked(sender, [&](CPlayer* player) { TryAdminLogin(player, text); });
+    WithLocked(sender, [&](CPlayer* player) { TryAdminLogin(server, player, text); });
 }
 
-void HandleAdminKick(CServer&, CPlayer& sender, RakNet::BitStream& payload) {
+void HandleAdminKick(CServer& server, CPlayer& sender, RakNet::BitStream& payload) {
     uint8_t target = 0;
     payload.Read(target);
-    WithLocked(sender, [&](CPlayer* player) { AdminKick(player, target); });
+    WithLocked(sender, [&](CPlayer* player) { AdminKick(server, player, target); });
 }
 
-void HandleAdminBan(CServer&, CPlayer& sender, RakNet::BitStream& payload) {
+void HandleAdminBan(CServer& server, CPlayer& sender, RakNet::BitStream& payload) {
     uint8_t target = 0;
     payload.Read(target);
-    WithLocked(sender, [&](CPlayer* player) { AdminBan(player, target); });
+    WithLocked(sender, [&](CPlayer* player) { AdminBan(server, player, target); });
 }
 
 }  // namespace

@@ -14,17 +14,18 @@ constexpr uint32_t kLoggedInColour = 0xFFFFFFFF;
 constexpr uint32_t kFailedColour = 0xFFFFFF00;
 constexpr unsigned int kAddressSize = 20;
 
-bool PasswordMatches(const char* text) {
+bool PasswordMatches(const CServer& server, const char* text) {
     char password[sizeof(CServerSettings::m_szAdminPassword)];
-    g_pServer->GetAdminPassword(password, sizeof(password));
+    server.GetAdminPassword(password, sizeof(password));
     return AdminPasswordMatches(text, password);
 }
 
 // A sender's failures are bounded by the guard already; the limiter keeps a
 // slot that many addresses reach in turn from writing more than its share.
-void LogFailure(CPlayer* sender, const char* address, bool refusalStarts, bool sharedStarts) {
-    CLineLimiter* limiter = g_pServer->GetLineLimiter();
-    uint32_t now = g_pServer->GetTickTime();
+void LogFailure(CServer& server, CPlayer* sender, const char* address, bool refusalStarts,
+                bool sharedStarts) {
+    CLineLimiter* limiter = server.GetLineLimiter();
+    uint32_t now = server.GetTickTime();
     int slot = sender->GetId();
     CallLogMessageFrom(limiter, slot, LimitedLine::AdminLoginFailed, now,
                        "Admin login failed for player '%s' (%d) from %s.", sender->GetName(), slot,
@@ -48,15 +49,15 @@ void LogFailure(CPlayer* sender, const char* address, bool refusalStarts, bool s
 // connection that has not joined. A line that removes a player is bounded
 // by the players there are; one that removes nobody can be repeated at will
 // and is bounded per admin.
-void LogAdminAction(CPlayer* sender, const char* action, uint8_t target) {
-    CPlayer* player = g_pServer->GetPlayerPool()->Get(target);
+void LogAdminAction(CServer& server, CPlayer* sender, const char* action, uint8_t target) {
+    CPlayer* player = server.GetPlayerPool()->Get(target);
     if (player != nullptr && !player->IsMarkedForDeletion()) {
         CallLogMessage("Admin '%s' (%d) %s player '%s' (%d).", sender->GetName(), sender->GetId(),
                        action, player->GetName(), target);
         return;
     }
-    CLineLimiter* limiter = g_pServer->GetLineLimiter();
-    uint32_t now = g_pServer->GetTickTime();
+    CLineLimiter* limiter = server.GetLineLimiter();
+    uint32_t now = server.GetTickTime();
     if (player != nullptr) {
         CallLogMessageFrom(limiter, sender->GetId(), LimitedLine::AdminActionOnNobody, now,
                            "Admin '%s' (%d) %s player '%s' (%d).", sender->GetName(),
@@ -70,44 +71,44 @@ void LogAdminAction(CPlayer* sender, const char* action, uint8_t target) {
 
 }  // namespace
 
-void TryAdminLogin(CPlayer* sender, const char* text) {
-    CAdminLoginGuard* guard = g_pServer->GetAdminLoginGuard();
-    uint32_t now = g_pServer->GetTickTime();
-    uint32_t ip = g_pNetwork->GetPlayerIP(sender->GetId());
+void TryAdminLogin(CServer& server, CPlayer* sender, const char* text) {
+    CAdminLoginGuard* guard = server.GetAdminLoginGuard();
+    uint32_t now = server.GetTickTime();
+    uint32_t ip = server.GetNetwork()->GetPlayerIP(sender->GetId());
     char address[kAddressSize];
     sender->GetIPString(address, sizeof(address));
     // While refused, the text is not compared and nothing is logged: a
     // refusal is logged when it begins, so a flood of attempts cannot flood
     // the log.
     bool refused = guard->IsRefused(sender->GetId(), sender->GetKey(), ip, now);
-    if (!refused && PasswordMatches(text)) {
+    if (!refused && PasswordMatches(server, text)) {
         guard->RecordLogin(ip, now);
         sender->SetAdmin(true);
-        CServer::SendClientMessagePacket(sender, kLoggedInColour, "*> Logged in as an admin. <*");
+        server.SendClientMessagePacket(sender, kLoggedInColour, "*> Logged in as an admin. <*");
         return;
     }
     if (!refused) {
         bool sharedStarts = false;
         bool refusalStarts =
             guard->RecordFailure(sender->GetId(), sender->GetKey(), ip, now, &sharedStarts);
-        LogFailure(sender, address, refusalStarts, sharedStarts);
+        LogFailure(server, sender, address, refusalStarts, sharedStarts);
     }
     // A failed attempt leaves an earlier login in place.
-    CServer::SendClientMessagePacket(sender, kFailedColour, "*> Failed to log in as an admin. <*");
+    server.SendClientMessagePacket(sender, kFailedColour, "*> Failed to log in as an admin. <*");
 }
 
-void AdminKick(CPlayer* sender, uint8_t target) {
+void AdminKick(CServer& server, CPlayer* sender, uint8_t target) {
     if (!sender->IsAdmin()) {
         return;
     }
-    LogAdminAction(sender, "kicked", target);
-    g_pServer->KickPlayer(target, false);
+    LogAdminAction(server, sender, "kicked", target);
+    server.KickPlayer(target, false);
 }
 
-void AdminBan(CPlayer* sender, uint8_t target) {
+void AdminBan(CServer& server, CPlayer* sender, uint8_t target) {
     if (!sender->IsAdmin()) {
         return;
     }
-    LogAdminAction(sender, "banned", target);
-    g_pServer->BanPlayer(target);
+    LogAdminAction(server, sender, "banned", target);
+    server.BanPlayer(target);
 }

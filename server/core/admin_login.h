@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CPlayer;
+class CServer;
 
 // The login text keeps at most 127 bytes.
 constexpr unsigned int kAdminLoginTextSize = 128;
@@ -14,8 +15,8 @@ constexpr unsigned int kAdminLoginTextSize = 128;
 // addresses together). Failures and the refusals they begin are logged,
 // bounded per sender, with the player's name, slot and address, never with
 // the text given.
-void TryAdminLogin(CPlayer* sender, const char* text);
+void TryAdminLogin(CServer& server, CPlayer* sender, const char* text);
 // From an admin only: the target slot is kicked (with a notice) or banned,
 // and the log names both.
-void AdminKick(CPlayer* sender, uint8_t target);
-void AdminBan(CPlayer* sender, uint8_t target);
+void AdminKick(CServer& server, CPlayer* sender, uint8_t target);
+void AdminBan(CServer& server, CPlayer* sender, uint8_t target);

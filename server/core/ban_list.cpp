@@ -1,16 +1,13 @@
-// The ban list: addresses held in the network's ban list, kept across
-// restarts in "zorv-svr.banlist", one address per line.
+#include "server/core/ban_list.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "base/print.h"
 #include "platform/file_sync.h"
-#include "server/core/server.h"
 #include "server/net/ban_address.h"
 #include "server/net/network.h"
-#include "server/players/player.h"
-#include "server/players/player_pool.h"
 #include "server/plugins/plugin_calls.h"
 
 namespace {
@@ -145,7 +142,7 @@ bool ReplaceListWithout(const char* ip) {
 
 }  // namespace
 
-void CServer::LoadBanList() {
+void CBanList::Load() {
     FILE* file = std::fopen(BAN_LIST_FILE, "r");
     if (!file) {
         return;
@@ -162,19 +159,19 @@ void CServer::LoadBanList() {
                            szShown, token.nLine, BAN_LIST_FILE);
             continue;
         }
-        if (g_pNetwork) {
-            g_pNetwork->BanIP(token.szText);
+        if (m_pNetwork != nullptr) {
+            m_pNetwork->BanIP(token.szText);
         }
     }
     std::fclose(file);
 }
 
-void CServer::BanIP(const char* ip) {
+void CBanList::Ban(const char* ip) {
     if (!CheckBanAddress(ip, "ban")) {
         return;
     }
-    if (g_pNetwork) {
-        g_pNetwork->BanIP(ip);
+    if (m_pNetwork != nullptr) {
+        m_pNetwork->BanIP(ip);
     }
     FILE* file = std::fopen(BAN_LIST_FILE, "a");
     if (!file) {
@@ -188,33 +185,18 @@ void CServer::BanIP(const char* ip) {
     }
 }
 
-void CServer::UnbanIP(const char* ip) {
+void CBanList::Unban(const char* ip) {
     if (!CheckBanAddress(ip, "unban")) {
         return;
     }
-    if (g_pNetwork) {
-        g_pNetwork->UnbanIP(ip);
+    if (m_pNetwork != nullptr) {
+        m_pNetwork->UnbanIP(ip);
     }
     if (!ReplaceListWithout(ip)) {
         Print("Failed to unban address %s due to failure to rename banlist.\n", ip);
     }
 }
 
-bool CServer::IsIPBanned(const char* ip) {
-    return g_pNetwork && g_pNetwork->IsBanned(ip);
-}
-
-void CServer::BanPlayer(int slot) {
-    CPlayer* pPlayer = m_pPlayerPool != nullptr ? m_pPlayerPool->Get(slot) : nullptr;
-    if (pPlayer != nullptr && !pPlayer->IsMarkedForDeletion()) {
-        char szIp[20];
-        pPlayer->GetIPString(szIp, sizeof(szIp));
-        BanIP(szIp);
-        pPlayer->SendKickNotice(1);
-        m_pPlayerPool->Delete(slot, DISCONNECT_KICKED);
-    }
-    if (g_pNetwork) {
-        g_pNetwork->KickPlayer(slot, false);
-    }
-    m_JoinTable.Clear(slot);
+bool CBanList::IsBanned(const char* ip) const {
+    return m_pNetwork != nullptr && m_pNetwork->IsBanned(ip);
 }

@@ -34,20 +34,21 @@ void CollectFiles(const CServerFileList* store, const FileRequest& request, CNet
 void HandleFileRequest(CServer& server, CPlayer& player, RakNet::BitStream& payload) {
     FileRequest request = ReadFileRequest(&payload);
     int slot = player.GetId();
-    CDownloadTracker* downloads = g_pNetwork->GetDownloads();
+    CDownloadTracker* downloads = server.GetNetwork()->GetDownloads();
     if (request.nCount == 0) {
         // The client has every file: whatever is still on its way is extra.
         // Its pushes end in the transfer too, so that the sets forgotten
         // here hold nothing there and the cap on sets below stays true.
-        g_pNetwork->CancelFileLists(slot);
+        server.GetNetwork()->CancelFileLists(slot);
         downloads->EndAll(player.GetKey());
         player.SetDownloading(0);
         return;
     }
     // The transfer's own count guards the cap too, whatever the records
     // here were told.
-    if (g_pNetwork->GetFileListsInFlight(slot) >= CDownloadTracker::MAX_OUTSTANDING_SETS ||
-        !downloads->Begin(player.GetKey(), request.nSetId, g_pNetwork->GetPlayerAddress(slot))) {
+    if (server.GetNetwork()->GetFileListsInFlight(slot) >= CDownloadTracker::MAX_OUTSTANDING_SETS ||
+        !downloads->Begin(player.GetKey(), request.nSetId,
+                          server.GetNetwork()->GetPlayerAddress(slot))) {
         CallLogMessageFrom(
             server.GetLineLimiter(), slot, LimitedLine::FileRequestRefused, server.GetTickTime(),
             "Dropping a file request from player %d: %d file sets are already on their way.", slot,
@@ -58,7 +59,7 @@ void HandleFileRequest(CServer& server, CPlayer& player, RakNet::BitStream& payl
     // next receive loop like any other.
     CNetFileSendList set;
     CollectFiles(server.GetStore(), request, &set);
-    g_pNetwork->SendFileList(request.nSetId, slot, &set);
+    server.GetNetwork()->SendFileList(request.nSetId, slot, &set);
 }
 
 // The player a push served, while it is still on the server.
@@ -73,7 +74,7 @@ CPlayer* FindByKey(CServer& server, uint32_t key) {
 // could not be read) counts as done for every set of the player, so that
 // the player is not held in the download state for ever.
 void EndDownloadEarly(CServer& server, const PushNotice& notice) {
-    CDownloadTracker* downloads = g_pNetwork->GetDownloads();
+    CDownloadTracker* downloads = server.GetNetwork()->GetDownloads();
     uint32_t key = notice.kind == PUSH_NOTICE_ABORTED
                        ? downloads->EndAllAt(notice.address)
                        : downloads->EndAllAt(notice.address, notice.nSetId);
@@ -100,8 +101,8 @@ void HandleFilePushesComplete(CServer& server, int /*slot*/, int /*messageId*/,
         return;
     }
     bool last = false;
-    CPlayer* player = FindByKey(
-        server, g_pNetwork->GetDownloads()->Complete(notice.address, notice.nSetId, &last));
+    CPlayer* player = FindByKey(server, server.GetNetwork()->GetDownloads()->Complete(
+                                            notice.address, notice.nSetId, &last));
     if (player != nullptr && last) {
         player->SetDownloading(0);
     }

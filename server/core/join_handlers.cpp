@@ -61,7 +61,7 @@ template <class... A>
 void RejectJoin(CServer& server, int slot, uint8_t code, const char* format, A... args) {
     COutgoingMessage message(ServerMessage::JoinRejected);
     message.Write(code);
-    g_pNetwork->SendToPlayer(slot, message);
+    server.GetNetwork()->SendToPlayer(slot, message);
     CallLogMessage(format, args...);
     server.KickPlayer(slot, false);
 }
@@ -167,7 +167,7 @@ bool AskPlugins(CServer& server, int slot, const JoinRequest& request) {
     if (plugins == nullptr) {
         return true;
     }
-    uint32_t ip = g_pNetwork != nullptr ? g_pNetwork->GetPlayerIP(slot) : 0;
+    uint32_t ip = server.GetNetwork()->GetPlayerIP(slot);
     char address[kAddressSize];
     std::snprintf(address, sizeof(address), "%u.%u.%u.%u", ip & 0xFF, (ip >> 8) & 0xFF,
                   (ip >> 16) & 0xFF, (ip >> 24) & 0xFF);

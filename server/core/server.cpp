@@ -7,6 +7,7 @@
 #include "platform/ticks.h"
 #include "server/core/frame_log.h"
 #include "server/entities/custom_weapons.h"
+#include "server/entities/weapon_rules.h"
 #include "server/net/network.h"
 #include "server/net/query_info_snapshot.h"
 #include "server/players/player.h"
@@ -34,10 +35,10 @@ const char* g_szProfileSectionNames[kProfileSectionCount] = {
     "unused",
 };
 
-CServer::CServer(CPluginManager* plugins, int argc, char** argv) : m_pPlugins(plugins) {
+CServer::CServer(CPluginManager* plugins, int argc, char** argv)
     // First, before every subsystem, so that everything after may send
     // without testing for it: until the start, it drops what it is given.
-    g_pNetwork = new CNetwork();
+    : m_pPlugins(plugins), m_pNetwork(std::make_unique<CNetwork>()) {
     // The fields carry their defaults; the clocks start at the current tick.
     RefreshTick();
     m_World.m_nClockBase = m_nTick;
@@ -107,7 +108,7 @@ void CServer::StartNetwork() {
     // higher maximum at run time admits more players.
     const CServerSettings& settings = m_Settings;
     bool bPortValid = settings.m_nPort >= 0 && settings.m_nPort <= 0xFFFF;
-    if (!bPortValid || !g_pNetwork->StartServer(settings.m_nMaxPlayers,
+    if (!bPortValid || !m_pNetwork->StartServer(settings.m_nMaxPlayers,
                                                 static_cast<unsigned short>(settings.m_nPort),
                                                 settings.m_szPassword, settings.m_szBindHost,
                                                 settings.m_nMaxPlayersLimit)) {
@@ -212,6 +213,23 @@ void CServer::KickPlayer(int slot, bool silent) {
         }
         m_pPlayerPool->Delete(slot, DISCONNECT_KICKED);
     }
-    g_pNetwork->KickPlayer(slot, silent);
+    if (m_pNetwork != nullptr) {
+        m_pNetwork->KickPlayer(slot, silent);
+    }
+    m_JoinTable.Clear(slot);
+}
+
+void CServer::BanPlayer(int slot) {
+    CPlayer* pPlayer = m_pPlayerPool != nullptr ? m_pPlayerPool->Get(slot) : nullptr;
+    if (pPlayer != nullptr && !pPlayer->IsMarkedForDeletion()) {
+        char szIp[20];
+        pPlayer->GetIPString(szIp, sizeof(szIp));
+        BanIP(szIp);
+        pPlayer->SendKickNotice(1);
+        m_pPlayerPool->Delete(slot, DISCONNECT_KICKED);
+    }
+    if (m_pNetwork != nullptr) {
+        m_pNetwork->KickPlayer(slot, false);
+    }
     m_JoinTable.Clear(slot);
 }

@@ -9,6 +9,7 @@
 
 #include "base/line_limiter.h"
 #include "base/vector.h"
+#include "server/core/ban_list.h"
 #include "server/core/join_table.h"
 #include "server/core/server_settings.h"
 #include "server/core/server_subsystems.h"
@@ -20,6 +21,8 @@
 #include "server/players/player_pool.h"
 
 class CStreamer;
+class CNetwork;
+class COutgoingMessage;
 class CPlayerPool;
 class CVehicle;
 class CVehiclePool;
@@ -32,6 +35,7 @@ class CCustomWeapons;
 class CFrameLog;
 class CPluginManager;
 class CServerFileList;
+class CWeaponRules;
 class CPlayer;
 
 constexpr int kMaxConnectionSlots = CJoinTable::kSlots;
@@ -90,17 +94,19 @@ public:
     // closes the slot's connection and clears its join state.
     void KickPlayer(int slot, bool silent);
 
-    // The ban list: the network's ban list, kept in "zorv-svr.banlist".
-    // Only dotted IPv4 texts (octets or "*") are banned or unbanned.
-    static void LoadBanList();
-    static void BanIP(const char* ip);
-    static void UnbanIP(const char* ip);
-    static bool IsIPBanned(const char* ip);
+    // The ban list (ban_list.h) over the network's ban list.
+    CBanList GetBanList() const { return CBanList(m_pNetwork.get()); }
+    void BanIP(const char* ip) { GetBanList().Ban(ip); }
+    void UnbanIP(const char* ip) { GetBanList().Unban(ip); }
+    bool IsIPBanned(const char* ip) const { return GetBanList().IsBanned(ip); }
     // Bans the address of the slot's player and removes it, closes the
     // slot's connection and clears its join state.
     void BanPlayer(int slot);
 
     CPluginManager* GetPlugins() const { return m_pPlugins; }
+    // The one network object, from the constructor's first step to the
+    // last shutdown row but the store's.
+    CNetwork* GetNetwork() const { return m_pNetwork.get(); }
     CStreamer* GetStreamer() const { return m_pStreamer; }
     CPlayerPool* GetPlayerPool() const { return m_pPlayerPool; }
     CVehiclePool* GetVehiclePool() const { return m_pVehiclePool; }
@@ -112,6 +118,7 @@ public:
     // The content store over "./store"; null before its row and after.
     const CServerFileList* GetStore() const { return m_pStore.get(); }
     const CCustomWeapons* GetCustomWeapons() const { return m_pCustomWeapons.get(); }
+    CWeaponRules* GetWeaponRules() const { return m_pWeaponRules.get(); }
 
     // Settings: the command line, "server.cfg" and the name suffix.
     const CServerSettings& GetSettings() const { return m_Settings; }
@@ -274,8 +281,8 @@ public:
     // Message 173 to every connection.
     void SendServerName();
     // Messages 202 and 203 to the player, or to every connection for null.
-    static void SendClientMessagePacket(CPlayer* player, uint32_t colour, const char* text);
-    static void SendGameMessagePacket(CPlayer* player, uint32_t type, const char* text);
+    void SendClientMessagePacket(CPlayer* player, uint32_t colour, const char* text);
+    void SendGameMessagePacket(CPlayer* player, uint32_t type, const char* text);
 
     // An explosion (message 200) or a sound (201) for every player in the
     // player-grid cells around (x, y) who can see the world: within a square
@@ -288,6 +295,7 @@ public:
     // directly, as plain data.
     uint8_t m_bStarted = 0;
     CPluginManager* m_pPlugins;
+    std::unique_ptr<CNetwork> m_pNetwork;
     CStreamer* m_pStreamer = nullptr;
     CPlayerPool* m_pPlayerPool = nullptr;
     CVehiclePool* m_pVehiclePool = nullptr;
@@ -306,6 +314,7 @@ public:
     uint64_t m_aProfileTotals[kProfileSectionCount] = {};
     std::unique_ptr<CServerFileList> m_pStore;
     std::unique_ptr<CCustomWeapons> m_pCustomWeapons;
+    std::unique_ptr<CWeaponRules> m_pWeaponRules;
     // Each frame's section times, only when a load run asks for them.
     std::unique_ptr<CFrameLog> m_pFrameLog;
     uint32_t m_nReportWindowStart = 0;
@@ -320,7 +329,7 @@ private:
     // Construction rows.
     void LoadPlugins();
     void CreateStore();
-    void LoadCustomWeapons();
+    void CreateWeapons();
     void StartNetwork();
     void LoadBans();
     void RegisterHandlers();
@@ -380,8 +389,12 @@ private:
     void DeleteScreenImageTable();
     void DeleteMapMarkerTable();
     void DeleteKeyBindTable();
+    void DeleteWeapons();
     void DeleteNetwork();
     void DeleteStore();
+
+    // To the player's slot, or to every connection (joined or not) for null.
+    void SendWorldMessage(CPlayer* player, const COutgoingMessage& message);
 
     // Highest connection slot + 1 that the join bookkeeping accepts.
     int GetConnectionSlotLimit() const;

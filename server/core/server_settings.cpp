@@ -383,15 +383,15 @@ void CServer::SetServerName(const char* text) {
 
 void CServer::SetPassword(const char* text) {
     m_Settings.SetPassword(text);
-    if (g_pNetwork != nullptr) {
-        g_pNetwork->SetPassword(m_Settings.m_szPassword);
+    if (m_pNetwork != nullptr) {
+        m_pNetwork->SetPassword(m_Settings.m_szPassword);
     }
 }
 
 void CServer::SetMaxPlayers(int n) {
     m_Settings.SetMaxPlayers(n);
-    if (g_pNetwork != nullptr) {
-        g_pNetwork->SetMaxIncomingConnections(
+    if (m_pNetwork != nullptr) {
+        m_pNetwork->SetMaxIncomingConnections(
             static_cast<unsigned short>(m_Settings.m_nMaxPlayers));
     }
 }

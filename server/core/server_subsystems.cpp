@@ -135,8 +135,9 @@ EntityPoolChangeSink PoolChangeSinkOf(CPluginManager* plugins) {
 }
 
 template <class TPool>
-TPool* NewEntityPool(CPluginManager* plugins) {
+TPool* NewEntityPool(CNetwork* network, CPluginManager* plugins) {
     TPool* pool = new TPool();
+    pool->State().pNetwork = network;
     pool->State().pHooks = &g_EntityServerHooks;
     pool->SetPoolChangeSink(PoolChangeSinkOf(plugins));
     return pool;
@@ -168,7 +169,9 @@ CObject* ServerGetObject(uint32_t id) {
 }
 
 void ServerSendClientMessage(CPlayer* player, uint32_t colour, const char* text) {
-    CServer::SendClientMessagePacket(player, colour, text);
+    if (g_pServer != nullptr) {
+        g_pServer->SendClientMessagePacket(player, colour, text);
+    }
 }
 
 void ServerCreateExplosion(uint32_t world, uint32_t type, float x, float y, float z,
@@ -243,7 +246,7 @@ ServerPhase<ServerStep> GetConstructionSteps() {
         {"entities", &CServer::CreateScreenImageTable},
         {"entities", &CServer::CreateScreenTextTable},
         {"store", &CServer::CreateStore},
-        {"entities", &CServer::LoadCustomWeapons},
+        {"entities", &CServer::CreateWeapons},
         {"net", &CServer::StartNetwork},
         {"core", &CServer::LoadBans},
         {"players", &CServer::CreatePlayerPool},
@@ -320,6 +323,7 @@ ServerPhase<ServerStep> GetShutdownSteps() {
         {"entities", &CServer::DeleteScreenImageTable},
         {"entities", &CServer::DeleteMapMarkerTable},
         {"entities", &CServer::DeleteKeyBindTable},
+        {"entities", &CServer::DeleteWeapons},
         {"net", &CServer::DeleteNetwork},
         // Last: the network's file pushes read the store's files.
         {"store", &CServer::DeleteStore},
@@ -340,19 +344,22 @@ void CServer::CreateStore() {
     m_pStore = std::make_unique<CServerFileList>("./store", LogStoreLine);
 }
 
-void CServer::LoadCustomWeapons() {
+// The store's custom weapons, and the rules that override the weapons'
+// values.
+void CServer::CreateWeapons() {
     m_pCustomWeapons = std::make_unique<CCustomWeapons>();
     m_pCustomWeapons->Load(m_pStore.get());
+    m_pWeaponRules = std::make_unique<CWeaponRules>(m_pNetwork.get());
 }
 
 void CServer::LoadBans() {
-    LoadBanList();
+    GetBanList().Load();
 }
 
 // Each handler is registered with the subsystem it serves, which it is
 // then called with; no message is received before construction ends.
 void CServer::RegisterHandlers() {
-    CNetwork& network = *g_pNetwork;
+    CNetwork& network = *m_pNetwork;
     RegisterJoinHandlers(network, *this);
     RegisterAdminHandlers(network, *this);
     RegisterDownloadHandlers(network, *this);
@@ -372,6 +379,7 @@ void CServer::CreatePlayerPool() {
     m_pPlayerPool->SetServerHooks(&g_PlayerServerHooks);
     m_pPlayerPool->SetCustomWeapons(m_pCustomWeapons.get());
     m_pPlayerPool->SetPlugins(m_pPlugins);
+    m_pPlayerPool->SetNetwork(m_pNetwork.get());
     m_DisplayHooks.pPlayers = m_pPlayerPool;
 }
 
@@ -379,6 +387,7 @@ void CServer::CreatePlayerPool() {
 // find them in the player pool once it exists.
 void CServer::PrepareDisplayHooks() {
     m_DisplayHooks = GetPlayerDisplayHooks(nullptr);
+    m_DisplayHooks.pNetwork = m_pNetwork.get();
     m_DisplayHooks.poolChange = PoolChangeSinkOf(m_pPlugins);
 }
 
@@ -405,6 +414,7 @@ void CServer::CreateChannelTable() {
 void CServer::CreateVehiclePool() {
     m_pVehiclePool = new CVehiclePool();
     m_pVehiclePool->SetPlugins(m_pPlugins);
+    m_pVehiclePool->SetNetwork(m_pNetwork.get());
     m_pVehiclePool->SetPoolChangeSink(PoolChangeSinkOf(m_pPlugins));
     m_pVehiclePool->SetTickSource(&ServerTickTime);
     m_pVehiclePool->SetWorldFlagSource(&ServerWorldFlag);
@@ -413,19 +423,19 @@ void CServer::CreateVehiclePool() {
 }
 
 void CServer::CreatePickupPool() {
-    m_pPickupPool = NewEntityPool<CPickupPool>(m_pPlugins);
+    m_pPickupPool = NewEntityPool<CPickupPool>(m_pNetwork.get(), m_pPlugins);
 }
 
 void CServer::CreateObjectPool() {
-    m_pObjectPool = NewEntityPool<CObjectPool>(m_pPlugins);
+    m_pObjectPool = NewEntityPool<CObjectPool>(m_pNetwork.get(), m_pPlugins);
 }
 
 void CServer::CreateCheckpointPool() {
-    m_pCheckpointPool = NewEntityPool<CCheckpointPool>(m_pPlugins);
+    m_pCheckpointPool = NewEntityPool<CCheckpointPool>(m_pNetwork.get(), m_pPlugins);
 }
 
 void CServer::CreateSpherePool() {
-    m_pSpherePool = NewEntityPool<CSpherePool>(m_pPlugins);
+    m_pSpherePool = NewEntityPool<CSpherePool>(m_pNetwork.get(), m_pPlugins);
 }
 
 void CServer::CreateStreamer() {
@@ -433,7 +443,7 @@ void CServer::CreateStreamer() {
     m_pStreamer->SetPlayerHooks(GetPlayerStreamHooks(m_pPlayerPool));
     m_pStreamer->SetVehicleHooks(GetVehicleStreamHooks(m_pVehiclePool));
     m_pVehiclePool->SetStreamer(m_pStreamer);
-    m_pStreamer->SetKeyMessageSender(&SendStreamKeySetUpdate);
+    m_pStreamer->SetKeyMessageSender(&SendStreamKeySetUpdate, m_pNetwork.get());
     m_pPlayerPool->SetStreamer(m_pStreamer);
     AttachToStreamer(m_pPickupPool, m_pStreamer);
     AttachToStreamer(m_pObjectPool, m_pStreamer);
@@ -445,7 +455,7 @@ void CServer::CreateStreamer() {
 // Frame
 
 void CServer::ProcessNetwork(float /*elapsed*/) {
-    g_pNetwork->Process();
+    m_pNetwork->Process();
 }
 
 void CServer::ProcessPlayers(float /*elapsed*/) {
@@ -507,7 +517,7 @@ void CServer::SendOtherPlayersInfo(CPlayer* player) {
 }
 
 void CServer::SendWeaponRules(CPlayer* player) {
-    SendWeaponRulesTo(player->GetId());
+    m_pWeaponRules->SendTo(player->GetId());
 }
 
 void CServer::SendVehicleModelRules(CPlayer* player) {
@@ -594,11 +604,14 @@ void CServer::DeleteKeyBindTable() {
 }
 
 void CServer::DeleteNetwork() {
-    delete g_pNetwork;
-    g_pNetwork = nullptr;
+    m_pNetwork.reset();
+}
+
+void CServer::DeleteWeapons() {
+    m_pWeaponRules.reset();
+    m_pCustomWeapons.reset();
 }
 
 void CServer::DeleteStore() {
-    m_pCustomWeapons.reset();
     m_pStore.reset();
 }

@@ -11,11 +11,11 @@
 #include "server/players/player.h"
 #include "shared/server_file_list.h"
 
-void SendWorldMessage(CPlayer* player, const COutgoingMessage& message) {
+void CServer::SendWorldMessage(CPlayer* player, const COutgoingMessage& message) {
     if (player == nullptr) {
-        g_pNetwork->SendToAll(message);
+        m_pNetwork->SendToAll(message);
     } else {
-        g_pNetwork->SendToPlayer(player->GetId(), message);
+        m_pNetwork->SendToPlayer(player->GetId(), message);
     }
 }
 

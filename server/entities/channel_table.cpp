@@ -66,7 +66,7 @@ void CChannelTable::Remove(uint32_t id) {
     const uint32_t nGeneration = entry.nGeneration;
     COutgoingMessage message(ServerMessage::ChannelEntryUpdate);
     WriteChannelEntryUnset(&message, id);
-    g_pNetwork->SendToAll(message);
+    m_pHooks->pNetwork->SendToAll(message);
     m_pHooks->poolChange.Raise(POOL_KIND_CHANNEL_ENTRY, static_cast<int32_t>(id - kFirstChannelId),
                                1);
     // A plugin may have set the entry anew from inside the event.
@@ -111,6 +111,6 @@ void CChannelTable::Send(CPlayer* pPlayer, uint32_t id) {
     if (pPlayer != nullptr) {
         SendDisplayMessage(m_pHooks, pPlayer, message);
     } else {
-        g_pNetwork->SendToAll(message);
+        m_pHooks->pNetwork->SendToAll(message);
     }
 }

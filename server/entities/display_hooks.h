@@ -29,7 +29,9 @@ struct DisplayHooks {
     // The plugins' key-binding events; any player may be gone when they return.
     void (*pfnKeyBindDown)(CPlayer* pPlayer, int32_t nSlot) = nullptr;
     void (*pfnKeyBindUp)(CPlayer* pPlayer, int32_t nSlot) = nullptr;
-    // The plugin host's event for the tables' records (none when unset).
+    // The network the tables' messages go to, and the plugin host's event
+    // for their records (none when unset).
+    CNetwork* pNetwork = nullptr;
     EntityPoolChangeSink poolChange;
 
     CPlayer* GetPlayer(int32_t nId) const { return pfnGetPlayer(pPlayers, nId); }
@@ -54,7 +56,7 @@ void ForEachDisplayPlayer(const DisplayHooks* pHooks, Fn fn) {
 
 inline void SendDisplayMessage(const DisplayHooks* pHooks, CPlayer* pPlayer,
                                const COutgoingMessage& message) {
-    g_pNetwork->SendToPlayer(pHooks->pfnGetId(pPlayer), message);
+    pHooks->pNetwork->SendToPlayer(pHooks->pfnGetId(pPlayer), message);
 }
 
 // One message that write(out) builds, to one player.

@@ -1,11 +1,13 @@
 // What the pools of the world's placed entities keep beside their slots:
-// the streamer their entities tell of every change, and what they need of
-// the server above them. The server installs both as it creates its
-// subsystems; entities are created only after that (by plugins).
+// the streamer their entities tell of every change, the network their
+// messages go to, and what they need of the server above them. The server
+// installs them as it creates its subsystems; entities are created only
+// after that (by plugins).
 #pragma once
 
 #include <cstdint>
 
+class CNetwork;
 class CStreamer;
 
 struct EntityServerHooks {
@@ -19,5 +21,6 @@ struct EntityServerHooks {
 
 struct EntityPoolState {
     CStreamer* pStreamer = nullptr;
+    CNetwork* pNetwork = nullptr;
     const EntityServerHooks* pHooks = nullptr;
 };

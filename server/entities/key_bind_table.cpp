@@ -76,7 +76,7 @@ void CKeyBindTable::ClearAll() {
     m_bChanged = false;
     COutgoingMessage message(ServerMessage::KeyBinds);
     WriteKeyBindsClear(&message);
-    g_pNetwork->SendToAll(message);
+    m_pHooks->pNetwork->SendToAll(message);
 }
 
 bool CKeyBindTable::AnyBound() const {
@@ -110,7 +110,7 @@ void CKeyBindTable::BroadcastChanges() {
         bind.bDirty = 0;
     }
     if (count > 0) {
-        g_pNetwork->SendToAll(message);
+        m_pHooks->pNetwork->SendToAll(message);
     }
 }
 

@@ -308,21 +308,23 @@ void CObject::WriteMove(COutgoingMessage* message) const {
 }
 
 void CObject::SendMessageTo(int32_t playerId, ServerMessage id, int32_t fadeMs) {
-    if (g_pNetwork == nullptr) {
+    CNetwork* network = m_PoolEntry.GetPool()->State().pNetwork;
+    if (network == nullptr) {
         return;
     }
     COutgoingMessage message(id);
     WritePayload(&message, fadeMs);
-    g_pNetwork->SendToPlayer(playerId, message);
+    network->SendToPlayer(playerId, message);
 }
 
 void CObject::SendMessageToViewers(ServerMessage id, int32_t fadeMs) {
-    if (g_pNetwork == nullptr) {
+    CNetwork* network = m_PoolEntry.GetPool()->State().pNetwork;
+    if (network == nullptr) {
         return;
     }
     COutgoingMessage message(id);
     WritePayload(&message, fadeMs);
-    g_pNetwork->SendToViewers(message, &ForEachViewerOf<CObject>, this);
+    network->SendToViewers(message, &ForEachViewerOf<CObject>, this);
 }
 
 void CObject::SendCreate(int32_t playerId) {

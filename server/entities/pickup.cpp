@@ -11,12 +11,6 @@ namespace {
 constexpr uint8_t kShown = 255;
 constexpr uint8_t kHidden = 0;
 
-void SendTo(int32_t playerId, const COutgoingMessage& message) {
-    if (g_pNetwork != nullptr) {
-        g_pNetwork->SendToPlayer(playerId, message);
-    }
-}
-
 }  // namespace
 
 void CPickupPool::Process() {
@@ -173,9 +167,15 @@ void CPickup::WriteKey(COutgoingMessage* message) const {
     message->Write(m_nKey);
 }
 
+void CPickup::SendTo(int32_t playerId, const COutgoingMessage& message) {
+    if (CNetwork* network = Pool()->State().pNetwork) {
+        network->SendToPlayer(playerId, message);
+    }
+}
+
 void CPickup::SendToViewers(const COutgoingMessage& message) {
-    if (g_pNetwork != nullptr) {
-        g_pNetwork->SendToViewers(message, &ForEachViewerOf<CPickup>, this);
+    if (CNetwork* network = Pool()->State().pNetwork) {
+        network->SendToViewers(message, &ForEachViewerOf<CPickup>, this);
     }
 }
 

@@ -96,6 +96,7 @@ private:
     void WriteAlpha(COutgoingMessage* message) const;
     void WritePosition(COutgoingMessage* message) const;
     void WriteKey(COutgoingMessage* message) const;
+    void SendTo(int32_t playerId, const COutgoingMessage& message);
     void SendToViewers(const COutgoingMessage& message);
 
     CPoolEntry<CPickup, CPickupPoolBase> m_PoolEntry;

@@ -142,22 +142,24 @@ void CPlaceMarker<TSelf, TTraits>::WriteColourBytes(COutgoingMessage* message) c
 
 template <class TSelf, class TTraits>
 void CPlaceMarker<TSelf, TTraits>::SendMessageTo(int32_t playerId, Message what) {
-    if (g_pNetwork == nullptr) {
+    CNetwork* network = m_PoolEntry.GetPool()->State().pNetwork;
+    if (network == nullptr) {
         return;
     }
     COutgoingMessage message(IdOf(what));
     WritePayload(what, &message);
-    g_pNetwork->SendToPlayer(playerId, message);
+    network->SendToPlayer(playerId, message);
 }
 
 template <class TSelf, class TTraits>
 void CPlaceMarker<TSelf, TTraits>::SendMessageToViewers(Message what) {
-    if (g_pNetwork == nullptr) {
+    CNetwork* network = m_PoolEntry.GetPool()->State().pNetwork;
+    if (network == nullptr) {
         return;
     }
     COutgoingMessage message(IdOf(what));
     WritePayload(what, &message);
-    g_pNetwork->SendToViewers(message, &ForEachViewerOf<TSelf>, Self());
+    network->SendToViewers(message, &ForEachViewerOf<TSelf>, Self());
 }
 
 template <class TSelf, class TTraits>

@@ -76,6 +76,10 @@ CVehiclePool* CVehicle::Pool() const {
     return m_PoolEntry.GetPool();
 }
 
+CNetwork& CVehicle::Network() const {
+    return *Pool()->GetNetwork();
+}
+
 CStreamer* CVehicle::GetStreamer() const {
     return Pool()->GetStreamer();
 }

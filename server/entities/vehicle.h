@@ -22,6 +22,7 @@
 #include "server/refcounter/ref_counter.h"
 #include "server/streaming/sector_grid.h"
 
+class CNetwork;
 class CPlayer;
 class CStreamer;
 class CVehicle;
@@ -226,6 +227,8 @@ private:
     using Writer = void (CVehicle::*)(COutgoingMessage* message) const;
 
     CVehiclePool* Pool() const;
+    // The pool's network, where every message of the vehicle goes.
+    CNetwork& Network() const;
     uint32_t Now() const;
     // The player of a seat or of the syncer field, when that player exists.
     CPlayer* FindPlayer(uint8_t playerId) const;

@@ -110,7 +110,7 @@ void CVehicle::SendTo(CPlayer* player, ServerMessage id, Writer write) const {
     }
     COutgoingMessage message(id);
     (this->*write)(&message);
-    g_pNetwork->SendToPlayer(static_cast<int>(streamer->GetPlayerId(player)), message);
+    Network().SendToPlayer(static_cast<int>(streamer->GetPlayerId(player)), message);
 }
 
 void CVehicle::SendToPlayerId(uint8_t playerId, ServerMessage id, Writer write) const {
@@ -124,7 +124,7 @@ void CVehicle::SendToViewers(ServerMessage id, Writer write) const {
 }
 
 void CVehicle::SendMessageToViewers(const COutgoingMessage& message) const {
-    g_pNetwork->SendToViewers(message, &ForEachViewerOfVehicle, this);
+    Network().SendToViewers(message, &ForEachViewerOfVehicle, this);
 }
 
 void CVehicle::SendSpeedToSyncer(ServerMessage id, const CVector& value) const {
@@ -134,7 +134,7 @@ void CVehicle::SendSpeedToSyncer(ServerMessage id, const CVector& value) const {
     COutgoingMessage message(id);
     message.Write(m_nId);
     WriteBlock(message.Stream(), value);
-    g_pNetwork->SendToPlayer(m_nSyncer, message);
+    Network().SendToPlayer(m_nSyncer, message);
 }
 
 void CVehicle::SendChannelToOccupantsExcept(CPlayer* except) const {

@@ -9,6 +9,7 @@
 #include "server/entities/vehicle_player_hooks.h"
 #include "server/entities/vehicle_rules.h"
 
+class CNetwork;
 class CPluginManager;
 class CStreamer;
 
@@ -46,6 +47,10 @@ public:
     // vehicle; without a tick source the tick is 0.
     void SetStreamer(CStreamer* pStreamer) { m_pStreamer = pStreamer; }
     CStreamer* GetStreamer() const { return m_pStreamer; }
+    // The network the vehicles' messages go to; given before the first
+    // vehicle.
+    void SetNetwork(CNetwork* pNetwork) { m_pNetwork = pNetwork; }
+    CNetwork* GetNetwork() const { return m_pNetwork; }
     // The plugin host the vehicles raise their events in; none without one.
     void SetPlugins(CPluginManager* pPlugins) { m_pPlugins = pPlugins; }
     CPluginManager* GetPlugins() const { return m_pPlugins; }
@@ -116,6 +121,7 @@ private:
     void SendRuleToViewers(const CVehicle* vehicle, int32_t field, uint32_t value) const;
 
     CStreamer* m_pStreamer = nullptr;
+    CNetwork* m_pNetwork = nullptr;
     CPluginManager* m_pPlugins = nullptr;
     uint32_t (*m_pfnGetTickTime)() = nullptr;
     const VehiclePlayerHooks* m_pPlayerHooks = nullptr;

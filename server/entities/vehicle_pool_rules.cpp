@@ -72,7 +72,8 @@ bool CVehiclePool::SetModelRule(int32_t model, int32_t field, double value) {
     }
     uint32_t encoded = EncodeVehicleRuleValue(field, value);
     State().modelRules[VehicleRuleKey(model, field)] = encoded;
-    SendVehicleRule(-1, static_cast<uint16_t>(model), static_cast<uint8_t>(field), encoded);
+    SendVehicleRule(*m_pNetwork, -1, static_cast<uint16_t>(model), static_cast<uint8_t>(field),
+                    encoded);
     return true;
 }
 
@@ -93,12 +94,12 @@ void CVehiclePool::ResetAllRules() {
             vehicle->GetRuleMap().clear();
         }
     }
-    SendVehicleRule(-1, 0, 0, RULE_VALUE_RESET);
+    SendVehicleRule(*m_pNetwork, -1, 0, 0, RULE_VALUE_RESET);
 }
 
 void CVehiclePool::ResetModelRules(int32_t model) {
     if (EraseOwner(&State().modelRules, model)) {
-        SendVehicleRule(-1, static_cast<uint16_t>(model), 0, RULE_VALUE_RESET);
+        SendVehicleRule(*m_pNetwork, -1, static_cast<uint16_t>(model), 0, RULE_VALUE_RESET);
     }
 }
 
@@ -107,7 +108,7 @@ void CVehiclePool::ResetModelRule(int32_t model, int32_t field) {
     if (found == State().modelRules.end()) {
         return;
     }
-    SendVehicleRule(-1, static_cast<uint16_t>(model), static_cast<uint8_t>(field),
+    SendVehicleRule(*m_pNetwork, -1, static_cast<uint16_t>(model), static_cast<uint8_t>(field),
                     RULE_VALUE_RESET);
     State().modelRules.erase(found);
 }
@@ -129,11 +130,11 @@ void CVehiclePool::ResetVehicleRule(CVehicle* vehicle, int32_t field) {
 }
 
 void CVehiclePool::SendModelRulesTo(int playerIndex) const {
-    SendVehicleRules(playerIndex, GetModelRules());
+    SendVehicleRules(*m_pNetwork, playerIndex, GetModelRules());
 }
 
 void CVehiclePool::SendVehicleRulesTo(int playerIndex, const CVehicle* vehicle) const {
-    SendVehicleRules(playerIndex, vehicle->GetRuleMap());
+    SendVehicleRules(*m_pNetwork, playerIndex, vehicle->GetRuleMap());
 }
 
 void CVehiclePool::SendRuleToViewers(const CVehicle* vehicle, int32_t field, uint32_t value) const {

@@ -23,10 +23,11 @@ const DefaultVehicleRuleRow DefaultVehicleRuleTable[] = {
 };
 // clang-format on
 
-void SendEntries(int playerIndex, const VehicleRuleEntry* entries, uint32_t count) {
+void SendEntries(CNetwork& network, int playerIndex, const VehicleRuleEntry* entries,
+                 uint32_t count) {
     COutgoingMessage message(ServerMessage::VehicleRules);
     WriteVehicleRules(&message, entries, count);
-    g_pNetwork->SendToPlayer(playerIndex, message);
+    network.SendToPlayer(playerIndex, message);
 }
 
 }  // namespace
@@ -69,13 +70,14 @@ void WriteVehicleRules(COutgoingMessage* out, const VehicleRuleEntry* entries, u
     WriteRuleEntries(out, entries, count);
 }
 
-void SendVehicleRule(int playerIndex, uint16_t owner, uint8_t field, uint32_t value) {
+void SendVehicleRule(CNetwork& network, int playerIndex, uint16_t owner, uint8_t field,
+                     uint32_t value) {
     VehicleRuleEntry entry = {owner, field, value};
-    SendEntries(playerIndex, &entry, 1);
+    SendEntries(network, playerIndex, &entry, 1);
 }
 
-void SendVehicleRules(int playerIndex, const VehicleRuleMap& rules) {
+void SendVehicleRules(CNetwork& network, int playerIndex, const VehicleRuleMap& rules) {
     ForEachRuleBatch<uint16_t>(rules, [&](const VehicleRuleEntry* entries, uint32_t count) {
-        SendEntries(playerIndex, entries, count);
+        SendEntries(network, playerIndex, entries, count);
     });
 }

@@ -10,6 +10,7 @@
 
 #include "server/entities/rule_values.h"
 
+class CNetwork;
 class COutgoingMessage;
 
 constexpr int32_t VEHICLE_RULE_FIRST_MODEL = 130;
@@ -42,7 +43,8 @@ double GetDefaultVehicleRuleColumn(int32_t model, int32_t field);
 // The payload of message 220 with count entries (1 to 20).
 void WriteVehicleRules(COutgoingMessage* out, const VehicleRuleEntry* entries, uint32_t count);
 // One message 220 with one entry; playerIndex -1 sends it to every player.
-void SendVehicleRule(int playerIndex, uint16_t owner, uint8_t field, uint32_t value);
+void SendVehicleRule(CNetwork& network, int playerIndex, uint16_t owner, uint8_t field,
+                     uint32_t value);
 // The map as messages of up to 20 entries each, in map order; nothing for
 // an empty map.
-void SendVehicleRules(int playerIndex, const VehicleRuleMap& rules);
+void SendVehicleRules(CNetwork& network, int playerIndex, const VehicleRuleMap& rules);

@@ -149,5 +149,5 @@ void CVehicle::SendSyncTo(CPlayer* player, const VehicleSyncRecord& record) {
     }
     COutgoingMessage message(ServerMessage::VehicleSyncRelay);
     WriteSyncRelay(&message, record);
-    g_pNetwork->SendToPlayer(static_cast<int>(streamer->GetPlayerId(player)), message);
+    Network().SendToPlayer(static_cast<int>(streamer->GetPlayerId(player)), message);
 }

@@ -6,8 +6,6 @@
 
 namespace {
 
-WeaponRuleMap g_WeaponRules;
-
 bool IsRuleWeapon(int32_t weapon) {
     return weapon >= 0 && weapon < WEAPON_TABLE_COUNT;
 }
@@ -16,10 +14,11 @@ bool IsRuleField(int32_t field) {
     return field >= 1 && field <= WEAPON_FIELD_COUNT;
 }
 
-void SendEntries(int playerIndex, const WeaponRuleEntry* entries, uint32_t count) {
+void SendEntries(CNetwork& network, int playerIndex, const WeaponRuleEntry* entries,
+                 uint32_t count) {
     COutgoingMessage message(ServerMessage::WeaponRules);
     WriteWeaponRules(&message, entries, count);
-    g_pNetwork->SendToPlayer(playerIndex, message);
+    network.SendToPlayer(playerIndex, message);
 }
 
 }  // namespace
@@ -32,79 +31,77 @@ double DecodeWeaponValue(int32_t field, uint32_t bits) {
     return DecodeRuleValue(IsIntegerWeaponField(field), bits);
 }
 
-double GetWeaponValue(int32_t weapon, int32_t field) {
-    WeaponRuleMap::const_iterator found = g_WeaponRules.find(WeaponRuleKey(weapon, field));
-    if (found != g_WeaponRules.end()) {
+double CWeaponRules::GetValue(int32_t weapon, int32_t field) const {
+    WeaponRuleMap::const_iterator found = m_Rules.find(WeaponRuleKey(weapon, field));
+    if (found != m_Rules.end()) {
         return DecodeWeaponValue(field, found->second);
     }
     return GetDefaultWeaponValue(static_cast<uint32_t>(weapon), field);
 }
 
-bool HasWeaponValue(int32_t weapon, int32_t field) {
-    return g_WeaponRules.count(WeaponRuleKey(weapon, field)) != 0;
+bool CWeaponRules::HasValue(int32_t weapon, int32_t field) const {
+    return m_Rules.count(WeaponRuleKey(weapon, field)) != 0;
 }
 
-bool SetWeaponValue(int32_t weapon, int32_t field, double value) {
+bool CWeaponRules::SetValue(int32_t weapon, int32_t field, double value) {
     if (!IsRuleWeapon(weapon) || !IsRuleField(field)) {
         return false;
     }
     uint32_t encoded = EncodeWeaponValue(field, value);
-    g_WeaponRules[WeaponRuleKey(weapon, field)] = encoded;
-    SendWeaponRule(-1, static_cast<uint8_t>(weapon), static_cast<uint8_t>(field), encoded);
+    m_Rules[WeaponRuleKey(weapon, field)] = encoded;
+    SendWeaponRule(*m_pNetwork, -1, static_cast<uint8_t>(weapon), static_cast<uint8_t>(field),
+                   encoded);
     return true;
 }
 
-bool ResetWeaponValue(int32_t weapon, int32_t field) {
-    WeaponRuleMap::iterator found = g_WeaponRules.find(WeaponRuleKey(weapon, field));
-    if (found == g_WeaponRules.end()) {
+bool CWeaponRules::ResetValue(int32_t weapon, int32_t field) {
+    WeaponRuleMap::iterator found = m_Rules.find(WeaponRuleKey(weapon, field));
+    if (found == m_Rules.end()) {
         return true;
     }
-    SendWeaponRule(-1, static_cast<uint8_t>(weapon),
+    SendWeaponRule(*m_pNetwork, -1, static_cast<uint8_t>(weapon),
                    static_cast<uint8_t>(field | WEAPON_RULE_RESET_FIELD_BIT), WEAPON_RULE_RESET);
-    g_WeaponRules.erase(found);
+    m_Rules.erase(found);
     return true;
 }
 
-bool ResetWeaponValues(int32_t weapon) {
-    WeaponRuleMap::iterator first = g_WeaponRules.lower_bound(WeaponRuleKey(weapon, INT32_MIN));
+bool CWeaponRules::ResetValues(int32_t weapon) {
+    WeaponRuleMap::iterator first = m_Rules.lower_bound(WeaponRuleKey(weapon, INT32_MIN));
     WeaponRuleMap::iterator last = first;
-    while (last != g_WeaponRules.end() && last->first.first == weapon) {
+    while (last != m_Rules.end() && last->first.first == weapon) {
         ++last;
     }
     if (first == last) {
         return true;
     }
-    g_WeaponRules.erase(first, last);
-    SendWeaponRule(-1, static_cast<uint8_t>(weapon), 0, WEAPON_RULE_RESET);
+    m_Rules.erase(first, last);
+    SendWeaponRule(*m_pNetwork, -1, static_cast<uint8_t>(weapon), 0, WEAPON_RULE_RESET);
     return true;
 }
 
-void ResetAllWeaponValues() {
-    g_WeaponRules.clear();
-    SendWeaponRule(-1, WEAPON_RULE_ALL_WEAPONS, 0, WEAPON_RULE_RESET);
-}
-
-const WeaponRuleMap& GetWeaponRules() {
-    return g_WeaponRules;
+void CWeaponRules::ResetAll() {
+    m_Rules.clear();
+    SendWeaponRule(*m_pNetwork, -1, WEAPON_RULE_ALL_WEAPONS, 0, WEAPON_RULE_RESET);
 }
 
 void WriteWeaponRules(COutgoingMessage* out, const WeaponRuleEntry* entries, uint32_t count) {
     WriteRuleEntries(out, entries, count);
 }
 
-void SendWeaponRule(int playerIndex, uint8_t weapon, uint8_t field, uint32_t value) {
+void SendWeaponRule(CNetwork& network, int playerIndex, uint8_t weapon, uint8_t field,
+                    uint32_t value) {
     WeaponRuleEntry entry = {weapon, field, value};
-    SendEntries(playerIndex, &entry, 1);
+    SendEntries(network, playerIndex, &entry, 1);
 }
 
-void SendWeaponRules(int playerIndex, WeaponRuleMap rules) {
+void SendWeaponRules(CNetwork& network, int playerIndex, WeaponRuleMap rules) {
     ForEachRuleBatch<uint8_t>(rules, [&](const WeaponRuleEntry* entries, uint32_t count) {
-        SendEntries(playerIndex, entries, count);
+        SendEntries(network, playerIndex, entries, count);
     });
 }
 
-void SendWeaponRulesTo(int playerIndex) {
-    if (!g_WeaponRules.empty()) {
-        SendWeaponRules(playerIndex, g_WeaponRules);
+void CWeaponRules::SendTo(int playerIndex) const {
+    if (!m_Rules.empty()) {
+        SendWeaponRules(*m_pNetwork, playerIndex, m_Rules);
     }
 }

@@ -1,5 +1,5 @@
 // Weapon rules: overrides of the built-in data values of weapons 0 to 33,
-// kept in one map for the whole server and sent to every client as message
+// kept in one map by the server object and sent to every client as message
 // 222 when they change and to every player that joins.
 #pragma once
 
@@ -7,6 +7,7 @@
 
 #include "server/entities/rule_values.h"
 
+class CNetwork;
 class COutgoingMessage;
 
 // Entries one message 222 carries at most.
@@ -30,22 +31,35 @@ typedef RuleEntry<uint8_t> WeaponRuleEntry;
 uint32_t EncodeWeaponValue(int32_t field, double value);
 double DecodeWeaponValue(int32_t field, uint32_t bits);
 
-double GetWeaponValue(int32_t weapon, int32_t field);
-bool HasWeaponValue(int32_t weapon, int32_t field);
-// False, storing and sending nothing, unless 0 <= weapon <= 33 and
-// 1 <= field <= 25.
-bool SetWeaponValue(int32_t weapon, int32_t field, double value);
-bool ResetWeaponValue(int32_t weapon, int32_t field);
-bool ResetWeaponValues(int32_t weapon);
-void ResetAllWeaponValues();
-const WeaponRuleMap& GetWeaponRules();
-
 // The payload of message 222 with count entries (1 to 20).
 void WriteWeaponRules(COutgoingMessage* out, const WeaponRuleEntry* entries, uint32_t count);
 
 // One message with one entry; playerIndex -1 sends it to every player.
-void SendWeaponRule(int playerIndex, uint8_t weapon, uint8_t field, uint32_t value);
+void SendWeaponRule(CNetwork& network, int playerIndex, uint8_t weapon, uint8_t field,
+                    uint32_t value);
 // The map as messages of up to 20 entries each, in map order.
-void SendWeaponRules(int playerIndex, WeaponRuleMap rules);
-// Every override to one player (a joiner); nothing when there is none.
-void SendWeaponRulesTo(int playerIndex);
+void SendWeaponRules(CNetwork& network, int playerIndex, WeaponRuleMap rules);
+
+// One server's overrides, each change sent to every client at once.
+class CWeaponRules {
+public:
+    explicit CWeaponRules(CNetwork* network) : m_pNetwork(network) {}
+    CWeaponRules(const CWeaponRules&) = delete;
+    CWeaponRules& operator=(const CWeaponRules&) = delete;
+
+    double GetValue(int32_t weapon, int32_t field) const;
+    bool HasValue(int32_t weapon, int32_t field) const;
+    // False, storing and sending nothing, unless 0 <= weapon <= 33 and
+    // 1 <= field <= 25.
+    bool SetValue(int32_t weapon, int32_t field, double value);
+    bool ResetValue(int32_t weapon, int32_t field);
+    bool ResetValues(int32_t weapon);
+    void ResetAll();
+    const WeaponRuleMap& GetRules() const { return m_Rules; }
+    // Every override to one player (a joiner); nothing when there is none.
+    void SendTo(int playerIndex) const;
+
+private:
+    CNetwork* m_pNetwork;
+    WeaponRuleMap m_Rules;
+};

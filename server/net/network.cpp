@@ -11,8 +11,6 @@
 #include "transport/file_list_transfer.h"
 #include "transport/rak_peer_interface.h"
 
-CNetwork* g_pNetwork = nullptr;
-
 namespace {
 
 // First bytes 134 to 144 open a two-byte id; the second byte is the low

@@ -238,6 +238,3 @@ private:
     RakNet::SystemAddress m_aSlotAddresses[MAX_SLOTS];
     QuerySnapshotSource m_pfnQuerySource = nullptr;
 };
-
-// The one network object, created and deleted by the server object.
-extern CNetwork* g_pNetwork;

@@ -18,10 +18,6 @@ namespace {
 constexpr uint32_t kNoSpectateKey = 0xFFFFFFFF;
 constexpr uint16_t FLAG_DEFAULT_FROM_SERVER = 0x0100;
 
-void SendToPlayer(const CPlayer* player, const COutgoingMessage& message) {
-    g_pNetwork->SendToPlayer(player->GetId(), message);
-}
-
 // One walk over a player's viewers on behalf of the network's viewers send.
 struct ViewerVisit {
     ViewerVisitor pfnVisit;
@@ -84,16 +80,16 @@ uint32_t CPlayer::Now() const {
 }
 
 void CPlayer::SendToSelf(const COutgoingMessage& message) const {
-    SendToPlayer(this, message);
+    Network().SendToPlayer(m_nId, message);
 }
 
 void CPlayer::SendToAll(const COutgoingMessage& message) const {
-    g_pNetwork->SendToAll(message);
+    Network().SendToAll(message);
 }
 
 void CPlayer::SendToViewersAndSelf(const COutgoingMessage& message) const {
-    g_pNetwork->SendToViewers(message, &CPlayer::ForEachViewer, this);
-    SendToPlayer(this, message);
+    Network().SendToViewers(message, &CPlayer::ForEachViewer, this);
+    SendToSelf(message);
 }
 
 void CPlayer::RefreshStreaming() {
@@ -135,14 +131,15 @@ void CPlayer::SendLeftToOthers() {
     COutgoingMessage message(ServerMessage::PlayerLeft);
     message.Write(m_nKey);
     message.Write(m_nDisconnectReason);
-    g_pNetwork->SendToAllExcept(m_nId, message);
+    Network().SendToAllExcept(m_nId, message);
 }
 
 void CPlayer::GetIPString(char* buffer, int32_t size) const {
     if (buffer == nullptr || size <= 0) {
         return;
     }
-    uint32_t ip = g_pNetwork != nullptr ? g_pNetwork->GetPlayerIP(m_nId) : 0;
+    CNetwork* network = Pool()->GetNetwork();
+    uint32_t ip = network != nullptr ? network->GetPlayerIP(m_nId) : 0;
     char text[20];
     std::snprintf(text, sizeof(text), "%u.%u.%u.%u", ip & 0xFF, (ip >> 8) & 0xFF, (ip >> 16) & 0xFF,
                   (ip >> 24) & 0xFF);
@@ -180,14 +177,14 @@ void CPlayer::SendFlags(bool toViewers) {
     COutgoingMessage flags(ServerMessage::PlayerFlags);
     flags.Write(m_nFlags);
     flags.Write(m_nExtraFlags);
-    SendToPlayer(this, flags);
+    SendToSelf(flags);
     if (!toViewers) {
         return;
     }
     COutgoingMessage high(ServerMessage::PlayerFlagsHigh);
     high.Write(m_nId);
     high.Write(static_cast<uint16_t>(m_nFlags & VIEWER_FLAG_MASK));
-    g_pNetwork->SendToViewers(high, &CPlayer::ForEachViewer, this);
+    Network().SendToViewers(high, &CPlayer::ForEachViewer, this);
 }
 
 void CPlayer::Spectate(CPlayer* target) {
@@ -216,13 +213,13 @@ void CPlayer::Spectate(CPlayer* target) {
     }
     COutgoingMessage message(ServerMessage::SpectateTarget);
     message.Write(targetKey);
-    SendToPlayer(this, message);
+    SendToSelf(message);
 }
 
 void CPlayer::SendKickNotice(uint8_t value) {
     COutgoingMessage message(ServerMessage::KickNotice);
     message.Write(value);
-    SendToPlayer(this, message);
+    SendToSelf(message);
 }
 
 bool CPlayer::SetName(const char* name) {
@@ -237,7 +234,7 @@ bool CPlayer::SetName(const char* name) {
     COutgoingMessage message(ServerMessage::PlayerNameChange);
     message.Write(m_nKey);
     WriteText8(message.Stream(), m_szName);
-    g_pNetwork->SendToAll(message);
+    Network().SendToAll(message);
     if (CPluginManager* plugins = GetPlugins()) {
         plugins->OnPlayerNameChange(EventOf(this), oldName, newName);
     }
@@ -257,13 +254,13 @@ void CPlayer::SendInfoTo(CPlayer* recipient) {
     }
     COutgoingMessage message(ServerMessage::PlayerInfo);
     WriteInfo(&message);
-    SendToPlayer(recipient, message);
+    Network().SendToPlayer(recipient->GetId(), message);
 }
 
 void CPlayer::SendInfoToOthers() {
     COutgoingMessage message(ServerMessage::PlayerInfo);
     WriteInfo(&message);
-    g_pNetwork->SendToAllExcept(m_nId, message);
+    Network().SendToAllExcept(m_nId, message);
 }
 
 void CPlayer::SendStreamInTo(CPlayer* viewer) {
@@ -281,7 +278,7 @@ void CPlayer::SendStreamInTo(CPlayer* viewer) {
     message.Write(
         static_cast<uint8_t>(m_nPassengerSeat == NO_PASSENGER_SEAT ? 0 : m_nPassengerSeat + 1));
     message.Write(static_cast<uint16_t>(m_nFlags & VIEWER_FLAG_MASK));
-    SendToPlayer(viewer, message);
+    Network().SendToPlayer(viewer->GetId(), message);
 }
 
 void CPlayer::SendStreamOutTo(CPlayer* viewer) {
@@ -290,5 +287,5 @@ void CPlayer::SendStreamOutTo(CPlayer* viewer) {
     }
     COutgoingMessage message(ServerMessage::PlayerStreamOut);
     message.Write(m_nKey);
-    SendToPlayer(viewer, message);
+    Network().SendToPlayer(viewer->GetId(), message);
 }

@@ -370,6 +370,8 @@ public:
 
 private:
     CPlayerPool* Pool() const { return m_PoolEntry.GetPool(); }
+    // The pool's network, where every message of the player goes.
+    CNetwork& Network() const { return *Pool()->GetNetwork(); }
     CVehicle* FindVehicle(uint16_t vehicleId) const;
     // The steps of an entry request (player_vehicle.cpp).
     struct EntryClaim;

@@ -30,7 +30,7 @@ void CPlayer::SendChat(const char* text) {
     }
     COutgoingMessage message(ServerMessage::ChatRelay);
     WriteChatLine(&message, this, text);
-    g_pNetwork->SendToAll(message);
+    Network().SendToAll(message);
 }
 
 void CPlayer::SendPrivateMessage(CPlayer* recipient, const char* text) {
@@ -54,7 +54,7 @@ void CPlayer::SendPrivateMessage(CPlayer* recipient, const char* text) {
     }
     COutgoingMessage message(ServerMessage::PrivateMessageRelay);
     WriteChatLine(&message, this, text);
-    g_pNetwork->SendToPlayer(recipient->GetId(), message);
+    Network().SendToPlayer(recipient->GetId(), message);
 }
 
 void CPlayer::HandleCommand(const char* text) {
@@ -75,12 +75,12 @@ void CPlayer::SendScoreList() {
         }
         message.Write(player->GetId());
         message.Write(static_cast<uint32_t>(player->m_nScore));
-        message.Write(static_cast<uint32_t>(g_pNetwork->GetPlayerPing(slot)));
+        message.Write(static_cast<uint32_t>(Network().GetPlayerPing(slot)));
         // The address as the network holds it, first octet lowest: written
         // big-endian, its last octet travels first.
         if (IsAdmin()) {
-            message.Write(g_pNetwork->GetPlayerIP(slot));
+            message.Write(Network().GetPlayerIP(slot));
         }
     }
-    g_pNetwork->SendToPlayer(GetId(), message);
+    Network().SendToPlayer(GetId(), message);
 }

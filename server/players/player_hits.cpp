@@ -102,7 +102,7 @@ void CPlayer::SendExplosion(uint8_t type, float x, float y, float z, CPlayer* re
     message.Write(responsible != nullptr ? responsible->GetKey() : kNoResponsibleKey);
     message.Write(flag);
     message.Write(vehicleId);
-    g_pNetwork->SendToPlayer(GetId(), message);
+    Network().SendToPlayer(GetId(), message);
 }
 
 void CPlayer::SendSound(uint16_t sound, float x, float y, float z) {
@@ -114,5 +114,5 @@ void CPlayer::SendSound(uint16_t sound, float x, float y, float z) {
     message.Write(x);
     message.Write(y);
     message.Write(z);
-    g_pNetwork->SendToPlayer(GetId(), message);
+    Network().SendToPlayer(GetId(), message);
 }

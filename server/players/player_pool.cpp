@@ -22,8 +22,8 @@ bool IsNameCharacter(unsigned char c) {
 
 // The network gives the octets from the lowest byte up; the query responder
 // sees senders in network byte order.
-uint32_t QueryAddressOf(int32_t slot) {
-    uint32_t nPacked = g_pNetwork != nullptr ? g_pNetwork->GetPlayerIP(slot) : 0;
+uint32_t QueryAddressOf(CNetwork* network, int32_t slot) {
+    uint32_t nPacked = network != nullptr ? network->GetPlayerIP(slot) : 0;
     unsigned char octets[4];
     for (int i = 0; i < 4; i++) {
         octets[i] = static_cast<unsigned char>(nPacked >> (8 * i));
@@ -188,7 +188,7 @@ void CPlayerPool::FillQuerySnapshot(QueryInfoSnapshot* pSnapshot) const {
         pSnapshot->abPlayerPresent[i] = pPlayer != nullptr ? 1 : 0;
         StrCopyN(pSnapshot->aszPlayerNames[i], pPlayer != nullptr ? pPlayer->GetName() : "",
                  QueryInfoSnapshot::PLAYER_NAME_SIZE);
-        pSnapshot->anPlayerAddress[i] = pPlayer != nullptr ? QueryAddressOf(i) : 0;
+        pSnapshot->anPlayerAddress[i] = pPlayer != nullptr ? QueryAddressOf(m_pNetwork, i) : 0;
     }
     pSnapshot->nPlayerCount = static_cast<uint16_t>(m_nCount);
 }

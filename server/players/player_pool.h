@@ -9,6 +9,7 @@
 #include "server/refcounter/entity_pool.h"
 
 class CCustomWeapons;
+class CNetwork;
 class CPluginManager;
 class CPlayer;
 class CStreamer;
@@ -42,6 +43,10 @@ public:
     // given before the first player is created (null: none).
     void SetCustomWeapons(const CCustomWeapons* pWeapons) { m_pCustomWeapons = pWeapons; }
     const CCustomWeapons* GetCustomWeapons() const { return m_pCustomWeapons; }
+    // The network the players' messages go to; given before the first
+    // player is created.
+    void SetNetwork(CNetwork* pNetwork) { m_pNetwork = pNetwork; }
+    CNetwork* GetNetwork() const { return m_pNetwork; }
     // The plugin host the players raise their events in; none without one.
     void SetPlugins(CPluginManager* pPlugins) { m_pPlugins = pPlugins; }
     CPluginManager* GetPlugins() const { return m_pPlugins; }
@@ -85,6 +90,7 @@ private:
     const PlayerServerHooks* m_pServerHooks = nullptr;
     CStreamer* m_pStreamer = nullptr;
     const CCustomWeapons* m_pCustomWeapons = nullptr;
+    CNetwork* m_pNetwork = nullptr;
     CPluginManager* m_pPlugins = nullptr;
     uint32_t m_nCount = 0;
 };

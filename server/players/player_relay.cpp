@@ -48,8 +48,8 @@ bool SortOnFootViewer(CPlayer* viewer, CPlayer* /*player*/, void* context) {
     return true;
 }
 
-void SendOnFootForm(const int* viewers, int count, uint8_t playerId, OnFootSyncRecord record,
-                    const AimSyncRecord* aim) {
+void SendOnFootForm(CNetwork& network, const int* viewers, int count, uint8_t playerId,
+                    OnFootSyncRecord record, const AimSyncRecord* aim) {
     if (count == 0) {
         return;
     }
@@ -60,7 +60,7 @@ void SendOnFootForm(const int* viewers, int count, uint8_t playerId, OnFootSyncR
     if (aim != nullptr) {
         WriteBlock(message.Stream(), *aim);
     }
-    g_pNetwork->SendToPlayers(message, viewers, count);
+    network.SendToPlayers(message, viewers, count);
 }
 
 bool IsFiniteVector(const CVector& v) {
@@ -141,9 +141,9 @@ void CPlayer::RelayOnFoot(bool aiming) {
     relay.nOffset = 0;
     streamer->ForEachViewerOfPlayerInSlotOrder(this, &SortOnFootViewer, &relay);
     const AimSyncRecord* aimOrNone = aiming ? &aim : nullptr;
-    SendOnFootForm(relay.anAbsolute, relay.nAbsolute, m_nId, record, aimOrNone);
+    SendOnFootForm(Network(), relay.anAbsolute, relay.nAbsolute, m_nId, record, aimOrNone);
     record.vPosition = m_vStandOffset;
-    SendOnFootForm(relay.anOffset, relay.nOffset, m_nId, record, aimOrNone);
+    SendOnFootForm(Network(), relay.anOffset, relay.nOffset, m_nId, record, aimOrNone);
 }
 
 void CPlayer::SendFarPositions() {
@@ -168,7 +168,7 @@ void CPlayer::SendFarPositions() {
     for (uint8_t i = 0; i < count; i++) {
         WriteBlock(message.Stream(), entries[i]);
     }
-    g_pNetwork->SendToPlayer(m_nId, message);
+    Network().SendToPlayer(m_nId, message);
 }
 
 void CPlayer::RelayShot(uint8_t weapon, const CVector* from, const CVector* to) {
@@ -190,8 +190,8 @@ void CPlayer::RelayShot(uint8_t weapon, const CVector* from, const CVector* to) 
     message.Write(weapon);
     WriteBlock(message.Stream(), origin);
     WriteBlock(message.Stream(), *to);
-    g_pNetwork->SendToViewers(message, &CPlayer::ForEachViewer, this);
-    g_pNetwork->SendToPlayer(m_nId, message);
+    Network().SendToViewers(message, &CPlayer::ForEachViewer, this);
+    Network().SendToPlayer(m_nId, message);
 }
 
 template <class... T>
@@ -199,9 +199,9 @@ void CPlayer::RelayWithKey(ServerMessage id, bool toSelf, T... values) {
     COutgoingMessage message(id);
     message.Write(m_nKey);
     (message.Write(values), ...);
-    g_pNetwork->SendToViewers(message, &CPlayer::ForEachViewer, this);
+    Network().SendToViewers(message, &CPlayer::ForEachViewer, this);
     if (toSelf) {
-        g_pNetwork->SendToPlayer(m_nId, message);
+        Network().SendToPlayer(m_nId, message);
     }
 }
 

@@ -105,8 +105,9 @@ const VehiclePlayerHooks* GetVehiclePlayerHooks() {
     return &g_VehiclePlayerHooks;
 }
 
-void SendStreamKeySetUpdate(int32_t nPlayerId, const uint8_t* pPayload, uint32_t nLength) {
+void SendStreamKeySetUpdate(void* pNetwork, int32_t nPlayerId, const uint8_t* pPayload,
+                            uint32_t nLength) {
     COutgoingMessage message(ServerMessage::StreamKeySetUpdate);
     message.WriteBytes(pPayload, nLength);
-    g_pNetwork->SendToPlayer(nPlayerId < 0 ? -1 : nPlayerId, message);
+    static_cast<CNetwork*>(pNetwork)->SendToPlayer(nPlayerId < 0 ? -1 : nPlayerId, message);
 }

@@ -15,5 +15,6 @@ const StreamPlayerHooks* GetPlayerStreamHooks(CPlayerPool* pPool);
 const VehiclePlayerHooks* GetVehiclePlayerHooks();
 // The streamer's key messages (219) on their way to the players: the
 // payload the key set wrote, after the id, to a player or to every
-// connection for -1.
-void SendStreamKeySetUpdate(int32_t nPlayerId, const uint8_t* pPayload, uint32_t nLength);
+// connection for -1, through the network that pNetwork points to.
+void SendStreamKeySetUpdate(void* pNetwork, int32_t nPlayerId, const uint8_t* pPayload,
+                            uint32_t nLength);

@@ -315,7 +315,7 @@ void CPlayer::SendEnterVehicle(CPlayer* recipient, uint16_t vehicleId, uint8_t a
         message.Write(vehicle != nullptr ? vehicle->GetChannel() : static_cast<uint8_t>(0));
         message.Stream()->Write(vehicle != nullptr && vehicle->IsChannelLocked());
     }
-    g_pNetwork->SendToPlayer(recipient->GetId(), message);
+    Network().SendToPlayer(recipient->GetId(), message);
 }
 
 void CPlayer::SendEnterVehicleReply(uint16_t vehicleId, uint8_t a, uint8_t b, uint8_t role,
@@ -323,7 +323,7 @@ void CPlayer::SendEnterVehicleReply(uint16_t vehicleId, uint8_t a, uint8_t b, ui
     COutgoingMessage message(ServerMessage::EnterVehicleReply);
     WriteEntryRequest(&message, vehicleId, a, b, role);
     message.Write(code);
-    g_pNetwork->SendToPlayer(m_nId, message);
+    Network().SendToPlayer(m_nId, message);
 }
 
 int32_t CPlayer::PutInVehicle(CVehicle* vehicle, int32_t seat, int32_t makeRoom, int32_t warp) {

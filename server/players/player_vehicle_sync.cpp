@@ -187,6 +187,6 @@ void CPlayer::RelayVehicleSync() {
     relay.nCount = 0;
     streamer->ForEachViewerOfPlayerInSlotOrder(this, &CollectSeatedViewer, &relay);
     if (relay.nCount > 0) {
-        g_pNetwork->SendToPlayers(message, relay.anViewers, relay.nCount);
+        Network().SendToPlayers(message, relay.anViewers, relay.nCount);
     }
 }

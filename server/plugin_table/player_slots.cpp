@@ -54,7 +54,7 @@ int32_t ZORV_CDECL BanIP(const char* address) {
         return 0;
     }
     if (address != nullptr) {
-        CServer::BanIP(address);
+        g_pServer->BanIP(address);
     }
     return 1;
 }
@@ -64,13 +64,13 @@ int32_t ZORV_CDECL UnbanIP(const char* address) {
         return 0;
     }
     if (address != nullptr) {
-        CServer::UnbanIP(address);
+        g_pServer->UnbanIP(address);
     }
     return 1;
 }
 
 int32_t ZORV_CDECL IsIPBanned(const char* address) {
-    return g_pServer != nullptr && address != nullptr && CServer::IsIPBanned(address) ? 1 : 0;
+    return g_pServer != nullptr && address != nullptr && g_pServer->IsIPBanned(address) ? 1 : 0;
 }
 
 int32_t ZORV_CDECL GetPlayerIdFromName(const char* name) {
@@ -194,7 +194,8 @@ int32_t ZORV_CDECL GetPlayerScore(int32_t playerId) {
     return OnPlayer(playerId, 0, [](CPlayer* p) { return p->GetScore(); });
 }
 int32_t ZORV_CDECL GetPlayerPing(int32_t playerId) {
-    return OnPlayer(playerId, -1, [](CPlayer* p) { return g_pNetwork->GetPlayerPing(p->GetId()); });
+    return OnPlayer(playerId, -1,
+                    [](CPlayer* p) { return g_pServer->GetNetwork()->GetPlayerPing(p->GetId()); });
 }
 int32_t ZORV_CDECL IsPlayerClientFlagSet(int32_t playerId) {
     return OnPlayer(playerId, 0, [](CPlayer* p) { return p->HasClientFlag(); });

@@ -33,31 +33,41 @@ int32_t ZORV_CDECL RemoveAllStreamKeys() {
     return 1;
 }
 
+CWeaponRules* Rules() {
+    return g_pServer != nullptr ? g_pServer->GetWeaponRules() : nullptr;
+}
+
 int32_t ZORV_CDECL SetWeaponDataValue(int32_t weapon, int32_t field, double value) {
-    return g_pServer != nullptr && SetWeaponValue(weapon, field, value) ? 1 : 0;
+    CWeaponRules* rules = Rules();
+    return rules != nullptr && rules->SetValue(weapon, field, value) ? 1 : 0;
 }
 
 double ZORV_CDECL GetWeaponDataValue(int32_t weapon, int32_t field) {
-    return g_pServer != nullptr ? GetWeaponValue(weapon, field) : 0.0;
+    CWeaponRules* rules = Rules();
+    return rules != nullptr ? rules->GetValue(weapon, field) : 0.0;
 }
 
 int32_t ZORV_CDECL ResetWeaponDataValue(int32_t weapon, int32_t field) {
-    return g_pServer != nullptr && ResetWeaponValue(weapon, field) ? 1 : 0;
+    CWeaponRules* rules = Rules();
+    return rules != nullptr && rules->ResetValue(weapon, field) ? 1 : 0;
 }
 
 int32_t ZORV_CDECL IsWeaponDataValueSet(int32_t weapon, int32_t field) {
-    return g_pServer != nullptr && HasWeaponValue(weapon, field) ? 1 : 0;
+    CWeaponRules* rules = Rules();
+    return rules != nullptr && rules->HasValue(weapon, field) ? 1 : 0;
 }
 
 int32_t ZORV_CDECL ResetWeaponData(int32_t weapon) {
-    return g_pServer != nullptr && ResetWeaponValues(weapon) ? 1 : 0;
+    CWeaponRules* rules = Rules();
+    return rules != nullptr && rules->ResetValues(weapon) ? 1 : 0;
 }
 
 int32_t ZORV_CDECL ResetAllWeaponData() {
-    if (g_pServer == nullptr) {
+    CWeaponRules* rules = Rules();
+    if (rules == nullptr) {
         return 0;
     }
-    ResetAllWeaponValues();
+    rules->ResetAll();
     return 1;
 }
 

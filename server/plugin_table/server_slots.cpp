@@ -153,7 +153,7 @@ int32_t ZORV_CDECL SendClientMessage(int32_t playerId, uint32_t colour, const ch
     va_start(args, format);
     const char* text = FormatInto(format, args);
     va_end(args);
-    CServer::SendClientMessagePacket(TargetOf(playerId), colour, text);
+    g_pServer->SendClientMessagePacket(TargetOf(playerId), colour, text);
     return 1;
 }
 
@@ -165,7 +165,7 @@ int32_t ZORV_CDECL SendGameMessage(int32_t playerId, int32_t type, const char* f
     va_start(args, format);
     const char* text = FormatInto(format, args);
     va_end(args);
-    CServer::SendGameMessagePacket(TargetOf(playerId), static_cast<uint32_t>(type), text);
+    g_pServer->SendGameMessagePacket(TargetOf(playerId), static_cast<uint32_t>(type), text);
     return 1;
 }
 

@@ -103,8 +103,9 @@ void CStreamer::SetVehicleHooks(const StreamVehicleHooks* pHooks) {
     Kind<CVehicle>().SetHooks(&m_pVehicleHooks->entity);
 }
 
-void CStreamer::SetKeyMessageSender(KeyMessageSender pfnSender) {
+void CStreamer::SetKeyMessageSender(KeyMessageSender pfnSender, void* pContext) {
     m_pfnKeySender = pfnSender;
+    m_pKeySenderContext = pContext;
 }
 
 // ---------------------------------------------------------------------------
@@ -624,7 +625,7 @@ void CStreamer::StreamOutBeyondSpectated(CPlayer* pPlayer) {
 
 void CStreamer::SendKeyMessage(int32_t nPlayerId, const uint8_t* pData, uint32_t nLength) {
     if (m_pfnKeySender != nullptr) {
-        m_pfnKeySender(nPlayerId, pData, nLength);
+        m_pfnKeySender(m_pKeySenderContext, nPlayerId, pData, nLength);
     }
 }
 

@@ -30,9 +30,10 @@ class CStreamer {
 public:
     typedef bool (*PlayerViewerCallback)(CPlayer* pViewer, CPlayer* pPlayer, void* pContext);
     // Sends the payload of one message 219 (what follows its id) to a
-    // player id, or to every connection for -1. Installed from above, so
-    // that the streamer needs no network.
-    typedef void (*KeyMessageSender)(int32_t nPlayerId, const uint8_t* pPayload, uint32_t nLength);
+    // player id, or to every connection for -1. Installed from above with
+    // the context it is handed, so that the streamer needs no network.
+    typedef void (*KeyMessageSender)(void* pContext, int32_t nPlayerId, const uint8_t* pPayload,
+                                     uint32_t nLength);
 
     CStreamer(uint32_t nPlayerPassInterval, uint32_t nVehiclePassInterval);
     ~CStreamer();
@@ -44,7 +45,7 @@ public:
     void SetPlayerHooks(const StreamPlayerHooks* pHooks);
     void SetVehicleHooks(const StreamVehicleHooks* pHooks);
     // Without a sender the key messages go nowhere.
-    void SetKeyMessageSender(KeyMessageSender pfnSender);
+    void SetKeyMessageSender(KeyMessageSender pfnSender, void* pContext);
 
     // One entity kind, by its entity type (Kind<CPickup>() and so on): its
     // grid, hooks, entry points, streamed-in test and viewers.
@@ -167,6 +168,7 @@ private:
     const StreamPlayerHooks* m_pPlayerHooks;
     const StreamVehicleHooks* m_pVehicleHooks;
     KeyMessageSender m_pfnKeySender = nullptr;
+    void* m_pKeySenderContext = nullptr;
 
     CSectorGrid m_PlayerGrid;
     StreamEntityKinds m_Kinds;

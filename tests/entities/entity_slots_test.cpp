@@ -204,7 +204,7 @@ TEST(EntitySlotsTest, MissingAndMarkedEntitiesAnswerAsTheConventionsSay) {
         }
         ASSERT_EQ(Delete(kind, 2), 1);
     }
-    SendRecorder sends(g_pNetwork);
+    SendRecorder sends(g_pServer->GetNetwork());
     for (const SlotCase& c : Cases()) {
         // An id out of range on either side, and a free one.
         for (int32_t id : {-1, Capacity(c.kind), 2}) {

@@ -69,13 +69,12 @@ CFakeDisplayWorld::CFakeDisplayWorld() {
     m_Hooks.pfnKeyBindUp = KeyUp;
     m_Hooks.poolChange.pfnRaise = &PoolChange;
     m_Hooks.poolChange.pContext = this;
-    g_pNetwork = &m_Network;
+    m_Hooks.pNetwork = &m_Network;
     m_Network.SetSendObserver(&CFakeDisplayWorld::ObserveSend, this);
 }
 
 CFakeDisplayWorld::~CFakeDisplayWorld() {
     m_Network.SetSendObserver(nullptr, nullptr);
-    g_pNetwork = nullptr;
     for (FakeDisplayPlayer* p : m_apPlayers) {
         delete p;
     }

@@ -131,8 +131,8 @@ TEST_F(VehicleAudienceTest, RelativeSpeedAddKeepsTheTurnedVectorAndSendsTheGiven
 // The client messages 179 and 180
 
 void Deliver(int sender, ClientMessage message, const Bytes& payload) {
-    g_pNetwork->CallHandler(message, sender, ClientMessageId(message), payload.data(),
-                            static_cast<unsigned>(payload.size()));
+    g_pServer->GetNetwork()->CallHandler(message, sender, ClientMessageId(message), payload.data(),
+                                         static_cast<unsigned>(payload.size()));
 }
 
 TEST_F(VehicleAudienceTest, Flag8ReportIsTakenFromTheSyncerOnly) {

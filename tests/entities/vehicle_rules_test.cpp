@@ -118,11 +118,10 @@ bool TestWorldFlag(uint32_t mask) {
 class ModelRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_pNetwork = &m_Network;
+        m_Pool.SetNetwork(&m_Network);
         g_nWorldFlags = 0;
         m_Pool.SetWorldFlagSource(&TestWorldFlag);
     }
-    void TearDown() override { g_pNetwork = nullptr; }
     const std::vector<RecordedSend>& Sent() const { return m_Recorder.Sent(); }
 
     CNetwork m_Network;

@@ -18,11 +18,11 @@ VehicleWorld::VehicleWorld() {
     Pool()->SetTickSource(&TestTick);
     Pool()->SetPlayerHooks(StandInPlayers::VehicleHooks());
     // The client messages come from the stand-ins too.
-    g_pNetwork->SetSenderLookup(*m_pPlayers, [](StandInPlayers& players, int slot) {
+    g_pServer->GetNetwork()->SetSenderLookup(*m_pPlayers, [](StandInPlayers& players, int slot) {
         return slot >= 0 && slot < STREAM_MAX_PLAYERS ? players.Player(static_cast<uint8_t>(slot))
                                                       : nullptr;
     });
-    m_pRecorder = std::make_unique<SendRecorder>(g_pNetwork);
+    m_pRecorder = std::make_unique<SendRecorder>(g_pServer->GetNetwork());
 }
 
 VehicleWorld::~VehicleWorld() {

@@ -16,18 +16,14 @@ namespace {
 class WeaponRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_pNetwork = &m_Network;
-        ResetAllWeaponValues();
+        m_Rules.ResetAll();
         m_Recorder.Clear();
-    }
-    void TearDown() override {
-        ResetAllWeaponValues();
-        g_pNetwork = nullptr;
     }
     const std::vector<RecordedSend>& Sent() const { return m_Recorder.Sent(); }
 
     CNetwork m_Network;
     SendRecorder m_Recorder{&m_Network};
+    CWeaponRules m_Rules{&m_Network};
 };
 
 std::vector<uint8_t> Message(std::initializer_list<uint8_t> bytes) {
@@ -50,87 +46,87 @@ uint32_t FloatBits(float value) {
 }
 
 TEST_F(WeaponRulesTest, SetSendsOneEntryToEveryPlayer) {
-    ASSERT_TRUE(SetWeaponValue(22, 25, 7.6));
+    ASSERT_TRUE(m_Rules.SetValue(22, 25, 7.6));
     ASSERT_EQ(Sent().size(), 1u);
     EXPECT_EQ(Sent()[0].nPlayerIndex, -1);
     EXPECT_EQ(Sent()[0].bytes, Message({222, 1, 22, 25, 0, 0, 0, 7}));
-    EXPECT_EQ(GetWeaponValue(22, 25), 7.0);
+    EXPECT_EQ(m_Rules.GetValue(22, 25), 7.0);
 
-    ASSERT_TRUE(SetWeaponValue(22, 2, 7.6));
+    ASSERT_TRUE(m_Rules.SetValue(22, 2, 7.6));
     uint32_t bits = FloatBits(7.6f);
     EXPECT_EQ(
         Sent()[1].bytes,
         Message({222, 1, 22, 2, static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 16),
                  static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)}));
-    EXPECT_EQ(GetWeaponValue(22, 2), static_cast<double>(7.6f));
-    EXPECT_TRUE(HasWeaponValue(22, 2));
+    EXPECT_EQ(m_Rules.GetValue(22, 2), static_cast<double>(7.6f));
+    EXPECT_TRUE(m_Rules.HasValue(22, 2));
 }
 
 TEST_F(WeaponRulesTest, SetOfAnUnchangedValueStillSends) {
-    SetWeaponValue(3, 4, 10);
-    SetWeaponValue(3, 4, 10);
+    m_Rules.SetValue(3, 4, 10);
+    m_Rules.SetValue(3, 4, 10);
     EXPECT_EQ(Sent().size(), 2u);
 }
 
 TEST_F(WeaponRulesTest, OutOfRangeSetStoresAndSendsNothing) {
-    EXPECT_FALSE(SetWeaponValue(34, 1, 0));
-    EXPECT_FALSE(SetWeaponValue(0, 26, 0));
-    EXPECT_FALSE(SetWeaponValue(-1, 1, 0));
-    EXPECT_FALSE(SetWeaponValue(0, 0, 0));
+    EXPECT_FALSE(m_Rules.SetValue(34, 1, 0));
+    EXPECT_FALSE(m_Rules.SetValue(0, 26, 0));
+    EXPECT_FALSE(m_Rules.SetValue(-1, 1, 0));
+    EXPECT_FALSE(m_Rules.SetValue(0, 0, 0));
     EXPECT_TRUE(Sent().empty());
-    EXPECT_TRUE(GetWeaponRules().empty());
-    EXPECT_EQ(GetWeaponValue(34, 1), 0.0);
+    EXPECT_TRUE(m_Rules.GetRules().empty());
+    EXPECT_EQ(m_Rules.GetValue(34, 1), 0.0);
 }
 
 TEST_F(WeaponRulesTest, ResetOneValueOnlyWhenItExisted) {
-    EXPECT_TRUE(ResetWeaponValue(5, 3));
+    EXPECT_TRUE(m_Rules.ResetValue(5, 3));
     EXPECT_TRUE(Sent().empty());
 
-    SetWeaponValue(5, 3, 123);
+    m_Rules.SetValue(5, 3, 123);
     m_Recorder.Clear();
-    EXPECT_TRUE(ResetWeaponValue(5, 3));
+    EXPECT_TRUE(m_Rules.ResetValue(5, 3));
     ASSERT_EQ(Sent().size(), 1u);
     EXPECT_EQ(Sent()[0].nPlayerIndex, -1);
     EXPECT_EQ(Sent()[0].bytes, Message({222, 1, 5, 131, 0xFF, 0xFF, 0xFF, 0xFF}));
-    EXPECT_FALSE(HasWeaponValue(5, 3));
-    EXPECT_EQ(GetWeaponValue(5, 3), 250.0);
+    EXPECT_FALSE(m_Rules.HasValue(5, 3));
+    EXPECT_EQ(m_Rules.GetValue(5, 3), 250.0);
 }
 
 TEST_F(WeaponRulesTest, ResetAWeaponOnlyWhenItHadOverrides) {
-    EXPECT_TRUE(ResetWeaponValues(7));
+    EXPECT_TRUE(m_Rules.ResetValues(7));
     EXPECT_TRUE(Sent().empty());
 
-    SetWeaponValue(7, 1, 1);
-    SetWeaponValue(7, 25, 2);
-    SetWeaponValue(8, 1, 3);
+    m_Rules.SetValue(7, 1, 1);
+    m_Rules.SetValue(7, 25, 2);
+    m_Rules.SetValue(8, 1, 3);
     m_Recorder.Clear();
-    EXPECT_TRUE(ResetWeaponValues(7));
+    EXPECT_TRUE(m_Rules.ResetValues(7));
     ASSERT_EQ(Sent().size(), 1u);
     EXPECT_EQ(Sent()[0].bytes, Message({222, 1, 7, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
-    EXPECT_FALSE(HasWeaponValue(7, 1));
-    EXPECT_FALSE(HasWeaponValue(7, 25));
-    EXPECT_TRUE(HasWeaponValue(8, 1));
+    EXPECT_FALSE(m_Rules.HasValue(7, 1));
+    EXPECT_FALSE(m_Rules.HasValue(7, 25));
+    EXPECT_TRUE(m_Rules.HasValue(8, 1));
 }
 
 TEST_F(WeaponRulesTest, ResetEverythingAlwaysSends) {
-    ResetAllWeaponValues();
-    SetWeaponValue(1, 1, 1);
-    ResetAllWeaponValues();
+    m_Rules.ResetAll();
+    m_Rules.SetValue(1, 1, 1);
+    m_Rules.ResetAll();
     ASSERT_EQ(Sent().size(), 3u);
     EXPECT_EQ(Sent()[0].bytes, Message({222, 1, 255, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(Sent()[2].bytes, Sent()[0].bytes);
-    EXPECT_TRUE(GetWeaponRules().empty());
+    EXPECT_TRUE(m_Rules.GetRules().empty());
 }
 
 TEST_F(WeaponRulesTest, TwentyOneOverridesReachAJoinerAsTwentyAndOne) {
-    SendWeaponRulesTo(7);
+    m_Rules.SendTo(7);
     EXPECT_TRUE(Sent().empty());
 
     for (int32_t field = 1; field <= 21; ++field) {
-        SetWeaponValue(field <= 12 ? 3 : 2, field, field);
+        m_Rules.SetValue(field <= 12 ? 3 : 2, field, field);
     }
     m_Recorder.Clear();
-    SendWeaponRulesTo(7);
+    m_Rules.SendTo(7);
     ASSERT_EQ(Sent().size(), 2u);
     EXPECT_EQ(Sent()[0].nPlayerIndex, 7);
     EXPECT_EQ(Sent()[1].nPlayerIndex, 7);
@@ -151,10 +147,10 @@ TEST_F(WeaponRulesTest, TwentyOneOverridesReachAJoinerAsTwentyAndOne) {
 
 TEST_F(WeaponRulesTest, TwentyOverridesAreOneMessage) {
     for (int32_t field = 1; field <= 20; ++field) {
-        SetWeaponValue(4, field, 0);
+        m_Rules.SetValue(4, field, 0);
     }
     m_Recorder.Clear();
-    SendWeaponRules(-1, GetWeaponRules());
+    SendWeaponRules(m_Network, -1, m_Rules.GetRules());
     ASSERT_EQ(Sent().size(), 1u);
     EXPECT_EQ(Sent()[0].bytes[1], 20);
 }

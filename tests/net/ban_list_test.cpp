@@ -5,11 +5,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "base/print.h"
-#include "server/core/server.h"
+#include "server/core/ban_list.h"
 #include "server/net/ban_address.h"
 #include "server/net/network.h"
 #include "tests/bot/temp_folder.h"
@@ -51,13 +52,9 @@ TEST(BanAddressTest, LogCopyReplacesControlCharactersAndCuts) {
 // Each test works in a folder of its own, which holds the ban list files.
 class BanListTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(m_folder.Path().empty());
-        g_pNetwork = nullptr;
-    }
+    void SetUp() override { ASSERT_FALSE(m_folder.Path().empty()); }
     void TearDown() override {
-        delete g_pNetwork;
-        g_pNetwork = nullptr;
+        m_pNetwork.reset();
         g_pLogFile = nullptr;
         if (m_pLog != nullptr) {
             fclose(m_pLog);
@@ -65,10 +62,12 @@ protected:
     }
 
     // A started network, whose ban list the server fills.
-    static void StartNetwork() {
-        g_pNetwork = new CNetwork();
-        ASSERT_TRUE(g_pNetwork->StartServer(1, 0, "", "127.0.0.1", 1));
+    void StartNetwork() {
+        m_pNetwork = std::make_unique<CNetwork>();
+        ASSERT_TRUE(m_pNetwork->StartServer(1, 0, "", "127.0.0.1", 1));
     }
+    // The server's ban list over the network, if one was started.
+    CBanList Bans() { return CBanList(m_pNetwork.get()); }
     // What Print writes from here on, until CapturedLog.
     void CaptureLog() {
         m_pLog = tmpfile();
@@ -102,18 +101,19 @@ protected:
 
     TempFolder m_folder{"banlist", true};
     FILE* m_pLog = nullptr;
+    std::unique_ptr<CNetwork> m_pNetwork;
 };
 
 TEST_F(BanListTest, BanAppendsOneLineEachTime) {
-    CServer::BanIP("1.2.3.4");
-    CServer::BanIP("1.2.3.4");
-    CServer::BanIP("10.0.*");
+    Bans().Ban("1.2.3.4");
+    Bans().Ban("1.2.3.4");
+    Bans().Ban("10.0.*");
     EXPECT_EQ(ReadFile("zorv-svr.banlist"), "1.2.3.4\n1.2.3.4\n10.0.*\n");
 }
 
 TEST_F(BanListTest, UnbanRemovesEveryEqualLineAndKeepsTheOldList) {
     WriteFile("zorv-svr.banlist", "1.2.3.4\n5.6.7.8\n1.2.3.4\n");
-    CServer::UnbanIP("1.2.3.4");
+    Bans().Unban("1.2.3.4");
     EXPECT_EQ(ReadFile("zorv-svr.banlist"), "5.6.7.8\n");
     EXPECT_EQ(ReadFile("zorv-svr.banlist.old"), "1.2.3.4\n5.6.7.8\n1.2.3.4\n");
     EXPECT_EQ(ReadFile("zorv-svr.banlist.tmp"), "<missing>");
@@ -121,12 +121,12 @@ TEST_F(BanListTest, UnbanRemovesEveryEqualLineAndKeepsTheOldList) {
 
 TEST_F(BanListTest, UnbanOfAnUnlistedAddressRewritesOnePerLine) {
     WriteFile("zorv-svr.banlist", "1.1.1.1 2.2.2.2\t3.3.3.3\n\n");
-    CServer::UnbanIP("9.9.9.9");
+    Bans().Unban("9.9.9.9");
     EXPECT_EQ(ReadFile("zorv-svr.banlist"), "1.1.1.1\n2.2.2.2\n3.3.3.3\n");
 }
 
 TEST_F(BanListTest, UnbanWithoutAListWritesNothing) {
-    CServer::UnbanIP("1.2.3.4");
+    Bans().Unban("1.2.3.4");
     EXPECT_EQ(ReadFile("zorv-svr.banlist"), "<missing>");
     EXPECT_EQ(ReadFile("zorv-svr.banlist.old"), "<missing>");
 }
@@ -137,7 +137,7 @@ TEST_F(BanListTest, UnbanThatCannotWriteLeavesTheListWhole) {
     WriteFile("zorv-svr.banlist", "1.2.3.4\n5.6.7.8\n");
     // A folder where the new list would go makes its creation fail.
     ASSERT_EQ(mkdir("zorv-svr.banlist.tmp", 0700), 0);
-    CServer::UnbanIP("1.2.3.4");
+    Bans().Unban("1.2.3.4");
     rmdir("zorv-svr.banlist.tmp");
     EXPECT_EQ(ReadFile("zorv-svr.banlist"), "1.2.3.4\n5.6.7.8\n");
 }
@@ -146,12 +146,12 @@ TEST_F(BanListTest, UnbanThatCannotWriteLeavesTheListWhole) {
 // as it stood, adding lines the admin never banned.
 TEST_F(BanListTest, MalformedAddressesBanAndUnbanNothing) {
     WriteFile("zorv-svr.banlist", "1.2.3.4\n");
-    CServer::BanIP("5.6.7.8\n9.9.9.9");
-    CServer::BanIP("not an address");
-    CServer::BanIP("");
-    CServer::BanIP(nullptr);
-    CServer::UnbanIP("1.2.3.4 ");
-    CServer::UnbanIP(nullptr);
+    Bans().Ban("5.6.7.8\n9.9.9.9");
+    Bans().Ban("not an address");
+    Bans().Ban("");
+    Bans().Ban(nullptr);
+    Bans().Unban("1.2.3.4 ");
+    Bans().Unban(nullptr);
     EXPECT_EQ(ReadFile("zorv-svr.banlist"), "1.2.3.4\n");
     EXPECT_EQ(ReadFile("zorv-svr.banlist.old"), "<missing>");
 }
@@ -161,11 +161,11 @@ TEST_F(BanListTest, MalformedAddressesBanAndUnbanNothing) {
 TEST_F(BanListTest, LoadBansEveryTokenOfAtMost19Characters) {
     WriteFile("zorv-svr.banlist", "1.2.3.4\n  5.6.7.*\t\n\naaaaaaaaaaaaaaaaaaa9.8.7.6\n");
     StartNetwork();
-    CServer::LoadBanList();
-    EXPECT_TRUE(CServer::IsIPBanned("1.2.3.4"));
-    EXPECT_TRUE(CServer::IsIPBanned("5.6.7.8"));
-    EXPECT_TRUE(CServer::IsIPBanned("9.8.7.6"));
-    EXPECT_FALSE(CServer::IsIPBanned("4.3.2.1"));
+    Bans().Load();
+    EXPECT_TRUE(Bans().IsBanned("1.2.3.4"));
+    EXPECT_TRUE(Bans().IsBanned("5.6.7.8"));
+    EXPECT_TRUE(Bans().IsBanned("9.8.7.6"));
+    EXPECT_FALSE(Bans().IsBanned("4.3.2.1"));
     // Loading reads the file and never writes it.
     EXPECT_EQ(ReadFile("zorv-svr.banlist"), "1.2.3.4\n  5.6.7.*\t\n\naaaaaaaaaaaaaaaaaaa9.8.7.6\n");
 }
@@ -177,13 +177,13 @@ TEST_F(BanListTest, LoadSkipsTokensThatAreNoAddressAndNamesTheirLines) {
     WriteFile("zorv-svr.banlist", "1.2.3.4\n*x\n\n5.6.7.8 **\n10.20.*\nhello\n");
     CaptureLog();
     StartNetwork();
-    CServer::LoadBanList();
+    Bans().Load();
     std::string lines = CapturedLog();
-    EXPECT_TRUE(CServer::IsIPBanned("1.2.3.4"));
-    EXPECT_TRUE(CServer::IsIPBanned("5.6.7.8"));
-    EXPECT_TRUE(CServer::IsIPBanned("10.20.30.40"));
-    EXPECT_FALSE(CServer::IsIPBanned("4.3.2.1"));
-    EXPECT_FALSE(CServer::IsIPBanned("127.0.0.1"));
+    EXPECT_TRUE(Bans().IsBanned("1.2.3.4"));
+    EXPECT_TRUE(Bans().IsBanned("5.6.7.8"));
+    EXPECT_TRUE(Bans().IsBanned("10.20.30.40"));
+    EXPECT_FALSE(Bans().IsBanned("4.3.2.1"));
+    EXPECT_FALSE(Bans().IsBanned("127.0.0.1"));
     for (const char* expected : {"skipped '*x' on line 2 of zorv-svr.banlist",
                                  "skipped '**' on line 4 of", "skipped 'hello' on line 6 of"}) {
         EXPECT_NE(lines.find(expected), std::string::npos) << lines;
@@ -198,10 +198,10 @@ TEST_F(BanListTest, TokenWithAZeroByteIsNoAddressAndSurvivesAnUnbanWhole) {
     WriteFile("zorv-svr.banlist", damaged);
     CaptureLog();
     StartNetwork();
-    CServer::LoadBanList();
-    EXPECT_FALSE(CServer::IsIPBanned("1.2.3.4"));
-    EXPECT_TRUE(CServer::IsIPBanned("5.6.7.8"));
-    CServer::UnbanIP("5.6.7.8");
+    Bans().Load();
+    EXPECT_FALSE(Bans().IsBanned("1.2.3.4"));
+    EXPECT_TRUE(Bans().IsBanned("5.6.7.8"));
+    Bans().Unban("5.6.7.8");
     EXPECT_EQ(ReadFile("zorv-svr.banlist"), std::string("1.2.3.4\0x\n", 10));
     EXPECT_EQ(ReadFile("zorv-svr.banlist.old"), damaged);
     EXPECT_NE(CapturedLog().find("skipped '1.2.3.4?x' on line 1 of"), std::string::npos);
@@ -209,14 +209,14 @@ TEST_F(BanListTest, TokenWithAZeroByteIsNoAddressAndSurvivesAnUnbanWhole) {
 
 TEST_F(BanListTest, UnbanWithoutAListSaysSoThroughTheLog) {
     CaptureLog();
-    CServer::UnbanIP("1.2.3.4");
+    Bans().Unban("1.2.3.4");
     EXPECT_EQ(CapturedLog(),
               "Failed to unban address 1.2.3.4 due to failure to rename banlist.\n\n");
 }
 
 TEST_F(BanListTest, MissingListLoadsNothing) {
-    CServer::LoadBanList();
-    EXPECT_FALSE(CServer::IsIPBanned("1.2.3.4"));
+    Bans().Load();
+    EXPECT_FALSE(Bans().IsBanned("1.2.3.4"));
 }
 
 }  // namespace

@@ -339,8 +339,8 @@ protected:
     // for these.)
     void RecordEveryHandler() {
         for (int i = 0; i < GetClientMessageCount(); i++) {
-            g_pNetwork->RegisterHandler(static_cast<ClientMessage>(GetClientMessage(i)->nId),
-                                        m_Fixture, RecordById);
+            g_pServer->GetNetwork()->RegisterHandler(
+                static_cast<ClientMessage>(GetClientMessage(i)->nId), m_Fixture, RecordById);
         }
     }
     static void RecordById(ServerFixture&, int playerIndex, int messageId, RakNet::BitStream&) {
@@ -359,7 +359,7 @@ TEST_P(ServerDispatchTest, GuardsAndInternalIds) {
     g_pServer->SetJoinState(c.nSlot, c.state);
     m_Fixture.ClearLog();
     const unsigned char payload[] = {1, 2, 3};
-    g_pNetwork->Dispatch(c.nSlot, c.nId, payload, sizeof(payload));
+    g_pServer->GetNetwork()->Dispatch(c.nSlot, c.nId, payload, sizeof(payload));
 
     std::string log = m_Fixture.LogText();
     switch (c.outcome) {
@@ -397,9 +397,10 @@ INSTANTIATE_TEST_SUITE_P(EveryKindOfId, ServerDispatchTest, testing::ValuesIn(Di
 TEST(ServerDispatch, EmptyJoinRequestGetsItsRefusalCode) {
     ServerFixture fixture;
     ASSERT_NE(fixture.Construct({}), nullptr);
-    SendRecorder recorder(g_pNetwork);
+    SendRecorder recorder(g_pServer->GetNetwork());
     g_pServer->SetJoinState(3, JOIN_STATE_CONNECTED);
-    g_pNetwork->Dispatch(3, ClientMessageId(ClientMessage::PlayerJoinRequest), nullptr, 0);
+    g_pServer->GetNetwork()->Dispatch(3, ClientMessageId(ClientMessage::PlayerJoinRequest), nullptr,
+                                      0);
     std::vector<RecordedSend> refusals = recorder.Of(175);
     ASSERT_EQ(refusals.size(), 1u);
     EXPECT_EQ(refusals[0].nPlayerIndex, 3);
@@ -419,7 +420,8 @@ protected:
     void SetUp() override {
         s_aCalls.clear();
         ASSERT_NE(m_Fixture.Construct({}), nullptr);
-        g_pNetwork->RegisterHandler(ClientMessage::ChatMessage, m_Fixture, RecordSender);
+        g_pServer->GetNetwork()->RegisterHandler(ClientMessage::ChatMessage, m_Fixture,
+                                                 RecordSender);
     }
     static void RecordSender(ServerFixture&, CPlayer& sender, RakNet::BitStream& payload) {
         SenderCall call = {&sender, 0, 0};
@@ -428,8 +430,9 @@ protected:
         s_aCalls.push_back(call);
     }
     void SendChat(int slot, std::vector<unsigned char> payload) {
-        g_pNetwork->Dispatch(slot, ClientMessageId(ClientMessage::ChatMessage), payload.data(),
-                             static_cast<unsigned int>(payload.size()));
+        g_pServer->GetNetwork()->Dispatch(slot, ClientMessageId(ClientMessage::ChatMessage),
+                                          payload.data(),
+                                          static_cast<unsigned int>(payload.size()));
     }
 
     static std::vector<SenderCall> s_aCalls;
@@ -457,8 +460,8 @@ TEST_F(SenderDispatchTest, JoinedSlotWithoutAPlayerReachesNoHandler) {
     g_pServer->SetJoinState(3, JOIN_STATE_JOINED);
     m_Fixture.ClearLog();
     SendChat(3, {0x12, 0x34, 0x56});
-    g_pNetwork->CallHandler(ClientMessage::ChatMessage, 3,
-                            ClientMessageId(ClientMessage::ChatMessage), nullptr, 0);
+    g_pServer->GetNetwork()->CallHandler(ClientMessage::ChatMessage, 3,
+                                         ClientMessageId(ClientMessage::ChatMessage), nullptr, 0);
     EXPECT_TRUE(s_aCalls.empty());
     EXPECT_EQ(m_Fixture.LogText(), "");
     EXPECT_EQ(g_pServer->GetJoinState(3), JOIN_STATE_JOINED);

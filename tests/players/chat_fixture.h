@@ -14,7 +14,7 @@
 
 class ChatFixture : public testing::Test {
 protected:
-    ChatFixture() : m_Sends(g_pNetwork) {
+    ChatFixture() : m_Sends(g_pServer->GetNetwork()) {
         g_HookHandler = [this](const HookCall& call) { return KeepText(call); };
     }
 
@@ -56,7 +56,8 @@ protected:
         return player;
     }
     void Dispatch(int32_t slot, int id, const std::vector<uint8_t>& payload) {
-        g_pNetwork->Dispatch(slot, id, payload.data(), static_cast<unsigned int>(payload.size()));
+        g_pServer->GetNetwork()->Dispatch(slot, id, payload.data(),
+                                          static_cast<unsigned int>(payload.size()));
     }
 
     PlayerServer m_Server;

@@ -81,7 +81,7 @@ void Arm(const SectionCase& c, CServer* server) {
             };
             return;
         case SlowPoint::ServerMessage:
-            g_pNetwork->SetSendObserver(&SlowOnMessage, nullptr);
+            g_pServer->GetNetwork()->SetSendObserver(&SlowOnMessage, nullptr);
             return;
         case SlowPoint::ObjectClock:
             g_pRealObjectHooks = server->GetObjectPool()->State().pHooks;
@@ -92,7 +92,7 @@ void Arm(const SectionCase& c, CServer* server) {
 
 void Disarm(CServer* server) {
     g_HookHandler = nullptr;
-    g_pNetwork->SetSendObserver(nullptr, nullptr);
+    g_pServer->GetNetwork()->SetSendObserver(nullptr, nullptr);
     if (g_pRealObjectHooks != nullptr) {
         server->GetObjectPool()->State().pHooks = g_pRealObjectHooks;
         g_pRealObjectHooks = nullptr;

@@ -22,8 +22,8 @@ constexpr int kJoinRequest = ClientMessageId(ClientMessage::PlayerJoinRequest);
 
 // The connection event as the transport reports it.
 void OpenConnection(int slot) {
-    g_pNetwork->CallHandler(ClientMessage::ConnectionOpened, slot,
-                            RakNet::ID_NEW_INCOMING_CONNECTION, nullptr, 0);
+    g_pServer->GetNetwork()->CallHandler(ClientMessage::ConnectionOpened, slot,
+                                         RakNet::ID_NEW_INCOMING_CONNECTION, nullptr, 0);
 }
 
 class JoinRequestTest : public testing::Test {
@@ -156,8 +156,8 @@ TEST_F(JoinRequestTest, SecondJoinRequestRemovesThePlayerAsKicked) {
     Bytes payload = Bot::MakeJoinPayload("Guarded", JoinOptions());
     Join(payload);
     ASSERT_NE(m_Server.Pool()->Get(kSlot), nullptr);
-    g_pNetwork->Dispatch(kSlot, kJoinRequest, payload.data(),
-                         static_cast<unsigned int>(payload.size()));
+    g_pServer->GetNetwork()->Dispatch(kSlot, kJoinRequest, payload.data(),
+                                      static_cast<unsigned int>(payload.size()));
     EXPECT_EQ(m_Server.Pool()->Get(kSlot), nullptr);
     std::vector<HookCall> left = CallsOf(kEventDisconnect);
     ASSERT_EQ(left.size(), 1u);
@@ -179,7 +179,8 @@ TEST_F(JoinRequestTest, ConnectionMessagesSetTheStateAndTheLeaveReason) {
         g_HookCalls.clear();
         Join(Bot::MakeJoinPayload("Ender", JoinOptions()));
         ASSERT_NE(m_Server.Pool()->Get(kSlot), nullptr);
-        g_pNetwork->CallHandler(ClientMessage::ConnectionEnded, kSlot, c.messageId, nullptr, 0);
+        g_pServer->GetNetwork()->CallHandler(ClientMessage::ConnectionEnded, kSlot, c.messageId,
+                                             nullptr, 0);
         std::vector<HookCall> left = CallsOf(kEventDisconnect);
         ASSERT_EQ(left.size(), 1u);
         EXPECT_EQ(left[0].b, c.reason);
@@ -272,9 +273,10 @@ TEST(JoinGuardFloodTest, AFloodFromOneSlotWritesItsBurstAndOneCount) {
     const size_t before = sync.Server().Log().size();
     const int kFlood = 2000;
     for (int i = 0; i < kFlood; i++) {
-        g_pNetwork->Dispatch(slot, kJoinRequest, join.data(),
-                             static_cast<unsigned int>(join.size()));
-        g_pNetwork->Dispatch(slot, ClientMessageId(ClientMessage::ClientFlagSet), nullptr, 0);
+        g_pServer->GetNetwork()->Dispatch(slot, kJoinRequest, join.data(),
+                                          static_cast<unsigned int>(join.size()));
+        g_pServer->GetNetwork()->Dispatch(slot, ClientMessageId(ClientMessage::ClientFlagSet),
+                                          nullptr, 0);
     }
     sync.Frame();
     std::string flood = sync.Server().Log().substr(before);

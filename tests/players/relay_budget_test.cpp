@@ -138,8 +138,8 @@ protected:
         g_HookCalls.clear();
     }
     void Dispatch(const DispatchCase& c) {
-        g_pNetwork->Dispatch(0, c.id, c.payload.data(),
-                             static_cast<unsigned int>(c.payload.size()));
+        g_pServer->GetNetwork()->Dispatch(0, c.id, c.payload.data(),
+                                          static_cast<unsigned int>(c.payload.size()));
     }
 
     SyncFixture m_Sync;

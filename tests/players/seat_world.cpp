@@ -20,7 +20,7 @@ SeatWorld::SeatWorld() {
     m_Hooks.pfnGetTickTime = &TestTick;
     m_Server.Pool()->SetServerHooks(&m_Hooks);
     Vehicles()->SetTickSource(&TestTick);
-    m_pRecorder = std::make_unique<SendRecorder>(g_pNetwork);
+    m_pRecorder = std::make_unique<SendRecorder>(g_pServer->GetNetwork());
 }
 
 SeatWorld::~SeatWorld() {

@@ -16,15 +16,15 @@ uint32_t SyncTick() {
 }  // namespace
 
 void DeliverToHandler(ClientMessage message, int slot, const Bytes& payload) {
-    g_pNetwork->CallHandler(message, slot, ClientMessageId(message), payload.data(),
-                            static_cast<unsigned int>(payload.size()));
+    g_pServer->GetNetwork()->CallHandler(message, slot, ClientMessageId(message), payload.data(),
+                                         static_cast<unsigned int>(payload.size()));
 }
 
 SyncFixture::SyncFixture(uint32_t startTick, const std::string& extraConfig) {
     g_nSyncTick = startTick;
     PlatformSetTickSourceForTest(SyncTick);
     m_pServer = std::make_unique<PlayerServer>(StoreFiles(), extraConfig);
-    m_pSends = std::make_unique<SendRecorder>(g_pNetwork);
+    m_pSends = std::make_unique<SendRecorder>(g_pServer->GetNetwork());
 }
 
 SyncFixture::~SyncFixture() {

@@ -17,10 +17,8 @@ namespace {
 class StreamKeysTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_pNetwork = &m_Network;
-        world.Streamer()->SetKeyMessageSender(&SendStreamKeySetUpdate);
+        world.Streamer()->SetKeyMessageSender(&SendStreamKeySetUpdate, &m_Network);
     }
-    void TearDown() override { g_pNetwork = nullptr; }
     const std::vector<RecordedSend>& Sent() const { return m_Recorder.Sent(); }
 
     CNetwork m_Network;
