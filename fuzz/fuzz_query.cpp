@@ -26,7 +26,8 @@ QueryInfoSnapshot FullSnapshot() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool s_bReady = (SetQuerySnapshot(FullSnapshot()), true);
+    static CQueryResponder s_Responder;
+    static bool s_bReady = (s_Responder.SetSnapshot(FullSnapshot()), true);
     (void)s_bReady;
     std::vector<uint8_t> datagram(data, data + size);
     uint8_t reply[QUERY_MAX_REPLY_LENGTH];
@@ -36,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     }
     // No socket: the send fails and is ignored, as on a closed socket.
-    ProcessQueryDatagram(nullptr, 0x0100007F, 9, p, static_cast<uint32_t>(size));
+    s_Responder.ProcessDatagram(nullptr, 0x0100007F, 9, p, static_cast<uint32_t>(size));
     return 0;
 }

@@ -224,6 +224,9 @@ struct RNS2RecvStruct {
     TimeUS timeRead = 0;
     // The peer that read it: a hook replies through its SendOffline.
     RakPeerInterface* receiver = nullptr;
+    // The context the hook was installed with; it may read null while the
+    // hook is being taken away.
+    void* hookContext = nullptr;
 };
 
 // Answer true to let the peer process the datagram, false to drop it.

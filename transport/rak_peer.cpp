@@ -307,14 +307,30 @@ std::vector<RakPeer::OutgoingDatagram> RakPeer::TakeOutboxForTest() {
 // ---------------------------------------------------------------------------
 // Received datagrams
 
+// A hook's context goes in before the hook and, when the hook is taken away
+// (null), after it: a datagram that meets the hook as it goes sees its
+// context or the one given with null.
+void RakPeer::SetIncomingDatagramEventHandler(IncomingDatagramEventHandler handler, void* context) {
+    if (handler != nullptr) {
+        m_pDatagramContext.store(context);
+        m_pDatagramHandler.store(handler);
+    } else {
+        m_pDatagramHandler.store(nullptr);
+        m_pDatagramContext.store(context);
+    }
+}
+
 void RakPeer::ProcessDatagram(RNS2RecvStruct* datagram, TimeUS nowUS) {
     if (datagram->bytesRead <= 0) {
         return;
     }
     datagram->receiver = this;
     IncomingDatagramEventHandler hook = m_pDatagramHandler.load();
-    if (hook != nullptr && !hook(datagram)) {
-        return;
+    if (hook != nullptr) {
+        datagram->hookContext = m_pDatagramContext.load();
+        if (!hook(datagram)) {
+            return;
+        }
     }
     ProcessDatagramBody(datagram->data, datagram->bytesRead, datagram->systemAddress, nowUS);
 }

@@ -115,9 +115,8 @@ public:
 
     void AttachPlugin(PluginInterface2* plugin) override;
     void DetachPlugin(PluginInterface2* plugin) override;
-    void SetIncomingDatagramEventHandler(IncomingDatagramEventHandler handler) override {
-        m_pDatagramHandler.store(handler);
-    }
+    void SetIncomingDatagramEventHandler(IncomingDatagramEventHandler handler,
+                                         void* context = nullptr) override;
     void SendOffline(const char* data, int length, const SystemAddress& to) override;
     // Per-connection allowance of bytes waiting for Receive (see
     // kDefaultMaxQueuedBytes); for connections and messages from now on.
@@ -329,6 +328,7 @@ private:
     std::atomic<unsigned short> m_nMaxIncoming{0};
     std::atomic<bool> m_bOccasionalPing{false};
     std::atomic<IncomingDatagramEventHandler> m_pDatagramHandler{nullptr};
+    std::atomic<void*> m_pDatagramContext{nullptr};
     std::atomic<uint32_t> m_nMaxQueuedBytes{kDefaultMaxQueuedBytes};
     mutable std::mutex m_SettingsLock;  // password and default time-out
     unsigned char m_aPassword[kMaxPasswordLength];

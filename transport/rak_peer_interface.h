@@ -128,8 +128,10 @@ public:
     virtual void AttachPlugin(PluginInterface2* plugin) = 0;
     virtual void DetachPlugin(PluginInterface2* plugin) = 0;
     // Called on the network thread for every datagram before the peer looks
-    // at it; false drops the datagram.
-    virtual void SetIncomingDatagramEventHandler(IncomingDatagramEventHandler handler) = 0;
+    // at it, which carries the context (hookContext); false drops the
+    // datagram.
+    virtual void SetIncomingDatagramEventHandler(IncomingDatagramEventHandler handler,
+                                                 void* context = nullptr) = 0;
     // One datagram of up to kMaxOfflineBytes to `to` from the peer's own
     // socket, outside every connection: the hook's replies to offline
     // queries. Network thread only (from the hook); fire and forget.

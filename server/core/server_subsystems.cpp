@@ -204,18 +204,16 @@ const PlayerServerHooks g_PlayerServerHooks = {
 
 // The query responder's snapshot: the server's texts and limits, then the
 // players' part.
-bool FillQuerySnapshot(QueryInfoSnapshot* snapshot) {
-    if (g_pServer == nullptr) {
-        return false;
-    }
-    StrCopyN(snapshot->szVersion, g_pServer->GetVersion(), QueryInfoSnapshot::VERSION_SIZE);
-    snapshot->bPassword = g_pServer->HasPassword() ? 1 : 0;
-    int max = g_pServer->GetMaxPlayers();
+bool FillQuerySnapshot(void* context, QueryInfoSnapshot* snapshot) {
+    const CServer* server = static_cast<const CServer*>(context);
+    StrCopyN(snapshot->szVersion, server->GetVersion(), QueryInfoSnapshot::VERSION_SIZE);
+    snapshot->bPassword = server->HasPassword() ? 1 : 0;
+    int max = server->GetMaxPlayers();
     snapshot->nMaxPlayers = static_cast<uint16_t>(max < 0 ? 0 : (max > 0xFFFF ? 0xFFFF : max));
-    g_pServer->GetServerName(snapshot->szServerName, QueryInfoSnapshot::SERVER_NAME_SIZE);
-    g_pServer->GetGameMode(snapshot->szGameMode, QueryInfoSnapshot::TEXT_SIZE);
-    g_pServer->GetMapName(snapshot->szMapName, QueryInfoSnapshot::TEXT_SIZE);
-    if (CPlayerPool* pool = g_pServer->GetPlayerPool()) {
+    server->GetServerName(snapshot->szServerName, QueryInfoSnapshot::SERVER_NAME_SIZE);
+    server->GetGameMode(snapshot->szGameMode, QueryInfoSnapshot::TEXT_SIZE);
+    server->GetMapName(snapshot->szMapName, QueryInfoSnapshot::TEXT_SIZE);
+    if (CPlayerPool* pool = server->GetPlayerPool()) {
         pool->FillQuerySnapshot(snapshot);
     }
     return true;
@@ -371,7 +369,7 @@ void CServer::RegisterHandlers() {
     RegisterPickupHandlers(network, *m_pPickupPool);
     RegisterEntityHandlers(network, *m_pObjectPool, *m_pCheckpointPool, *m_pSpherePool);
     RegisterKeyBindHandlers(network, *g_pKeyBindTable);
-    network.SetQuerySnapshotSource(&FillQuerySnapshot);
+    network.SetQuerySnapshotSource(&FillQuerySnapshot, this);
 }
 
 void CServer::CreatePlayerPool() {

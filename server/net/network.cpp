@@ -136,7 +136,7 @@ bool CNetwork::StartServer(int maxConnections, unsigned short port, const char* 
         return false;
     }
     RakNet::SocketDescriptor descriptor(port, bindAddress ? bindAddress : "");
-    m_pPeer->SetIncomingDatagramEventHandler(QueryDatagramHook);
+    m_pPeer->SetIncomingDatagramEventHandler(&CQueryResponder::DatagramHook, &m_QueryResponder);
     if (m_pPeer->Startup(nCapacity, &descriptor, 1) != RakNet::RAKNET_STARTED) {
         m_pPeer->SetIncomingDatagramEventHandler(nullptr);
         return false;
@@ -238,8 +238,8 @@ int CNetwork::GetFileListsInFlight(int playerIndex) {
 
 void CNetwork::RefreshQuerySnapshot() {
     QueryInfoSnapshot snapshot = {};
-    if (m_pfnQuerySource != nullptr && m_pfnQuerySource(&snapshot)) {
-        SetQuerySnapshot(snapshot);
+    if (m_pfnQuerySource != nullptr && m_pfnQuerySource(m_pQuerySourceContext, &snapshot)) {
+        m_QueryResponder.SetSnapshot(snapshot);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "server/net/message_handler.h"
 #include "server/net/push_completion_queue.h"
 #include "server/net/query_info_snapshot.h"
+#include "server/net/query_responder.h"
 #include "server/net/server_file_list_cb.h"
 #include "server/net/store_file_reader.h"
 #include "transport/rak_net_types.h"
@@ -186,9 +187,16 @@ public:
 
     // Fills the query responder's snapshot from the server state at the end
     // of every receive loop; false leaves the last snapshot in place. The
-    // network sits below the state it reports, so the server installs it.
-    using QuerySnapshotSource = bool (*)(QueryInfoSnapshot* pSnapshot);
-    void SetQuerySnapshotSource(QuerySnapshotSource pfnSource) { m_pfnQuerySource = pfnSource; }
+    // network sits below the state it reports, so the server installs it,
+    // with the context it is called with.
+    using QuerySnapshotSource = bool (*)(void* pContext, QueryInfoSnapshot* pSnapshot);
+    void SetQuerySnapshotSource(QuerySnapshotSource pfnSource, void* pContext) {
+        m_pfnQuerySource = pfnSource;
+        m_pQuerySourceContext = pContext;
+    }
+
+    // What the browsers' queries are answered from.
+    CQueryResponder& GetQueryResponder() { return m_QueryResponder; }
 
     // Connection slots the peer was started with; 0 before the start.
     int GetSlotCapacity() const { return m_nSlotCapacity; }
@@ -237,4 +245,6 @@ private:
     // its end event has been handled.
     RakNet::SystemAddress m_aSlotAddresses[MAX_SLOTS];
     QuerySnapshotSource m_pfnQuerySource = nullptr;
+    void* m_pQuerySourceContext = nullptr;
+    CQueryResponder m_QueryResponder;
 };

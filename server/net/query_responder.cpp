@@ -1,10 +1,8 @@
 #include "server/net/query_responder.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "platform/ticks.h"
-#include "server/net/query_rate_limiter.h"
 #include "transport/rak_peer_interface.h"
 
 namespace {
@@ -13,11 +11,6 @@ const char QUERY_MAGIC[4] = {'Z', 'O', 'R', 'V'};
 const char REPLY_MAGIC[4] = {'R', 'V', '0', '4'};
 const uint32_t OPCODE_OFFSET = 10;
 const uint32_t REPLY_VERSION_FIELD = 12;
-
-std::mutex g_QuerySnapshotLock;
-QueryInfoSnapshot g_QuerySnapshot = {};
-// Only the transport's one receive thread asks it.
-CQueryRateLimiter g_QueryRateLimiter;
 
 size_t BoundedLength(const char* text, size_t limit) {
     size_t n = 0;
@@ -126,20 +119,20 @@ uint32_t BuildQueryReply(const QueryInfoSnapshot& snapshot, const uint8_t* data,
     }
 }
 
-int ProcessQueryDatagram(RakNet::RakPeerInterface* pReplier, uint32_t senderAddress,
-                         uint16_t senderPort, const uint8_t* data, uint32_t length) {
+int CQueryResponder::ProcessDatagram(RakNet::RakPeerInterface* pReplier, uint32_t senderAddress,
+                                     uint16_t senderPort, const uint8_t* data, uint32_t length) {
     if (!IsAnswerable(data, length)) {
         return 0;
     }
     // Over its budget the query is dropped without a word: answering it to
     // the transport would only cost more work for a datagram that is not
     // a connection's.
-    if (!g_QueryRateLimiter.Allow(senderAddress, PlatformGetTickCount(),
-                                  IsQueryPlayerAddress(senderAddress))) {
+    if (!m_RateLimiter.Allow(senderAddress, PlatformGetTickCount(),
+                             IsPlayerAddress(senderAddress))) {
         return 1;
     }
     QueryInfoSnapshot snapshot;
-    GetQuerySnapshot(&snapshot);
+    GetSnapshot(&snapshot);
     uint8_t reply[QUERY_MAX_REPLY_LENGTH];
     uint32_t nReply = BuildQueryReply(snapshot, data, length, reply);
     if (pReplier) {
@@ -152,38 +145,38 @@ int ProcessQueryDatagram(RakNet::RakPeerInterface* pReplier, uint32_t senderAddr
     return 1;
 }
 
-bool QueryDatagramHook(RakNet::RNS2RecvStruct* pDatagram) {
-    if (!pDatagram || pDatagram->bytesRead <= 0) {
+bool CQueryResponder::DatagramHook(RakNet::RNS2RecvStruct* pDatagram) {
+    if (!pDatagram || pDatagram->bytesRead <= 0 || pDatagram->hookContext == nullptr) {
         return true;
     }
-    int nAnswered = ProcessQueryDatagram(pDatagram->receiver, pDatagram->systemAddress.address,
-                                         pDatagram->systemAddress.GetPort(), pDatagram->data,
-                                         static_cast<uint32_t>(pDatagram->bytesRead));
+    CQueryResponder* responder = static_cast<CQueryResponder*>(pDatagram->hookContext);
+    int nAnswered = responder->ProcessDatagram(
+        pDatagram->receiver, pDatagram->systemAddress.address, pDatagram->systemAddress.GetPort(),
+        pDatagram->data, static_cast<uint32_t>(pDatagram->bytesRead));
     return nAnswered == 0;
 }
 
-bool IsQueryPlayerAddress(uint32_t address) {
+bool CQueryResponder::IsPlayerAddress(uint32_t address) const {
     if (address == 0) {
         return false;
     }
-    std::lock_guard<std::mutex> lock(g_QuerySnapshotLock);
+    std::lock_guard<std::mutex> lock(m_SnapshotLock);
     for (int slot = 0; slot < QueryInfoSnapshot::MAX_PLAYERS; slot++) {
-        if (g_QuerySnapshot.abPlayerPresent[slot] &&
-            g_QuerySnapshot.anPlayerAddress[slot] == address) {
+        if (m_Snapshot.abPlayerPresent[slot] && m_Snapshot.anPlayerAddress[slot] == address) {
             return true;
         }
     }
     return false;
 }
 
-void GetQuerySnapshot(QueryInfoSnapshot* pOut) {
-    std::lock_guard<std::mutex> lock(g_QuerySnapshotLock);
-    *pOut = g_QuerySnapshot;
+void CQueryResponder::GetSnapshot(QueryInfoSnapshot* pOut) const {
+    std::lock_guard<std::mutex> lock(m_SnapshotLock);
+    *pOut = m_Snapshot;
 }
 
-void SetQuerySnapshot(const QueryInfoSnapshot& snapshot) {
+void CQueryResponder::SetSnapshot(const QueryInfoSnapshot& snapshot) {
     QueryInfoSnapshot copy = snapshot;
     TerminateTexts(&copy);
-    std::lock_guard<std::mutex> lock(g_QuerySnapshotLock);
-    g_QuerySnapshot = copy;
+    std::lock_guard<std::mutex> lock(m_SnapshotLock);
+    m_Snapshot = copy;
 }

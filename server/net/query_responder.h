@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "server/net/query_info_snapshot.h"
+#include "server/net/query_rate_limiter.h"
 #include "transport/rak_net_types.h"
 
 namespace RakNet {
@@ -27,24 +29,41 @@ const uint32_t QUERY_MAX_REPLY_LENGTH = 2413;
 uint32_t BuildQueryReply(const QueryInfoSnapshot& snapshot, const uint8_t* data, uint32_t length,
                          uint8_t* out);
 
-// Runs on the transport's thread for every datagram of the game socket;
-// replies go out through pReplier's offline send (none when it is null).
-// senderAddress is in network byte order, senderPort in host order. Answers
-// 1 when the datagram was a query and is done with (replied to, or dropped
-// because its source asks too often), 0 when the transport must go on
-// with it.
-int ProcessQueryDatagram(RakNet::RakPeerInterface* pReplier, uint32_t senderAddress,
-                         uint16_t senderPort, const uint8_t* data, uint32_t length);
+// The game socket's answers to the browsers: the snapshot they are answered
+// from, which the main thread replaces at the end of every receive loop,
+// and the budget of replies per source, which only the transport's one
+// receive thread asks.
+class CQueryResponder {
+public:
+    CQueryResponder() = default;
+    CQueryResponder(const CQueryResponder&) = delete;
+    CQueryResponder& operator=(const CQueryResponder&) = delete;
 
-// The transport's incoming-datagram hook: true lets the transport process
-// the datagram, so it is the responder's answer inverted.
-bool QueryDatagramHook(RakNet::RNS2RecvStruct* pDatagram);
+    // Runs on the transport's thread for every datagram of the game socket;
+    // replies go out through pReplier's offline send (none when it is null).
+    // senderAddress is in network byte order, senderPort in host order.
+    // Answers 1 when the datagram was a query and is done with (replied to,
+    // or dropped because its source asks too often), 0 when the transport
+    // must go on with it.
+    int ProcessDatagram(RakNet::RakPeerInterface* pReplier, uint32_t senderAddress,
+                        uint16_t senderPort, const uint8_t* data, uint32_t length);
 
-// Whether a player of the snapshot has the IPv4 address (network byte
-// order); such addresses keep a reserved share of the reply budget.
-bool IsQueryPlayerAddress(uint32_t address);
+    // The transport's incoming-datagram hook, installed with the responder
+    // as its context: true lets the transport process the datagram, so it is
+    // the responder's answer inverted.
+    static bool DatagramHook(RakNet::RNS2RecvStruct* pDatagram);
 
-// A copy of the current snapshot, taken under its mutex.
-void GetQuerySnapshot(QueryInfoSnapshot* pOut);
-// Replaces the snapshot (the refresh, and tests that need a given state).
-void SetQuerySnapshot(const QueryInfoSnapshot& snapshot);
+    // Whether a player of the snapshot has the IPv4 address (network byte
+    // order); such addresses keep a reserved share of the reply budget.
+    bool IsPlayerAddress(uint32_t address) const;
+
+    // A copy of the current snapshot, taken under its mutex.
+    void GetSnapshot(QueryInfoSnapshot* pOut) const;
+    // Replaces the snapshot (the refresh, and tests that need a given state).
+    void SetSnapshot(const QueryInfoSnapshot& snapshot);
+
+private:
+    mutable std::mutex m_SnapshotLock;
+    QueryInfoSnapshot m_Snapshot = {};
+    CQueryRateLimiter m_RateLimiter;
+};

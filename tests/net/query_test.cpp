@@ -95,14 +95,14 @@ TEST(QueryReplyTest, LongTextsAreCutToTheirLimits) {
     std::memset(s.szGameMode, 'g', sizeof(s.szGameMode));
     std::memset(s.szMapName, 'm', sizeof(s.szMapName));
     // The snapshot's own texts are terminated when it is stored.
-    SetQuerySnapshot(s);
-    GetQuerySnapshot(&s);
+    CQueryResponder responder;
+    responder.SetSnapshot(s);
+    responder.GetSnapshot(&s);
     Bytes r = Reply(s, Request('i'));
     ASSERT_EQ(r.size(), 40u + 127 + 63 + 63);
     EXPECT_EQ(r[11 + 10], 'v');
     EXPECT_EQ(r[11 + 11], 0);
     EXPECT_EQ(r[28], 127);
-    SetQuerySnapshot(QueryInfoSnapshot{});
 }
 
 TEST(QueryReplyTest, PlayersReplyListsSlotsInOrder) {
@@ -142,10 +142,11 @@ TEST(QueryReplyTest, NonQueriesGetNoReply) {
     shortRequest.pop_back();
     Bytes wrongMagic = Request('i');
     wrongMagic[0] = 'X';
+    CQueryResponder responder;
     for (const Bytes& r : {shortRequest, wrongMagic, Request('x'), Bytes()}) {
         EXPECT_TRUE(Reply(ExampleSnapshot(), r).empty());
-        EXPECT_EQ(ProcessQueryDatagram(nullptr, 0, 0, r.data(), static_cast<uint32_t>(r.size())),
-                  0);
+        EXPECT_EQ(
+            responder.ProcessDatagram(nullptr, 0, 0, r.data(), static_cast<uint32_t>(r.size())), 0);
     }
 }
 
@@ -398,14 +399,14 @@ public:
 TEST(QueryDatagramTest, RepliesGoToTheSenderThroughTheGamePeer) {
     GamePeer server;
     UdpSocket browser;
-    SetQuerySnapshot(ExampleSnapshot());
+    CQueryResponder responder;
+    responder.SetSnapshot(ExampleSnapshot());
     Bytes request = Request('c');
     uint32_t loopback = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(ProcessQueryDatagram(server.m_pPeer, loopback, browser.m_nPort, request.data(),
-                                   static_cast<uint32_t>(request.size())),
+    ASSERT_EQ(responder.ProcessDatagram(server.m_pPeer, loopback, browser.m_nPort, request.data(),
+                                        static_cast<uint32_t>(request.size())),
               1);
     EXPECT_EQ(browser.Receive(2000), Reply(ExampleSnapshot(), request));
-    SetQuerySnapshot(QueryInfoSnapshot{});
 }
 
 // Replies are larger than requests: a flood from one (spoofable) source
@@ -415,10 +416,11 @@ TEST(QueryDatagramTest, FloodFromOneSourceIsAnsweredOnlyAFewTimes) {
     UdpSocket victim;
     Bytes request = Request('i');
     uint32_t victimAddress = htonl(INADDR_LOOPBACK);
+    CQueryResponder responder;
     for (int i = 0; i < 200; i++) {
         // Every query is consumed, answered or not.
-        ASSERT_EQ(ProcessQueryDatagram(server.m_pPeer, victimAddress, victim.m_nPort,
-                                       request.data(), static_cast<uint32_t>(request.size())),
+        ASSERT_EQ(responder.ProcessDatagram(server.m_pPeer, victimAddress, victim.m_nPort,
+                                            request.data(), static_cast<uint32_t>(request.size())),
                   1);
     }
     int nReplies = 0;
@@ -561,7 +563,7 @@ TEST(QueryAttackTest, KnownBrowserAndPlayerAreAnsweredThroughAFlood) {
     snapshot.abPlayerPresent[0] = 1;
     std::strcpy(snapshot.aszPlayerNames[0], "Ann");
     snapshot.anPlayerAddress[0] = htonl(playerHost);
-    SetQuerySnapshot(snapshot);
+    server.m_Network.GetQueryResponder().SetSnapshot(snapshot);
 
     UdpSocket browser(Loopback(0, 0, 8));
     UdpSocket player(playerHost);
@@ -593,7 +595,6 @@ TEST(QueryAttackTest, KnownBrowserAndPlayerAreAnsweredThroughAFlood) {
     // The flood itself got replies, but no more than the global budget.
     EXPECT_GT(nFloodReplies, 0);
     EXPECT_LE(static_cast<uint32_t>(nFloodReplies + nBrowser + nPlayer), GlobalBudget(nElapsedMs));
-    SetQuerySnapshot(QueryInfoSnapshot{});
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ TEST(RandomInputTest, RandomDatagramsGetNoReplyUnlessTheyAreQueries) {
     std::mt19937 rng(7);
     uint8_t reply[QUERY_MAX_REPLY_LENGTH];
     QueryInfoSnapshot snapshot = {};
+    CQueryResponder responder;
     for (int i = 0; i < 20000; i++) {
         std::vector<unsigned char> bytes = RandomBytes(&rng, 40);
         if (rng() % 2 == 0 && bytes.size() >= 4) {
@@ -92,8 +93,8 @@ TEST(RandomInputTest, RandomDatagramsGetNoReplyUnlessTheyAreQueries) {
         if (n > 0) {
             ASSERT_EQ(std::memcmp(reply, "RV04", 4), 0);
         }
-        int nAnswered =
-            ProcessQueryDatagram(nullptr, 0x0100007F, 9, p, static_cast<uint32_t>(bytes.size()));
+        int nAnswered = responder.ProcessDatagram(nullptr, 0x0100007F, 9, p,
+                                                  static_cast<uint32_t>(bytes.size()));
         ASSERT_EQ(nAnswered, n > 0 ? 1 : 0);
     }
 }

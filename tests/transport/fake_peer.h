@@ -250,7 +250,7 @@ public:
     void RemoveFromBanList(const char*) override {}
     void ClearBanList() override {}
     bool IsBanned(const char*) override { return false; }
-    void SetIncomingDatagramEventHandler(RakNet::IncomingDatagramEventHandler) override {}
+    void SetIncomingDatagramEventHandler(RakNet::IncomingDatagramEventHandler, void*) override {}
     void SendOffline(const char*, int, const RakNet::SystemAddress&) override {}
 
 private:
