@@ -31,6 +31,10 @@ class CPickupPool;
 class CCheckpointPool;
 class CSpherePool;
 class CChannelTable;
+class CKeyBindTable;
+class CMapMarkerTable;
+class CScreenImageTable;
+class CScreenTextTable;
 class CCustomWeapons;
 class CFrameLog;
 class CPluginManager;
@@ -115,6 +119,10 @@ public:
     CCheckpointPool* GetCheckpointPool() const { return m_pCheckpointPool; }
     CSpherePool* GetSpherePool() const { return m_pSpherePool; }
     CChannelTable* GetChannelTable() const { return m_pChannelTable; }
+    CKeyBindTable* GetKeyBindTable() const { return m_pKeyBindTable.get(); }
+    CMapMarkerTable* GetMapMarkerTable() const { return m_pMapMarkerTable.get(); }
+    CScreenImageTable* GetScreenImageTable() const { return m_pScreenImageTable.get(); }
+    CScreenTextTable* GetScreenTextTable() const { return m_pScreenTextTable.get(); }
     // The content store over "./store"; null before its row and after.
     const CServerFileList* GetStore() const { return m_pStore.get(); }
     const CCustomWeapons* GetCustomWeapons() const { return m_pCustomWeapons.get(); }
@@ -304,6 +312,10 @@ public:
     CCheckpointPool* m_pCheckpointPool = nullptr;
     CSpherePool* m_pSpherePool = nullptr;
     CChannelTable* m_pChannelTable = nullptr;
+    std::unique_ptr<CKeyBindTable> m_pKeyBindTable;
+    std::unique_ptr<CMapMarkerTable> m_pMapMarkerTable;
+    std::unique_ptr<CScreenImageTable> m_pScreenImageTable;
+    std::unique_ptr<CScreenTextTable> m_pScreenTextTable;
     CJoinTable m_JoinTable;
     CAdminLoginGuard m_AdminLoginGuard;
     CLineLimiter m_LineLimiter;

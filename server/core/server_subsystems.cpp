@@ -368,7 +368,7 @@ void CServer::RegisterHandlers() {
     RegisterVehicleHandlers(network, *m_pVehiclePool);
     RegisterPickupHandlers(network, *m_pPickupPool);
     RegisterEntityHandlers(network, *m_pObjectPool, *m_pCheckpointPool, *m_pSpherePool);
-    RegisterKeyBindHandlers(network, *g_pKeyBindTable);
+    RegisterKeyBindHandlers(network, *m_pKeyBindTable);
     network.SetQuerySnapshotSource(&FillQuerySnapshot, this);
 }
 
@@ -378,6 +378,7 @@ void CServer::CreatePlayerPool() {
     m_pPlayerPool->SetCustomWeapons(m_pCustomWeapons.get());
     m_pPlayerPool->SetPlugins(m_pPlugins);
     m_pPlayerPool->SetNetwork(m_pNetwork.get());
+    m_pPlayerPool->SetMapMarkers(m_pMapMarkerTable.get());
     m_DisplayHooks.pPlayers = m_pPlayerPool;
 }
 
@@ -390,19 +391,19 @@ void CServer::PrepareDisplayHooks() {
 }
 
 void CServer::CreateKeyBindTable() {
-    g_pKeyBindTable = new CKeyBindTable(&m_DisplayHooks);
+    m_pKeyBindTable = std::make_unique<CKeyBindTable>(&m_DisplayHooks);
 }
 
 void CServer::CreateMapMarkerTable() {
-    g_pMapMarkerTable = new CMapMarkerTable(&m_DisplayHooks);
+    m_pMapMarkerTable = std::make_unique<CMapMarkerTable>(&m_DisplayHooks);
 }
 
 void CServer::CreateScreenImageTable() {
-    g_pScreenImageTable = new CScreenImageTable(&m_DisplayHooks);
+    m_pScreenImageTable = std::make_unique<CScreenImageTable>(&m_DisplayHooks);
 }
 
 void CServer::CreateScreenTextTable() {
-    g_pScreenTextTable = new CScreenTextTable(&m_DisplayHooks);
+    m_pScreenTextTable = std::make_unique<CScreenTextTable>(&m_DisplayHooks);
 }
 
 void CServer::CreateChannelTable() {
@@ -488,7 +489,7 @@ void CServer::ProcessClock(float /*elapsed*/) {
 
 // Changes made during the plugins' frame event go out in the next frame.
 void CServer::ProcessKeyBindChanges(float /*elapsed*/) {
-    g_pKeyBindTable->BroadcastChanges();
+    m_pKeyBindTable->BroadcastChanges();
 }
 
 void CServer::ProcessPluginFrame(float elapsed) {
@@ -523,11 +524,11 @@ void CServer::SendVehicleModelRules(CPlayer* player) {
 }
 
 void CServer::SendMapMarkers(CPlayer* player) {
-    g_pMapMarkerTable->SendAllTo(player);
+    m_pMapMarkerTable->SendAllTo(player);
 }
 
 void CServer::SendKeyBinds(CPlayer* player) {
-    g_pKeyBindTable->SendAllTo(player);
+    m_pKeyBindTable->SendAllTo(player);
 }
 
 void CServer::SendChannelEntries(CPlayer* player) {
@@ -586,19 +587,19 @@ void CServer::DeleteChannelTable() {
 }
 
 void CServer::DeleteScreenTextTable() {
-    DeleteAndClear(&g_pScreenTextTable);
+    m_pScreenTextTable.reset();
 }
 
 void CServer::DeleteScreenImageTable() {
-    DeleteAndClear(&g_pScreenImageTable);
+    m_pScreenImageTable.reset();
 }
 
 void CServer::DeleteMapMarkerTable() {
-    DeleteAndClear(&g_pMapMarkerTable);
+    m_pMapMarkerTable.reset();
 }
 
 void CServer::DeleteKeyBindTable() {
-    DeleteAndClear(&g_pKeyBindTable);
+    m_pKeyBindTable.reset();
 }
 
 void CServer::DeleteNetwork() {

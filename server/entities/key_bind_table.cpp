@@ -1,7 +1,5 @@
 #include "server/entities/key_bind_table.h"
 
-CKeyBindTable* g_pKeyBindTable = nullptr;
-
 namespace {
 
 // Message 221: u8 count, then count entries (u8 slot, u8 on-release, the

@@ -59,7 +59,3 @@ private:
     KeyBind m_aBinds[kKeyBindCount];
     bool m_bChanged = false;
 };
-
-// The server's key bindings, made at its construction and deleted at its
-// shutdown; null outside that time.
-extern CKeyBindTable* g_pKeyBindTable;

@@ -2,8 +2,6 @@
 
 #include "server/net/wire.h"
 
-CMapMarkerTable* g_pMapMarkerTable = nullptr;
-
 void WriteMapMarkerCreate(COutgoingMessage* out, uint32_t index, const MapMarker& marker) {
     out->Write(static_cast<uint8_t>(index));
     WriteBlock(out->Stream(), marker.vPosition);

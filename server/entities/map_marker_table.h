@@ -55,7 +55,3 @@ private:
 
     CDisplayRecordSlots<MapMarker, kMapMarkerCount> m_Slots;
 };
-
-// The server's map markers, made at its construction and deleted at its
-// shutdown; null outside that time.
-extern CMapMarkerTable* g_pMapMarkerTable;

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-CScreenImageTable* g_pScreenImageTable = nullptr;
-
 void WriteScreenImageShow(COutgoingMessage* out, uint32_t index, const ScreenImage& image) {
     out->Write(static_cast<uint8_t>(index));
     WriteShownText(out, image.name);

@@ -56,7 +56,3 @@ public:
     bool SetAlphaForAll(uint32_t index, uint8_t alpha);
     bool SetAlphaFor(uint32_t index, uint8_t alpha, CPlayer* pPlayer);
 };
-
-// The server's on-screen images, made at its construction and deleted at its
-// shutdown; null outside that time.
-extern CScreenImageTable* g_pScreenImageTable;

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-CScreenTextTable* g_pScreenTextTable = nullptr;
-
 void WriteScreenTextShow(COutgoingMessage* out, uint32_t index, const ScreenText& text) {
     out->Write(static_cast<uint8_t>(index));
     WriteShownText(out, text.text);

@@ -41,7 +41,3 @@ public:
     bool SetColourForAll(uint32_t index, uint32_t colour);
     bool SetColourFor(uint32_t index, uint32_t colour, CPlayer* pPlayer);
 };
-
-// The server's on-screen texts, made at its construction and deleted at its
-// shutdown; null outside that time.
-extern CScreenTextTable* g_pScreenTextTable;

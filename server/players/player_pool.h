@@ -9,6 +9,7 @@
 #include "server/refcounter/entity_pool.h"
 
 class CCustomWeapons;
+class CMapMarkerTable;
 class CNetwork;
 class CPluginManager;
 class CPlayer;
@@ -43,6 +44,10 @@ public:
     // given before the first player is created (null: none).
     void SetCustomWeapons(const CCustomWeapons* pWeapons) { m_pCustomWeapons = pWeapons; }
     const CCustomWeapons* GetCustomWeapons() const { return m_pCustomWeapons; }
+    // The map markers, which go with the worlds a player sees; given before
+    // the first player is created (null: none).
+    void SetMapMarkers(CMapMarkerTable* pMarkers) { m_pMapMarkers = pMarkers; }
+    CMapMarkerTable* GetMapMarkers() const { return m_pMapMarkers; }
     // The network the players' messages go to; given before the first
     // player is created.
     void SetNetwork(CNetwork* pNetwork) { m_pNetwork = pNetwork; }
@@ -91,6 +96,7 @@ private:
     CStreamer* m_pStreamer = nullptr;
     const CCustomWeapons* m_pCustomWeapons = nullptr;
     CNetwork* m_pNetwork = nullptr;
+    CMapMarkerTable* m_pMapMarkers = nullptr;
     CPluginManager* m_pPlugins = nullptr;
     uint32_t m_nCount = 0;
 };

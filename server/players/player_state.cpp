@@ -352,14 +352,14 @@ void CPlayer::SetSecondaryWorld(uint16_t world) {
 // A change of worlds takes the markers of the old worlds off the player's
 // map before the change and sends those of the new worlds after it.
 void CPlayer::WithdrawMapMarkers() {
-    if (g_pMapMarkerTable != nullptr) {
-        g_pMapMarkerTable->RemoveAllFrom(this);
+    if (CMapMarkerTable* markers = Pool()->GetMapMarkers()) {
+        markers->RemoveAllFrom(this);
     }
 }
 
 void CPlayer::SendVisibleMapMarkers() {
-    if (g_pMapMarkerTable != nullptr) {
-        g_pMapMarkerTable->SendAllTo(this);
+    if (CMapMarkerTable* markers = Pool()->GetMapMarkers()) {
+        markers->SendAllTo(this);
     }
 }
 

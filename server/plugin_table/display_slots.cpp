@@ -25,6 +25,22 @@ CChannelTable* ChannelTable() {
     return PoolOf(&CServer::GetChannelTable);
 }
 
+CKeyBindTable* KeyBinds() {
+    return PoolOf(&CServer::GetKeyBindTable);
+}
+
+CMapMarkerTable* MapMarkers() {
+    return PoolOf(&CServer::GetMapMarkerTable);
+}
+
+CScreenImageTable* ScreenImages() {
+    return PoolOf(&CServer::GetScreenImageTable);
+}
+
+CScreenTextTable* ScreenTexts() {
+    return PoolOf(&CServer::GetScreenTextTable);
+}
+
 // The for-all form for -1, the for-one form for a player.
 template <class TTable, class All, class One, class... A>
 int32_t ForPlayerOrAll(TTable* pTable, int32_t index, int32_t playerId, All pfnAll, One pfnOne,
@@ -47,14 +63,15 @@ uint8_t AsFlag(int32_t flag) {
 // Key bindings.
 
 int32_t ZORV_CDECL GetKeyBindUnusedSlot() {
-    return g_pKeyBindTable != nullptr ? g_pKeyBindTable->GetFreeSlot() : -1;
+    CKeyBindTable* binds = KeyBinds();
+    return binds != nullptr ? binds->GetFreeSlot() : -1;
 }
 
 int32_t ZORV_CDECL GetKeyBindData(int32_t slot, int32_t* onRelease, int32_t* key1, int32_t* key2,
                                   int32_t* key3) {
+    CKeyBindTable* binds = KeyBinds();
     KeyBind bind;
-    const bool bFound =
-        g_pKeyBindTable != nullptr && g_pKeyBindTable->Get(static_cast<uint32_t>(slot), &bind);
+    const bool bFound = binds != nullptr && binds->Get(static_cast<uint32_t>(slot), &bind);
     Put(onRelease, static_cast<int32_t>(bind.bOnRelease != 0 ? 1 : 0));
     Put(key1, static_cast<int32_t>(bind.nKey1));
     Put(key2, static_cast<int32_t>(bind.nKey2));
@@ -64,8 +81,9 @@ int32_t ZORV_CDECL GetKeyBindData(int32_t slot, int32_t* onRelease, int32_t* key
 
 int32_t ZORV_CDECL RegisterKeyBind(int32_t slot, int32_t onRelease, int32_t key1, int32_t key2,
                                    int32_t key3) {
-    return g_pKeyBindTable != nullptr && g_pKeyBindTable->Set(static_cast<uint32_t>(slot),
-                                                              onRelease != 0, key1, key2, key3)
+    CKeyBindTable* binds = KeyBinds();
+    return binds != nullptr &&
+                   binds->Set(static_cast<uint32_t>(slot), onRelease != 0, key1, key2, key3)
                ? 1
                : 0;
 }
@@ -75,8 +93,9 @@ int32_t ZORV_CDECL RemoveKeyBind(int32_t slot) {
 }
 
 void ZORV_CDECL RemoveAllKeyBinds() {
-    if (g_pKeyBindTable != nullptr) {
-        g_pKeyBindTable->ClearAll();
+    CKeyBindTable* binds = KeyBinds();
+    if (binds != nullptr) {
+        binds->ClearAll();
     }
 }
 
@@ -84,22 +103,22 @@ void ZORV_CDECL RemoveAllKeyBinds() {
 
 int32_t ZORV_CDECL CreateMapMarker(int32_t index, int32_t world, float x, float y, float z,
                                    int32_t scale, uint32_t colour, int32_t icon) {
-    return g_pMapMarkerTable != nullptr
-               ? g_pMapMarkerTable->Create(index, world, x, y, z, scale, colour, icon)
-               : -1;
+    CMapMarkerTable* markers = MapMarkers();
+    return markers != nullptr ? markers->Create(index, world, x, y, z, scale, colour, icon) : -1;
 }
 
 void ZORV_CDECL DeleteMapMarker(int32_t index) {
-    if (g_pMapMarkerTable != nullptr) {
-        g_pMapMarkerTable->Destroy(static_cast<uint32_t>(index));
+    CMapMarkerTable* markers = MapMarkers();
+    if (markers != nullptr) {
+        markers->Destroy(static_cast<uint32_t>(index));
     }
 }
 
 int32_t ZORV_CDECL GetMapMarkerInfo(int32_t index, int32_t* world, float* x, float* y, float* z,
                                     int32_t* scale, uint32_t* colour, int32_t* icon) {
-    const MapMarker* pMarker = g_pMapMarkerTable != nullptr
-                                   ? g_pMapMarkerTable->Get(static_cast<uint32_t>(index))
-                                   : nullptr;
+    CMapMarkerTable* markers = MapMarkers();
+    const MapMarker* pMarker =
+        markers != nullptr ? markers->Get(static_cast<uint32_t>(index)) : nullptr;
     if (pMarker == nullptr) {
         return 0;
     }
@@ -116,54 +135,61 @@ int32_t ZORV_CDECL GetMapMarkerInfo(int32_t index, int32_t* world, float* x, flo
 int32_t ZORV_CDECL CreateScreenImage(int32_t index, const char* name, int32_t x, int32_t y,
                                      int32_t originX, int32_t originY, float angle, int32_t alpha,
                                      int32_t flag) {
-    return g_pScreenImageTable != nullptr
-               ? g_pScreenImageTable->Create(index, name, x, y, originX, originY, angle,
-                                             static_cast<uint8_t>(alpha), AsFlag(flag))
-               : -1;
+    CScreenImageTable* images = ScreenImages();
+    return images != nullptr ? images->Create(index, name, x, y, originX, originY, angle,
+                                              static_cast<uint8_t>(alpha), AsFlag(flag))
+                             : -1;
 }
 
 void ZORV_CDECL DeleteScreenImage(int32_t index) {
-    if (g_pScreenImageTable != nullptr) {
-        g_pScreenImageTable->Destroy(static_cast<uint32_t>(index));
+    CScreenImageTable* images = ScreenImages();
+    if (images != nullptr) {
+        images->Destroy(static_cast<uint32_t>(index));
     }
 }
 
 // One slot over a pair of table operations: the for-all form all (index,
 // args) and the for-one form one (index, args, player).
 int32_t ZORV_CDECL ShowScreenImage(int32_t index, int32_t playerId) {
-    return ForPlayerOrAll(g_pScreenImageTable, index, playerId, &CScreenImageTable::ShowToAll,
+    CScreenImageTable* images = ScreenImages();
+    return ForPlayerOrAll(images, index, playerId, &CScreenImageTable::ShowToAll,
                           &CScreenImageTable::ShowTo);
 }
 
 int32_t ZORV_CDECL HideScreenImage(int32_t index, int32_t playerId) {
-    return ForPlayerOrAll(g_pScreenImageTable, index, playerId, &CScreenImageTable::HideFromAll,
+    CScreenImageTable* images = ScreenImages();
+    return ForPlayerOrAll(images, index, playerId, &CScreenImageTable::HideFromAll,
                           &CScreenImageTable::HideFrom);
 }
 
 int32_t ZORV_CDECL SetScreenImagePosition(int32_t index, int32_t playerId, int32_t x, int32_t y) {
-    return ForPlayerOrAll(g_pScreenImageTable, index, playerId,
-                          &CScreenImageTable::SetPositionForAll, &CScreenImageTable::SetPositionFor,
-                          x, y);
+    CScreenImageTable* images = ScreenImages();
+    return ForPlayerOrAll(images, index, playerId, &CScreenImageTable::SetPositionForAll,
+                          &CScreenImageTable::SetPositionFor, x, y);
 }
 
 int32_t ZORV_CDECL SetScreenImageOrigin(int32_t index, int32_t playerId, int32_t originX,
                                         int32_t originY) {
-    return ForPlayerOrAll(g_pScreenImageTable, index, playerId, &CScreenImageTable::SetOriginForAll,
+    CScreenImageTable* images = ScreenImages();
+    return ForPlayerOrAll(images, index, playerId, &CScreenImageTable::SetOriginForAll,
                           &CScreenImageTable::SetOriginFor, originX, originY);
 }
 
 int32_t ZORV_CDECL SetScreenImageAngle(int32_t index, int32_t playerId, float angle) {
-    return ForPlayerOrAll(g_pScreenImageTable, index, playerId, &CScreenImageTable::SetAngleForAll,
+    CScreenImageTable* images = ScreenImages();
+    return ForPlayerOrAll(images, index, playerId, &CScreenImageTable::SetAngleForAll,
                           &CScreenImageTable::SetAngleFor, angle);
 }
 
 int32_t ZORV_CDECL SetScreenImageAlpha(int32_t index, int32_t playerId, int32_t alpha) {
-    return ForPlayerOrAll(g_pScreenImageTable, index, playerId, &CScreenImageTable::SetAlphaForAll,
+    CScreenImageTable* images = ScreenImages();
+    return ForPlayerOrAll(images, index, playerId, &CScreenImageTable::SetAlphaForAll,
                           &CScreenImageTable::SetAlphaFor, static_cast<uint8_t>(alpha));
 }
 
 int32_t ZORV_CDECL SetScreenImageFlag(int32_t index, int32_t playerId, int32_t flag) {
-    return ForPlayerOrAll(g_pScreenImageTable, index, playerId, &CScreenImageTable::SetFlagForAll,
+    CScreenImageTable* images = ScreenImages();
+    return ForPlayerOrAll(images, index, playerId, &CScreenImageTable::SetFlagForAll,
                           &CScreenImageTable::SetFlagFor, AsFlag(flag));
 }
 
@@ -171,39 +197,44 @@ int32_t ZORV_CDECL SetScreenImageFlag(int32_t index, int32_t playerId, int32_t f
 
 int32_t ZORV_CDECL CreateScreenText(int32_t index, const char* text, int32_t x, int32_t y,
                                     uint32_t colour, int32_t flag) {
-    return g_pScreenTextTable != nullptr
-               ? g_pScreenTextTable->Create(index, text, x, y, colour, AsFlag(flag))
-               : -1;
+    CScreenTextTable* texts = ScreenTexts();
+    return texts != nullptr ? texts->Create(index, text, x, y, colour, AsFlag(flag)) : -1;
 }
 
 void ZORV_CDECL DeleteScreenText(int32_t index) {
-    if (g_pScreenTextTable != nullptr) {
-        g_pScreenTextTable->Destroy(static_cast<uint32_t>(index));
+    CScreenTextTable* texts = ScreenTexts();
+    if (texts != nullptr) {
+        texts->Destroy(static_cast<uint32_t>(index));
     }
 }
 
 int32_t ZORV_CDECL ShowScreenText(int32_t index, int32_t playerId) {
-    return ForPlayerOrAll(g_pScreenTextTable, index, playerId, &CScreenTextTable::ShowToAll,
+    CScreenTextTable* texts = ScreenTexts();
+    return ForPlayerOrAll(texts, index, playerId, &CScreenTextTable::ShowToAll,
                           &CScreenTextTable::ShowTo);
 }
 
 int32_t ZORV_CDECL HideScreenText(int32_t index, int32_t playerId) {
-    return ForPlayerOrAll(g_pScreenTextTable, index, playerId, &CScreenTextTable::HideFromAll,
+    CScreenTextTable* texts = ScreenTexts();
+    return ForPlayerOrAll(texts, index, playerId, &CScreenTextTable::HideFromAll,
                           &CScreenTextTable::HideFrom);
 }
 
 int32_t ZORV_CDECL SetScreenTextPosition(int32_t index, int32_t playerId, int32_t x, int32_t y) {
-    return ForPlayerOrAll(g_pScreenTextTable, index, playerId, &CScreenTextTable::SetPositionForAll,
+    CScreenTextTable* texts = ScreenTexts();
+    return ForPlayerOrAll(texts, index, playerId, &CScreenTextTable::SetPositionForAll,
                           &CScreenTextTable::SetPositionFor, x, y);
 }
 
 int32_t ZORV_CDECL SetScreenTextColour(int32_t index, int32_t playerId, uint32_t colour) {
-    return ForPlayerOrAll(g_pScreenTextTable, index, playerId, &CScreenTextTable::SetColourForAll,
+    CScreenTextTable* texts = ScreenTexts();
+    return ForPlayerOrAll(texts, index, playerId, &CScreenTextTable::SetColourForAll,
                           &CScreenTextTable::SetColourFor, colour);
 }
 
 int32_t ZORV_CDECL SetScreenTextFlag(int32_t index, int32_t playerId, int32_t flag) {
-    return ForPlayerOrAll(g_pScreenTextTable, index, playerId, &CScreenTextTable::SetFlagForAll,
+    CScreenTextTable* texts = ScreenTexts();
+    return ForPlayerOrAll(texts, index, playerId, &CScreenTextTable::SetFlagForAll,
                           &CScreenTextTable::SetFlagFor, AsFlag(flag));
 }
 
