@@ -25,7 +25,8 @@ public:
     explicit SyncerWorld(int vehicles) : m_Streamer(1000, 1000), m_Players(&m_Streamer) {
         m_Pool.SetNetwork(&m_Network);
         m_Pool.SetStreamer(&m_Streamer);
-        m_Streamer.SetVehicleHooks(GetVehicleStreamHooks(&m_Pool));
+        const StreamVehicleHooks hooks = GetVehicleStreamHooks(&m_Pool);
+        m_Streamer.SetVehicleHooks(&hooks);
         for (int i = 0; i < kPlayers; i++) {
             m_Players.Add(static_cast<uint8_t>(i), Place(), Place());
         }

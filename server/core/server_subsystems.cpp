@@ -115,7 +115,8 @@ const EntityServerHooks g_EntityServerHooks = {
 template <class TPool>
 void AttachToStreamer(TPool* pool, CStreamer* streamer) {
     pool->State().pStreamer = streamer;
-    streamer->Kind<PoolEntity<TPool>>().SetHooks(GetEntityStreamHooks(pool));
+    const StreamEntityHooks<PoolEntity<TPool>> hooks = GetEntityStreamHooks(pool);
+    streamer->Kind<PoolEntity<TPool>>().SetHooks(&hooks);
 }
 
 // The players still to be deleted walk their stream lists as they go, so
@@ -418,7 +419,8 @@ void CServer::CreateVehiclePool() {
     m_pVehiclePool->SetTickSource(&ServerTickTime);
     m_pVehiclePool->SetWorldFlagSource(&ServerWorldFlag);
     m_pVehiclePool->SetRespawnHeightSource(&ServerVehicleRespawnHeight);
-    m_pVehiclePool->SetPlayerHooks(GetVehiclePlayerHooks());
+    const VehiclePlayerHooks players = GetVehiclePlayerHooks();
+    m_pVehiclePool->SetPlayerHooks(&players);
 }
 
 void CServer::CreatePickupPool() {
@@ -439,8 +441,10 @@ void CServer::CreateSpherePool() {
 
 void CServer::CreateStreamer() {
     m_pStreamer = new CStreamer(1000, 1000);
-    m_pStreamer->SetPlayerHooks(GetPlayerStreamHooks(m_pPlayerPool));
-    m_pStreamer->SetVehicleHooks(GetVehicleStreamHooks(m_pVehiclePool));
+    const StreamPlayerHooks players = GetPlayerStreamHooks(m_pPlayerPool);
+    m_pStreamer->SetPlayerHooks(&players);
+    const StreamVehicleHooks vehicles = GetVehicleStreamHooks(m_pVehiclePool);
+    m_pStreamer->SetVehicleHooks(&vehicles);
     m_pVehiclePool->SetStreamer(m_pStreamer);
     m_pStreamer->SetKeyMessageSender(&SendStreamKeySetUpdate, m_pNetwork.get());
     m_pPlayerPool->SetStreamer(m_pStreamer);

@@ -8,14 +8,10 @@
 
 namespace {
 
-// The pool the installed table of each pool type looks its entities up in.
 template <class TPool>
-TPool* g_pStreamedPool = nullptr;
-
-template <class TPool>
-PoolEntity<TPool>* FindIn(uint32_t id) {
-    TPool* pool = g_pStreamedPool<TPool>;
-    return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
+PoolEntity<TPool>* FindIn(const void* pool, uint32_t id) {
+    return pool != nullptr ? static_cast<const TPool*>(pool)->Get(static_cast<int32_t>(id))
+                           : nullptr;
 }
 
 template <class TEntity>
@@ -63,21 +59,24 @@ void SendDestroy(TEntity* entity, CPlayer* player) {
     entity->SendDestroy(static_cast<int32_t>(PlayerIdOf(entity, player)));
 }
 
-template <class TPool, class TEntity = PoolEntity<TPool>>
-const StreamEntityHooks<TEntity> g_Hooks = {
-    &FindIn<TPool>,         &GetId<TEntity>,      &GetPosition<TEntity>, &GetWorld<TEntity>,
-    OwnerTestOf<TEntity>(), &SendCreate<TEntity>, &SendDestroy<TEntity>,
-};
-
 }  // namespace
 
 template <class TPool>
-const StreamEntityHooks<PoolEntity<TPool>>* GetEntityStreamHooks(TPool* pPool) {
-    g_pStreamedPool<TPool> = pPool;
-    return &g_Hooks<TPool>;
+StreamEntityHooks<PoolEntity<TPool>> GetEntityStreamHooks(TPool* pPool) {
+    using TEntity = PoolEntity<TPool>;
+    StreamEntityHooks<TEntity> hooks;
+    hooks.pPool = pPool;
+    hooks.pfnGet = &FindIn<TPool>;
+    hooks.pfnGetId = &GetId<TEntity>;
+    hooks.pfnGetPosition = &GetPosition<TEntity>;
+    hooks.pfnGetWorld = &GetWorld<TEntity>;
+    hooks.pfnIsOpenTo = OwnerTestOf<TEntity>();
+    hooks.pfnSendCreate = &SendCreate<TEntity>;
+    hooks.pfnSendDestroy = &SendDestroy<TEntity>;
+    return hooks;
 }
 
-template const StreamEntityHooks<CPickup>* GetEntityStreamHooks(CPickupPool*);
-template const StreamEntityHooks<CObject>* GetEntityStreamHooks(CObjectPool*);
-template const StreamEntityHooks<CCheckpoint>* GetEntityStreamHooks(CCheckpointPool*);
-template const StreamEntityHooks<CSphere>* GetEntityStreamHooks(CSpherePool*);
+template StreamEntityHooks<CPickup> GetEntityStreamHooks(CPickupPool*);
+template StreamEntityHooks<CObject> GetEntityStreamHooks(CObjectPool*);
+template StreamEntityHooks<CCheckpoint> GetEntityStreamHooks(CCheckpointPool*);
+template StreamEntityHooks<CSphere> GetEntityStreamHooks(CSpherePool*);

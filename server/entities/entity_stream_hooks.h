@@ -1,6 +1,6 @@
 // The streamer's table for the entities of one pool other than the
 // vehicles', looking them up in the given pool; installed when the server
-// object creates its streamer. One table for every such pool type, each
+// object creates its streamer. One filler for every such pool type, each
 // instantiated in entity_stream_hooks.cpp.
 #pragma once
 
@@ -14,4 +14,4 @@ template <class TPool>
 using PoolEntity = std::remove_pointer_t<decltype(std::declval<const TPool&>().Get(0))>;
 
 template <class TPool>
-const StreamEntityHooks<PoolEntity<TPool>>* GetEntityStreamHooks(TPool* pPool);
+StreamEntityHooks<PoolEntity<TPool>> GetEntityStreamHooks(TPool* pPool);

@@ -21,6 +21,11 @@ CVehiclePool::~CVehiclePool() {
     DeleteAll();
 }
 
+void CVehiclePool::SetPlayerHooks(const VehiclePlayerHooks* pHooks) {
+    m_bHasPlayerHooks = pHooks != nullptr;
+    m_PlayerHooks = pHooks != nullptr ? *pHooks : VehiclePlayerHooks();
+}
+
 bool CVehiclePool::IsModelAccepted(int32_t model) {
     if (model < kFirstModel || model > kLastModel) {
         return false;

@@ -58,8 +58,11 @@ public:
     uint32_t GetTickTime() const { return m_pfnGetTickTime != nullptr ? m_pfnGetTickTime() : 0; }
     // Without player hooks no occupant is told or ejected and nobody
     // stands on a vehicle.
-    void SetPlayerHooks(const VehiclePlayerHooks* pHooks) { m_pPlayerHooks = pHooks; }
-    const VehiclePlayerHooks* GetPlayerHooks() const { return m_pPlayerHooks; }
+    // A copy of the table; null for none.
+    void SetPlayerHooks(const VehiclePlayerHooks* pHooks);
+    const VehiclePlayerHooks* GetPlayerHooks() const {
+        return m_bHasPlayerHooks ? &m_PlayerHooks : nullptr;
+    }
     // The server's upper height limit of an idle vehicle; 200.0 without one.
     void SetRespawnHeightSource(float (*pfnGetHeight)()) { m_pfnGetRespawnHeight = pfnGetHeight; }
     float GetRespawnHeight() const;
@@ -124,7 +127,8 @@ private:
     CNetwork* m_pNetwork = nullptr;
     CPluginManager* m_pPlugins = nullptr;
     uint32_t (*m_pfnGetTickTime)() = nullptr;
-    const VehiclePlayerHooks* m_pPlayerHooks = nullptr;
+    VehiclePlayerHooks m_PlayerHooks;
+    bool m_bHasPlayerHooks = false;
     float (*m_pfnGetRespawnHeight)() = nullptr;
     bool (*m_pfnWorldFlag)(uint32_t mask) = nullptr;
 };

@@ -5,12 +5,9 @@
 
 namespace {
 
-// The pool the installed table looks vehicles up in.
-CVehiclePool* g_pHookedPool = nullptr;
-
-CVehicle* GetVehicle(uint32_t id) {
-    return g_pHookedPool != nullptr && id <= static_cast<uint32_t>(kMaxVehicles)
-               ? g_pHookedPool->Get(static_cast<int32_t>(id))
+CVehicle* GetVehicle(const void* pool, uint32_t id) {
+    return pool != nullptr && id <= static_cast<uint32_t>(kMaxVehicles)
+               ? static_cast<const CVehiclePool*>(pool)->Get(static_cast<int32_t>(id))
                : nullptr;
 }
 
@@ -74,23 +71,26 @@ bool IsMarked(CVehicle* vehicle) {
     return vehicle->IsMarkedForDeletion();
 }
 
-const StreamVehicleHooks g_VehicleStreamHooks = {
-    {&GetVehicle, &GetId, &GetPosition, &GetWorld, nullptr, &SendCreate, &SendDestroy},
-    &GetDriver,
-    &GetPassenger,
-    &GetSyncKind,
-    &GetSyncer,
-    &ElectSyncer,
-    &ReassignSyncer,
-    &ClearSyncer,
-    &Lock,
-    &Release,
-    &IsMarked,
-};
-
 }  // namespace
 
-const StreamVehicleHooks* GetVehicleStreamHooks(CVehiclePool* pPool) {
-    g_pHookedPool = pPool;
-    return &g_VehicleStreamHooks;
+StreamVehicleHooks GetVehicleStreamHooks(CVehiclePool* pPool) {
+    StreamVehicleHooks hooks;
+    hooks.entity.pPool = pPool;
+    hooks.entity.pfnGet = &GetVehicle;
+    hooks.entity.pfnGetId = &GetId;
+    hooks.entity.pfnGetPosition = &GetPosition;
+    hooks.entity.pfnGetWorld = &GetWorld;
+    hooks.entity.pfnSendCreate = &SendCreate;
+    hooks.entity.pfnSendDestroy = &SendDestroy;
+    hooks.pfnGetDriver = &GetDriver;
+    hooks.pfnGetPassenger = &GetPassenger;
+    hooks.pfnGetSyncKind = &GetSyncKind;
+    hooks.pfnGetSyncer = &GetSyncer;
+    hooks.pfnElectSyncer = &ElectSyncer;
+    hooks.pfnReassignSyncer = &ReassignSyncer;
+    hooks.pfnClearSyncer = &ClearSyncer;
+    hooks.pfnLock = &Lock;
+    hooks.pfnRelease = &Release;
+    hooks.pfnIsMarked = &IsMarked;
+    return hooks;
 }

@@ -7,4 +7,4 @@
 class CVehiclePool;
 
 // The table, looking vehicles up in pPool.
-const StreamVehicleHooks* GetVehicleStreamHooks(CVehiclePool* pPool);
+StreamVehicleHooks GetVehicleStreamHooks(CVehiclePool* pPool);

@@ -1,6 +1,5 @@
 #include "server/players/player_stream_hooks.h"
 
-#include "server/entities/vehicle_player_hooks.h"
 #include "server/net/network.h"
 #include "server/net/outgoing_message.h"
 #include "server/players/player.h"
@@ -8,11 +7,7 @@
 
 namespace {
 
-// The pool the installed table looks players up in.
-CPlayerPool* g_pHookedPool = nullptr;
-
-CPlayer* GetPlayer(uint32_t id) {
-    CPlayerPool* pool = g_pHookedPool;
+CPlayer* GetPlayer(CPlayerPool* pool, uint32_t id) {
     return pool != nullptr && id < static_cast<uint32_t>(kMaxPlayers)
                ? pool->Get(static_cast<int32_t>(id))
                : nullptr;
@@ -81,28 +76,33 @@ bool TakeRelayBudget(CPlayer* player, int32_t messageId) {
     return !FindRelayKind(messageId, &kind) || player->TakeRelayBudget(kind);
 }
 
-const VehiclePlayerHooks g_VehiclePlayerHooks = {
-    &PushSpeedSample,
-    &IsStandingOn,
-    &Eject,
-    &TakeRelayBudget,
-};
-
-const StreamPlayerHooks g_PlayerStreamHooks = {
-    &GetPlayer,    &GetId,          &IsSpawned,       &GetWorld,
-    &CanSeeWorld,  &GetPosition,    &GetAverageSpeed, &GetSpectateTarget,
-    &GetVehicleId, &SendStreamInTo, &SendStreamOutTo, &LeaveVehicle,
-};
-
 }  // namespace
 
-const StreamPlayerHooks* GetPlayerStreamHooks(CPlayerPool* pPool) {
-    g_pHookedPool = pPool;
-    return &g_PlayerStreamHooks;
+StreamPlayerHooks GetPlayerStreamHooks(CPlayerPool* pPool) {
+    StreamPlayerHooks hooks;
+    hooks.pPlayers = pPool;
+    hooks.pfnGet = &GetPlayer;
+    hooks.pfnGetId = &GetId;
+    hooks.pfnIsSpawned = &IsSpawned;
+    hooks.pfnGetWorld = &GetWorld;
+    hooks.pfnCanSeeWorld = &CanSeeWorld;
+    hooks.pfnGetPosition = &GetPosition;
+    hooks.pfnGetAverageSpeed = &GetAverageSpeed;
+    hooks.pfnGetSpectateTarget = &GetSpectateTarget;
+    hooks.pfnGetVehicleId = &GetVehicleId;
+    hooks.pfnSendStreamInTo = &SendStreamInTo;
+    hooks.pfnSendStreamOutTo = &SendStreamOutTo;
+    hooks.pfnLeaveVehicle = &LeaveVehicle;
+    return hooks;
 }
 
-const VehiclePlayerHooks* GetVehiclePlayerHooks() {
-    return &g_VehiclePlayerHooks;
+VehiclePlayerHooks GetVehiclePlayerHooks() {
+    VehiclePlayerHooks hooks;
+    hooks.pfnPushSpeedSample = &PushSpeedSample;
+    hooks.pfnIsStandingOn = &IsStandingOn;
+    hooks.pfnEject = &Eject;
+    hooks.pfnTakeRelayBudget = &TakeRelayBudget;
+    return hooks;
 }
 
 void SendStreamKeySetUpdate(void* pNetwork, int32_t nPlayerId, const uint8_t* pPayload,

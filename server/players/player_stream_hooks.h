@@ -4,15 +4,15 @@
 
 #include <cstdint>
 
+#include "server/entities/vehicle_player_hooks.h"
 #include "server/streaming/stream_hooks.h"
 
 class CPlayerPool;
-struct VehiclePlayerHooks;
 
 // The table, looking players up in pPool.
-const StreamPlayerHooks* GetPlayerStreamHooks(CPlayerPool* pPool);
+StreamPlayerHooks GetPlayerStreamHooks(CPlayerPool* pPool);
 // What the vehicles have their occupants and nearby players do.
-const VehiclePlayerHooks* GetVehiclePlayerHooks();
+VehiclePlayerHooks GetVehiclePlayerHooks();
 // The streamer's key messages (219) on their way to the players: the
 // payload the key set wrote, after the id, to a player or to every
 // connection for -1, through the network that pNetwork points to.

@@ -92,8 +92,8 @@ public:
     CStreamKind(const CStreamKind&) = delete;
     CStreamKind& operator=(const CStreamKind&) = delete;
 
-    // Installed by the entity code; null leaves the kind empty. Vehicles
-    // install theirs through CStreamer::SetVehicleHooks.
+    // A copy of the entity code's table; null leaves the kind empty.
+    // Vehicles install theirs through CStreamer::SetVehicleHooks.
     void SetHooks(const Hooks* pHooks);
     CSectorGrid* GetGrid() { return &m_Grid; }
 
@@ -153,7 +153,7 @@ private:
     void StreamOutListedUnless(CPlayer* pPlayer, uint32_t nPlayerId, TKeep isKept);
 
     CStreamer* m_pStreamer = nullptr;
-    const Hooks* m_pHooks;
+    Hooks m_Hooks;
     CSectorGrid m_Grid;
     CStreamBitSet<kIdCount> m_aStreamed[STREAM_MAX_PLAYERS];
     CStreamBitSet<kIdCount> m_aListed[STREAM_MAX_PLAYERS];

@@ -9,22 +9,27 @@ namespace stream_kind_detail {
 // The table of a kind that has no entities yet: nothing is ever found.
 template <class TEntity>
 struct EmptyHooks {
-    static TEntity* Get(uint32_t) { return nullptr; }
+    static TEntity* Get(const void*, uint32_t) { return nullptr; }
     static uint32_t GetId(TEntity*) { return 0; }
     static CVector GetPosition(TEntity*) { return CVector(); }
     static int32_t GetWorld(TEntity*) { return 0; }
     static void Send(TEntity*, CPlayer*) {}
-    static const StreamEntityHooks<TEntity>* Table() {
-        static const StreamEntityHooks<TEntity> s_Table = {&Get,    &GetId, &GetPosition, &GetWorld,
-                                                           nullptr, &Send,  &Send};
-        return &s_Table;
+    static StreamEntityHooks<TEntity> Make() {
+        StreamEntityHooks<TEntity> hooks;
+        hooks.pfnGet = &Get;
+        hooks.pfnGetId = &GetId;
+        hooks.pfnGetPosition = &GetPosition;
+        hooks.pfnGetWorld = &GetWorld;
+        hooks.pfnSendCreate = &Send;
+        hooks.pfnSendDestroy = &Send;
+        return hooks;
     }
 };
 
 }  // namespace stream_kind_detail
 
 template <class TEntity>
-CStreamKind<TEntity>::CStreamKind() : m_pHooks(stream_kind_detail::EmptyHooks<Entity>::Table()) {
+CStreamKind<TEntity>::CStreamKind() : m_Hooks(stream_kind_detail::EmptyHooks<Entity>::Make()) {
     for (int32_t i = 0; i < STREAM_MAX_PLAYERS; i++) {
         StreamListMakeEmpty(&m_aLists[i]);
     }
@@ -38,7 +43,7 @@ void CStreamKind<TEntity>::Init(CStreamer* pStreamer) {
 
 template <class TEntity>
 void CStreamKind<TEntity>::SetHooks(const Hooks* pHooks) {
-    m_pHooks = pHooks != nullptr ? pHooks : stream_kind_detail::EmptyHooks<Entity>::Table();
+    m_Hooks = pHooks != nullptr ? *pHooks : stream_kind_detail::EmptyHooks<Entity>::Make();
 }
 
 template <class TEntity>
@@ -51,13 +56,13 @@ bool CStreamKind<TEntity>::IsStreamed(uint32_t nPlayerId, uint32_t nEntityId) co
 
 template <class TEntity>
 bool CStreamKind<TEntity>::IsStreamedFor(CPlayer* pPlayer, Entity* pEntity) const {
-    return IsStreamed(m_pStreamer->GetPlayerId(pPlayer), m_pHooks->pfnGetId(pEntity));
+    return IsStreamed(m_pStreamer->GetPlayerId(pPlayer), m_Hooks.pfnGetId(pEntity));
 }
 
 template <class TEntity>
 void CStreamKind<TEntity>::Mark(CPlayer* pPlayer, Entity* pEntity) {
     uint32_t nPlayerId = m_pStreamer->GetPlayerId(pPlayer);
-    uint32_t nId = m_pHooks->pfnGetId(pEntity);
+    uint32_t nId = m_Hooks.pfnGetId(pEntity);
     if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS) || !IsValidId(nId)) {
         return;
     }
@@ -83,7 +88,7 @@ void CStreamKind<TEntity>::Mark(CPlayer* pPlayer, Entity* pEntity) {
 template <class TEntity>
 void CStreamKind<TEntity>::Unmark(CPlayer* pPlayer, Entity* pEntity) {
     uint32_t nPlayerId = m_pStreamer->GetPlayerId(pPlayer);
-    uint32_t nId = m_pHooks->pfnGetId(pEntity);
+    uint32_t nId = m_Hooks.pfnGetId(pEntity);
     if (nPlayerId >= static_cast<uint32_t>(STREAM_MAX_PLAYERS) || !IsValidId(nId)) {
         return;
     }
@@ -101,7 +106,7 @@ void CStreamKind<TEntity>::Sweep(CPlayer* pPlayer) {
     m_pStreamer->GetNodePool()->Sweep(
         &m_aLists[nPlayerId],
         [&](int32_t nId) {
-            return m_pHooks->pfnGet(static_cast<uint32_t>(nId)) != nullptr && streamed.Test(nId);
+            return m_Hooks.Get(static_cast<uint32_t>(nId)) != nullptr && streamed.Test(nId);
         },
         [&](int32_t nId) {
             streamed.Reset(nId);
@@ -111,7 +116,7 @@ void CStreamKind<TEntity>::Sweep(CPlayer* pPlayer) {
 
 template <class TEntity>
 void CStreamKind<TEntity>::StreamInFor(CPlayer* pPlayer, Entity* pEntity) {
-    m_pHooks->pfnSendCreate(pEntity, pPlayer);
+    m_Hooks.pfnSendCreate(pEntity, pPlayer);
     Mark(pPlayer, pEntity);
 }
 
@@ -122,14 +127,14 @@ void CStreamKind<TEntity>::StreamOutFor(CPlayer* pPlayer, Entity* pEntity) {
             return;
         }
     }
-    m_pHooks->pfnSendDestroy(pEntity, pPlayer);
+    m_Hooks.pfnSendDestroy(pEntity, pPlayer);
     Unmark(pPlayer, pEntity);
 }
 
 template <class TEntity>
 bool CStreamKind<TEntity>::PassesWorldRule(CPlayer* pPlayer, Entity* pEntity) const {
     const StreamPlayerHooks& players = m_pStreamer->GetPlayerHooks();
-    int32_t nWorld = m_pHooks->pfnGetWorld(pEntity);
+    int32_t nWorld = m_Hooks.pfnGetWorld(pEntity);
     if constexpr (Traits::kSameWorld) {
         return static_cast<int32_t>(players.pfnGetWorld(pPlayer)) == nWorld;
     } else {
@@ -140,7 +145,7 @@ bool CStreamKind<TEntity>::PassesWorldRule(CPlayer* pPlayer, Entity* pEntity) co
 template <class TEntity>
 bool CStreamKind<TEntity>::PassesOwnerRule(Entity* pEntity, CPlayer* pPlayer) const {
     if constexpr (Traits::kOwnerRule) {
-        return m_pHooks->pfnIsOpenTo == nullptr || m_pHooks->pfnIsOpenTo(pEntity, pPlayer);
+        return m_Hooks.pfnIsOpenTo == nullptr || m_Hooks.pfnIsOpenTo(pEntity, pPlayer);
     } else {
         return true;
     }
@@ -156,7 +161,7 @@ bool CStreamKind<TEntity>::OnNearPlayer(void* pFound, void* pSearch) {
         pKind->IsStreamedFor(pS->pPlayer, pEntity)) {
         return true;
     }
-    if (pKind->m_pStreamer->IsInRangeOf(pS->pPlayer, pKind->m_pHooks->pfnGetPosition(pEntity),
+    if (pKind->m_pStreamer->IsInRangeOf(pS->pPlayer, pKind->m_Hooks.pfnGetPosition(pEntity),
                                         Traits::kInRadius)) {
         pKind->StreamInFor(pS->pPlayer, pEntity);
     }
@@ -174,7 +179,7 @@ bool CStreamKind<TEntity>::OnNearSpectated(void* pFound, void* pSearch) {
         return true;
     }
     if (pKind->m_pStreamer->IsInRangeOfSpectated(
-            pS->pPlayer, pKind->m_pHooks->pfnGetPosition(pEntity), Traits::kInRadius)) {
+            pS->pPlayer, pKind->m_Hooks.pfnGetPosition(pEntity), Traits::kInRadius)) {
         pKind->StreamInFor(pS->pPlayer, pEntity);
     }
     return true;
@@ -194,7 +199,7 @@ void CStreamKind<TEntity>::StreamOutListedUnless(CPlayer* pPlayer, uint32_t nPla
     int32_t anIds[kIdCount];
     int32_t nCount = StreamListCopyIds(&m_aLists[nPlayerId], anIds);
     for (int32_t i = 0; i < nCount; i++) {
-        Entity* pEntity = m_pHooks->pfnGet(static_cast<uint32_t>(anIds[i]));
+        Entity* pEntity = m_Hooks.Get(static_cast<uint32_t>(anIds[i]));
         if (pEntity != nullptr && m_aStreamed[nPlayerId].Test(anIds[i]) && !isKept(pEntity)) {
             StreamOutFor(pPlayer, pEntity);
         }
@@ -209,7 +214,7 @@ void CStreamKind<TEntity>::StreamOutDistant(CPlayer* pPlayer) {
         return;
     }
     StreamOutListedUnless(pPlayer, nPlayerId, [&](Entity* pEntity) {
-        return m_pStreamer->IsInRange(pPlayer, m_pHooks->pfnGetPosition(pEntity),
+        return m_pStreamer->IsInRange(pPlayer, m_Hooks.pfnGetPosition(pEntity),
                                       Traits::kOutRadius) &&
                PassesWorldRule(pPlayer, pEntity);
     });
@@ -222,7 +227,7 @@ void CStreamKind<TEntity>::Update(Entity* pEntity) {
         if (pPlayer == nullptr || !PassesOwnerRule(pEntity, pPlayer)) {
             continue;
         }
-        CVector vPosition = m_pHooks->pfnGetPosition(pEntity);
+        CVector vPosition = m_Hooks.pfnGetPosition(pEntity);
         if (IsStreamedFor(pPlayer, pEntity)) {
             if (!m_pStreamer->IsInRange(pPlayer, vPosition, Traits::kOutRadius) ||
                 !PassesWorldRule(pPlayer, pEntity)) {
@@ -237,7 +242,7 @@ void CStreamKind<TEntity>::Update(Entity* pEntity) {
 
 template <class TEntity>
 void CStreamKind<TEntity>::StreamOutForAll(Entity* pEntity) {
-    uint32_t nId = m_pHooks->pfnGetId(pEntity);
+    uint32_t nId = m_Hooks.pfnGetId(pEntity);
     if (!IsValidId(nId)) {
         return;
     }
@@ -275,7 +280,7 @@ void CStreamKind<TEntity>::StreamOutBeyondSpectated(CPlayer* pPlayer) {
         return;
     }
     StreamOutListedUnless(pPlayer, nPlayerId, [&](Entity* pEntity) {
-        return m_pStreamer->IsInRangeOfSpectated(pPlayer, m_pHooks->pfnGetPosition(pEntity),
+        return m_pStreamer->IsInRangeOfSpectated(pPlayer, m_Hooks.pfnGetPosition(pEntity),
                                                  Traits::kOutRadius);
     });
 }
@@ -283,7 +288,7 @@ void CStreamKind<TEntity>::StreamOutBeyondSpectated(CPlayer* pPlayer) {
 template <class TEntity>
 void CStreamKind<TEntity>::ForEachViewer(Entity* pEntity, ViewerCallback pfnCallback,
                                          void* pContext) {
-    uint32_t nId = m_pHooks->pfnGetId(pEntity);
+    uint32_t nId = m_Hooks.pfnGetId(pEntity);
     if (!IsValidId(nId)) {
         return;
     }

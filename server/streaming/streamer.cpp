@@ -14,7 +14,7 @@ const float kLookAheadFactor = 40.0f;
 const float kSyncerRadius = 100.0f;
 const float kSyncerRadiusSquared = 10000.0f;
 
-CPlayer* GetNoPlayer(uint32_t) {
+CPlayer* GetNoPlayer(CPlayerPool*, uint32_t) {
     return nullptr;
 }
 uint8_t GetNoPlayerId(CPlayer*) {
@@ -41,11 +41,6 @@ uint16_t GetNoVehicleId(CPlayer*) {
 void SendNothing(CPlayer*, CPlayer*) {}
 void DoNothing(CPlayer*) {}
 
-// Until the player code installs its table there are no players.
-const StreamPlayerHooks kNoPlayers = {&GetNoPlayer,    &GetNoPlayerId, &IsNeverTrue, &GetNoWorld,
-                                      &CanSeeNoWorld,  &GetNoVector,   &GetNoVector, &GetNoTarget,
-                                      &GetNoVehicleId, &SendNothing,   &SendNothing, &DoNothing};
-
 uint8_t GetNoSeat(CVehicle*) {
     return 255;
 }
@@ -64,25 +59,47 @@ bool IsNeverMarked(CVehicle*) {
     return false;
 }
 
-const StreamVehicleHooks kNoVehicles = {*stream_kind_detail::EmptyHooks<CVehicle>::Table(),
-                                        &GetNoSeat,
-                                        &GetNoPassenger,
-                                        &GetNoSyncKind,
-                                        &GetNoSeat,
-                                        &ElectNobody,
-                                        &DoNothingToVehicle,
-                                        &DoNothingToVehicle,
-                                        &DoNothingToVehicle,
-                                        &ReleaseNothing,
-                                        &IsNeverMarked};
+// Until the player code installs its table there are no players.
+StreamPlayerHooks NoPlayers() {
+    StreamPlayerHooks hooks;
+    hooks.pfnGet = &GetNoPlayer;
+    hooks.pfnGetId = &GetNoPlayerId;
+    hooks.pfnIsSpawned = &IsNeverTrue;
+    hooks.pfnGetWorld = &GetNoWorld;
+    hooks.pfnCanSeeWorld = &CanSeeNoWorld;
+    hooks.pfnGetPosition = &GetNoVector;
+    hooks.pfnGetAverageSpeed = &GetNoVector;
+    hooks.pfnGetSpectateTarget = &GetNoTarget;
+    hooks.pfnGetVehicleId = &GetNoVehicleId;
+    hooks.pfnSendStreamInTo = &SendNothing;
+    hooks.pfnSendStreamOutTo = &SendNothing;
+    hooks.pfnLeaveVehicle = &DoNothing;
+    return hooks;
+}
+
+StreamVehicleHooks NoVehicles() {
+    StreamVehicleHooks hooks;
+    hooks.entity = stream_kind_detail::EmptyHooks<CVehicle>::Make();
+    hooks.pfnGetDriver = &GetNoSeat;
+    hooks.pfnGetPassenger = &GetNoPassenger;
+    hooks.pfnGetSyncKind = &GetNoSyncKind;
+    hooks.pfnGetSyncer = &GetNoSeat;
+    hooks.pfnElectSyncer = &ElectNobody;
+    hooks.pfnReassignSyncer = &DoNothingToVehicle;
+    hooks.pfnClearSyncer = &DoNothingToVehicle;
+    hooks.pfnLock = &DoNothingToVehicle;
+    hooks.pfnRelease = &ReleaseNothing;
+    hooks.pfnIsMarked = &IsNeverMarked;
+    return hooks;
+}
 
 }  // namespace
 
 CStreamer::CStreamer(uint32_t nPlayerPassInterval, uint32_t nVehiclePassInterval)
     : m_nPlayerPassInterval(nPlayerPassInterval),
       m_nVehiclePassInterval(nVehiclePassInterval),
-      m_pPlayerHooks(&kNoPlayers),
-      m_pVehicleHooks(&kNoVehicles) {
+      m_PlayerHooks(NoPlayers()),
+      m_VehicleHooks(NoVehicles()) {
     m_PlayerGrid.Init(-2400.0f, -2000.0f, 1600.0f, 2000.0f, 50, 50);
     std::apply([this](auto&... kinds) { (kinds.Init(this), ...); }, m_Kinds);
     for (int32_t i = 0; i < STREAM_MAX_PLAYERS; i++) {
@@ -95,12 +112,12 @@ CStreamer::~CStreamer() {
 }
 
 void CStreamer::SetPlayerHooks(const StreamPlayerHooks* pHooks) {
-    m_pPlayerHooks = pHooks != nullptr ? pHooks : &kNoPlayers;
+    m_PlayerHooks = pHooks != nullptr ? *pHooks : NoPlayers();
 }
 
 void CStreamer::SetVehicleHooks(const StreamVehicleHooks* pHooks) {
-    m_pVehicleHooks = pHooks != nullptr ? pHooks : &kNoVehicles;
-    Kind<CVehicle>().SetHooks(&m_pVehicleHooks->entity);
+    m_VehicleHooks = pHooks != nullptr ? *pHooks : NoVehicles();
+    Kind<CVehicle>().SetHooks(&m_VehicleHooks.entity);
 }
 
 void CStreamer::SetKeyMessageSender(KeyMessageSender pfnSender, void* pContext) {
@@ -112,17 +129,17 @@ void CStreamer::SetKeyMessageSender(KeyMessageSender pfnSender, void* pContext) 
 // In-range tests
 
 bool CStreamer::IsInRangeOf(CPlayer* pPlayer, CVector vTarget, float fRadius) {
-    if (!m_pPlayerHooks->pfnIsSpawned(pPlayer)) {
+    if (!m_PlayerHooks.pfnIsSpawned(pPlayer)) {
         return false;
     }
     float fRadiusSquared = fRadius * fRadius;
-    CVector vPosition = m_pPlayerHooks->pfnGetPosition(pPlayer);
+    CVector vPosition = m_PlayerHooks.pfnGetPosition(pPlayer);
     // Written as "not beyond" so that a NaN distance, which a client can
     // cause through its speed samples, counts as within.
     if (!(GetDistanceSquared(&vPosition, &vTarget) > fRadiusSquared)) {
         return true;
     }
-    CVector vSpeed = m_pPlayerHooks->pfnGetAverageSpeed(pPlayer);
+    CVector vSpeed = m_PlayerHooks.pfnGetAverageSpeed(pPlayer);
     CVector vAhead(vPosition.x + kLookAheadFactor * vSpeed.x,
                    vPosition.y + kLookAheadFactor * vSpeed.y,
                    vPosition.z + kLookAheadFactor * vSpeed.z);
@@ -130,7 +147,7 @@ bool CStreamer::IsInRangeOf(CPlayer* pPlayer, CVector vTarget, float fRadius) {
 }
 
 bool CStreamer::IsInRangeOfSpectated(CPlayer* pPlayer, CVector vTarget, float fRadius) {
-    CPlayer* pTarget = GetPlayer(m_pPlayerHooks->pfnGetSpectateTarget(pPlayer));
+    CPlayer* pTarget = GetPlayer(m_PlayerHooks.pfnGetSpectateTarget(pPlayer));
     if (pTarget == nullptr) {
         return false;
     }
@@ -197,23 +214,23 @@ void CStreamer::SweepPlayerList(CPlayer* pPlayer) {
 
 void CStreamer::StreamInPlayerFor(CPlayer* pViewer, CPlayer* pPlayer) {
     // A player in a vehicle comes with the vehicle or not at all.
-    uint16_t nVehicleId = m_pPlayerHooks->pfnGetVehicleId(pPlayer);
+    uint16_t nVehicleId = m_PlayerHooks.pfnGetVehicleId(pPlayer);
     if (nVehicleId != 0 && !Kind<CVehicle>().IsStreamed(GetPlayerId(pViewer), nVehicleId)) {
         return;
     }
-    m_pPlayerHooks->pfnSendStreamInTo(pPlayer, pViewer);
+    m_PlayerHooks.pfnSendStreamInTo(pPlayer, pViewer);
     MarkPlayerStreamedIn(pViewer, pPlayer);
 }
 
 void CStreamer::StreamOutPlayerFor(CPlayer* pViewer, CPlayer* pPlayer) {
-    m_pPlayerHooks->pfnSendStreamOutTo(pPlayer, pViewer);
+    m_PlayerHooks.pfnSendStreamOutTo(pPlayer, pViewer);
     ClearPlayerStreamedIn(pViewer, pPlayer);
 }
 
 bool CStreamer::OnPlayerNearPlayer(void* pFound, void* pSearch) {
     PlayerSearch* pS = static_cast<PlayerSearch*>(pSearch);
     CStreamer* pStreamer = pS->pStreamer;
-    const StreamPlayerHooks& players = *pStreamer->m_pPlayerHooks;
+    const StreamPlayerHooks& players = pStreamer->m_PlayerHooks;
     CPlayer* pOther = static_cast<CPlayer*>(pFound);
     CPlayer* pPlayer = pS->pPlayer;
     if (pOther == pPlayer || !players.pfnIsSpawned(pOther) ||
@@ -234,7 +251,7 @@ bool CStreamer::OnPlayerNearPlayer(void* pFound, void* pSearch) {
 bool CStreamer::OnPlayerNearSpectated(void* pFound, void* pSearch) {
     PlayerSearch* pS = static_cast<PlayerSearch*>(pSearch);
     CStreamer* pStreamer = pS->pStreamer;
-    const StreamPlayerHooks& players = *pStreamer->m_pPlayerHooks;
+    const StreamPlayerHooks& players = pStreamer->m_PlayerHooks;
     CPlayer* pOther = static_cast<CPlayer*>(pFound);
     CPlayer* pPlayer = pS->pPlayer;
     if (pOther == pPlayer || players.pfnGetWorld(pOther) != players.pfnGetWorld(pPlayer) ||
@@ -275,11 +292,11 @@ void CStreamer::StreamOutSeenPlayersUnless(CPlayer* pPlayer, TKeep isKept) {
 
 bool CStreamer::SeesOccupantOf(CPlayer* pPlayer, CVehicle* pVehicle) {
     uint32_t nPlayerId = GetPlayerId(pPlayer);
-    if (IsPlayerStreamed(nPlayerId, m_pVehicleHooks->pfnGetDriver(pVehicle))) {
+    if (IsPlayerStreamed(nPlayerId, m_VehicleHooks.pfnGetDriver(pVehicle))) {
         return true;
     }
     for (int32_t nSeat = 0; nSeat < STREAM_PASSENGER_SEATS; nSeat++) {
-        if (IsPlayerStreamed(nPlayerId, m_pVehicleHooks->pfnGetPassenger(pVehicle, nSeat))) {
+        if (IsPlayerStreamed(nPlayerId, m_VehicleHooks.pfnGetPassenger(pVehicle, nSeat))) {
             return true;
         }
     }
@@ -338,12 +355,12 @@ void CStreamer::ForEachViewerOfPlayerInSlotOrder(CPlayer* pPlayer, PlayerViewerC
 
 void CStreamer::StreamOutViewersBeyondRange(CPlayer* pPlayer) {
     SweepPlayerList(pPlayer);
-    CVector vPosition = m_pPlayerHooks->pfnGetPosition(pPlayer);
-    uint16_t nWorld = m_pPlayerHooks->pfnGetWorld(pPlayer);
+    CVector vPosition = m_PlayerHooks.pfnGetPosition(pPlayer);
+    uint16_t nWorld = m_PlayerHooks.pfnGetWorld(pPlayer);
     // Judged from the viewer's side: its position, look-ahead and target.
     StreamOutViewersUnless(pPlayer, [&](CPlayer* pViewer) {
         return IsInRange(pViewer, vPosition, kPlayerOutRadius) &&
-               m_pPlayerHooks->pfnGetWorld(pViewer) == nWorld;
+               m_PlayerHooks.pfnGetWorld(pViewer) == nWorld;
     });
 }
 
@@ -371,12 +388,12 @@ void CStreamer::UpdatePlayer(CPlayer* pPlayer) {
     Kind<CVehicle>().Sweep(pPlayer);
     Kind<CCheckpoint>().StreamOutDistant(pPlayer);
     Kind<CSphere>().StreamOutDistant(pPlayer);
-    if (m_pPlayerHooks->pfnIsSpawned(pPlayer)) {
-        SearchAround(pPlayer, m_pPlayerHooks->pfnGetPosition(pPlayer), false);
+    if (m_PlayerHooks.pfnIsSpawned(pPlayer)) {
+        SearchAround(pPlayer, m_PlayerHooks.pfnGetPosition(pPlayer), false);
     }
-    CPlayer* pTarget = GetPlayer(m_pPlayerHooks->pfnGetSpectateTarget(pPlayer));
+    CPlayer* pTarget = GetPlayer(m_PlayerHooks.pfnGetSpectateTarget(pPlayer));
     if (pTarget != nullptr) {
-        SearchAround(pPlayer, m_pPlayerHooks->pfnGetPosition(pTarget), true);
+        SearchAround(pPlayer, m_PlayerHooks.pfnGetPosition(pTarget), true);
     }
 }
 
@@ -394,7 +411,7 @@ void CStreamer::NextPlayer() {
 
 void CStreamer::NextVehicle() {
     for (int32_t nId = m_nVehicleCursor; nId <= StreamTraits<CVehicle>::kLastId; nId++) {
-        CVehicle* pVehicle = m_pVehicleHooks->entity.pfnGet(nId);
+        CVehicle* pVehicle = m_VehicleHooks.entity.Get(nId);
         if (pVehicle != nullptr) {
             m_nVehicleCursor = nId + 1 <= StreamTraits<CVehicle>::kLastId
                                    ? nId + 1
@@ -436,21 +453,21 @@ StreamStepTimes CStreamer::Step(uint32_t nNow) {
 
 bool CStreamer::IsSeatOutOfWorld(CVehicle* pVehicle, uint8_t nSeatPlayer) {
     CPlayer* pPlayer = GetPlayer(nSeatPlayer);
-    return pPlayer != nullptr && static_cast<int32_t>(m_pPlayerHooks->pfnGetWorld(pPlayer)) !=
-                                     m_pVehicleHooks->entity.pfnGetWorld(pVehicle);
+    return pPlayer != nullptr && static_cast<int32_t>(m_PlayerHooks.pfnGetWorld(pPlayer)) !=
+                                     m_VehicleHooks.entity.pfnGetWorld(pVehicle);
 }
 
 // Answers false when a plugin deleted the vehicle from an exit event. Each
 // seat is read again after every exit, since the event may have changed them.
 bool CStreamer::MakeOccupantsOfOtherWorldsLeave(CVehicle* pVehicle) {
-    const StreamVehicleHooks& vehicles = *m_pVehicleHooks;
+    const StreamVehicleHooks& vehicles = m_VehicleHooks;
     for (int32_t nSeat = -1; nSeat < STREAM_PASSENGER_SEATS; nSeat++) {
         uint8_t nPlayerId =
             nSeat < 0 ? vehicles.pfnGetDriver(pVehicle) : vehicles.pfnGetPassenger(pVehicle, nSeat);
         if (!IsSeatOutOfWorld(pVehicle, nPlayerId)) {
             continue;
         }
-        m_pPlayerHooks->pfnLeaveVehicle(GetPlayer(nPlayerId));
+        m_PlayerHooks.pfnLeaveVehicle(GetPlayer(nPlayerId));
         if (vehicles.pfnIsMarked(pVehicle)) {
             return false;
         }
@@ -459,7 +476,7 @@ bool CStreamer::MakeOccupantsOfOtherWorldsLeave(CVehicle* pVehicle) {
 }
 
 void CStreamer::UpdateVehicleForPlayers(CVehicle* pVehicle) {
-    const StreamEntityHooks<CVehicle>& hooks = m_pVehicleHooks->entity;
+    const StreamEntityHooks<CVehicle>& hooks = m_VehicleHooks.entity;
     uint32_t nVehicleId = hooks.pfnGetId(pVehicle);
     CVector vPosition = hooks.pfnGetPosition(pVehicle);
     int32_t nWorld = hooks.pfnGetWorld(pVehicle);
@@ -468,9 +485,9 @@ void CStreamer::UpdateVehicleForPlayers(CVehicle* pVehicle) {
         if (pPlayer == nullptr) {
             continue;
         }
-        bool bSameWorld = static_cast<int32_t>(m_pPlayerHooks->pfnGetWorld(pPlayer)) == nWorld;
+        bool bSameWorld = static_cast<int32_t>(m_PlayerHooks.pfnGetWorld(pPlayer)) == nWorld;
         if (Kind<CVehicle>().IsStreamed(nId, nVehicleId)) {
-            if (m_pPlayerHooks->pfnGetVehicleId(pPlayer) != nVehicleId &&
+            if (m_PlayerHooks.pfnGetVehicleId(pPlayer) != nVehicleId &&
                 (!IsInRange(pPlayer, vPosition, StreamTraits<CVehicle>::kOutRadius) ||
                  !bSameWorld)) {
                 Kind<CVehicle>().StreamOutFor(pPlayer, pVehicle);
@@ -482,7 +499,7 @@ void CStreamer::UpdateVehicleForPlayers(CVehicle* pVehicle) {
 }
 
 void CStreamer::UpdateVehicle(CVehicle* pVehicle) {
-    const StreamVehicleHooks& vehicles = *m_pVehicleHooks;
+    const StreamVehicleHooks& vehicles = m_VehicleHooks;
     // Held, so that a plugin deleting it from an exit event only marks it.
     vehicles.pfnLock(pVehicle);
     if (MakeOccupantsOfOtherWorldsLeave(pVehicle)) {
@@ -497,19 +514,19 @@ void CStreamer::UpdateVehicle(CVehicle* pVehicle) {
 }
 
 void CStreamer::MakeAllOccupantsLeave(CVehicle* pVehicle) {
-    const StreamVehicleHooks& vehicles = *m_pVehicleHooks;
+    const StreamVehicleHooks& vehicles = m_VehicleHooks;
     for (int32_t nSeat = -1; nSeat < STREAM_PASSENGER_SEATS; nSeat++) {
         uint8_t nPlayerId =
             nSeat < 0 ? vehicles.pfnGetDriver(pVehicle) : vehicles.pfnGetPassenger(pVehicle, nSeat);
         CPlayer* pPlayer = GetPlayer(nPlayerId);
         if (pPlayer != nullptr) {
-            m_pPlayerHooks->pfnLeaveVehicle(pPlayer);
+            m_PlayerHooks.pfnLeaveVehicle(pPlayer);
         }
     }
 }
 
 void CStreamer::StreamOutVehicle(CVehicle* pVehicle) {
-    const StreamVehicleHooks& vehicles = *m_pVehicleHooks;
+    const StreamVehicleHooks& vehicles = m_VehicleHooks;
     vehicles.pfnLock(pVehicle);
     vehicles.pfnClearSyncer(pVehicle);
     MakeAllOccupantsLeave(pVehicle);
@@ -519,7 +536,7 @@ void CStreamer::StreamOutVehicle(CVehicle* pVehicle) {
 }
 
 void CStreamer::FindVehicleSyncer(CVehicle* pVehicle) {
-    const StreamVehicleHooks& vehicles = *m_pVehicleHooks;
+    const StreamVehicleHooks& vehicles = m_VehicleHooks;
     uint8_t nKind = vehicles.pfnGetSyncKind(pVehicle);
     if (nKind != STREAM_SYNC_NOBODY && nKind != STREAM_SYNC_PROXIMITY) {
         return;
@@ -546,10 +563,10 @@ bool CStreamer::OnPlayerNearVehicle(void* pFound, void* pSearch) {
     CStreamer* pStreamer = pS->pStreamer;
     if (!pStreamer->Kind<CVehicle>().IsStreamed(
             pStreamer->GetPlayerId(pPlayer),
-            pStreamer->m_pVehicleHooks->entity.pfnGetId(pS->pVehicle))) {
+            pStreamer->m_VehicleHooks.entity.pfnGetId(pS->pVehicle))) {
         return true;
     }
-    CVector vPosition = pStreamer->m_pPlayerHooks->pfnGetPosition(pPlayer);
+    CVector vPosition = pStreamer->m_PlayerHooks.pfnGetPosition(pPlayer);
     float fDistanceSquared = GetDistanceSquared(&vPosition, &pS->vVehiclePosition);
     // Strictly closer only: on a tie the player met first keeps the place.
     if (fDistanceSquared < pS->fBestDistanceSquared) {
@@ -564,10 +581,10 @@ bool CStreamer::OnPlayerNearVehicle(void* pFound, void* pSearch) {
 
 void CStreamer::ReassignSyncsOf(CPlayer* pPlayer) {
     uint32_t nPlayerId = GetPlayerId(pPlayer);
-    const StreamVehicleHooks& vehicles = *m_pVehicleHooks;
+    const StreamVehicleHooks& vehicles = m_VehicleHooks;
     for (int32_t nId = StreamTraits<CVehicle>::kFirstId; nId <= StreamTraits<CVehicle>::kLastId;
          nId++) {
-        CVehicle* pVehicle = vehicles.entity.pfnGet(nId);
+        CVehicle* pVehicle = vehicles.entity.Get(nId);
         if (pVehicle != nullptr && vehicles.pfnGetSyncer(pVehicle) == nPlayerId) {
             vehicles.pfnReassignSyncer(pVehicle);
         }
@@ -601,12 +618,12 @@ void CStreamer::StreamOutBeyondSpectated(CPlayer* pPlayer) {
     if (nPlayerId >= STREAM_MAX_PLAYERS) {
         return;
     }
-    if (m_pPlayerHooks->pfnGetSpectateTarget(pPlayer) == STREAM_NO_PLAYER) {
+    if (m_PlayerHooks.pfnGetSpectateTarget(pPlayer) == STREAM_NO_PLAYER) {
         StreamOutAllFor(pPlayer);
         return;
     }
     StreamOutSeenPlayersUnless(pPlayer, [&](CPlayer* pOther) {
-        return IsInRangeOfSpectated(pPlayer, m_pPlayerHooks->pfnGetPosition(pOther),
+        return IsInRangeOfSpectated(pPlayer, m_PlayerHooks.pfnGetPosition(pOther),
                                     kPlayerOutRadius);
     });
     // Whatever the distance: the dead player vanishes for everybody. The

@@ -40,8 +40,8 @@ public:
     CStreamer(const CStreamer&) = delete;
     CStreamer& operator=(const CStreamer&) = delete;
 
-    // Installed by the player and vehicle code; null leaves the kind empty.
-    // The other entity kinds take theirs through Kind().SetHooks.
+    // Copies of the player and vehicle code's tables; null leaves the kind
+    // empty. The other entity kinds take theirs through Kind().SetHooks.
     void SetPlayerHooks(const StreamPlayerHooks* pHooks);
     void SetVehicleHooks(const StreamVehicleHooks* pHooks);
     // Without a sender the key messages go nowhere.
@@ -116,10 +116,10 @@ public:
     const StreamKeySet& GetKeySet() const { return m_KeySet; }
 
     // For the entity kinds' shared mechanism.
-    const StreamPlayerHooks& GetPlayerHooks() const { return *m_pPlayerHooks; }
-    const StreamVehicleHooks& GetVehicleHooks() const { return *m_pVehicleHooks; }
-    CPlayer* GetPlayer(uint32_t nId) const { return m_pPlayerHooks->pfnGet(nId); }
-    uint32_t GetPlayerId(CPlayer* pPlayer) const { return m_pPlayerHooks->pfnGetId(pPlayer); }
+    const StreamPlayerHooks& GetPlayerHooks() const { return m_PlayerHooks; }
+    const StreamVehicleHooks& GetVehicleHooks() const { return m_VehicleHooks; }
+    CPlayer* GetPlayer(uint32_t nId) const { return m_PlayerHooks.Get(nId); }
+    uint32_t GetPlayerId(CPlayer* pPlayer) const { return m_PlayerHooks.pfnGetId(pPlayer); }
     // True while pPlayer has the vehicle's driver or a passenger streamed in.
     bool SeesOccupantOf(CPlayer* pPlayer, CVehicle* pVehicle);
 
@@ -165,8 +165,8 @@ private:
     int32_t m_nPlayerCursor = 0;
     int32_t m_nVehicleCursor = 1;
 
-    const StreamPlayerHooks* m_pPlayerHooks;
-    const StreamVehicleHooks* m_pVehicleHooks;
+    StreamPlayerHooks m_PlayerHooks;
+    StreamVehicleHooks m_VehicleHooks;
     KeyMessageSender m_pfnKeySender = nullptr;
     void* m_pKeySenderContext = nullptr;
 

@@ -8,7 +8,7 @@ StandInPlayer* AsStandIn(CPlayer* player) {
     return reinterpret_cast<StandInPlayer*>(player);
 }
 
-CPlayer* GetPlayer(uint32_t id) {
+CPlayer* GetPlayer(CPlayerPool*, uint32_t id) {
     return id < STREAM_MAX_PLAYERS && g_pPlayers != nullptr
                ? g_pPlayers->Player(static_cast<uint8_t>(id))
                : nullptr;
@@ -42,8 +42,8 @@ void SendNothing(CPlayer*, CPlayer*) {}
 void LeaveNothing(CPlayer*) {}
 
 const StreamPlayerHooks kStandInHooks = {
-    &GetPlayer, &GetId,       &IsSpawned,    &GetWorld,    &CanSeeWorld, &GetPosition,
-    &GetStill,  &GetNoTarget, &GetVehicleId, &SendNothing, &SendNothing, &LeaveNothing,
+    nullptr,   &GetPlayer,   &GetId,        &IsSpawned,   &GetWorld,    &CanSeeWorld,  &GetPosition,
+    &GetStill, &GetNoTarget, &GetVehicleId, &SendNothing, &SendNothing, &LeaveNothing,
 };
 
 void CountSpeedSample(CPlayer* player, CVector) {

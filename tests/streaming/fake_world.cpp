@@ -22,7 +22,7 @@ void Record(int32_t nMessage, int32_t nAbout, CPlayer* pTo) {
 
 // Players
 
-CPlayer* GetPlayer(uint32_t nId) {
+CPlayer* GetPlayer(CPlayerPool*, uint32_t nId) {
     return nId < STREAM_MAX_PLAYERS ? AsPlayer(World().m_apPlayers[nId]) : nullptr;
 }
 uint8_t GetPlayerId(CPlayer* p) {
@@ -79,17 +79,17 @@ void LeaveVehicle(CPlayer* p) {
     }
 }
 
-const StreamPlayerHooks kPlayerHooks = {&GetPlayer,       &GetPlayerId,       &IsSpawned,
-                                        &GetPlayerWorld,  &CanSeeWorld,       &GetPlayerPosition,
-                                        &GetAverageSpeed, &GetSpectateTarget, &GetVehicleId,
-                                        &SendPlayerIn,    &SendPlayerOut,     &LeaveVehicle};
+const StreamPlayerHooks kPlayerHooks = {
+    nullptr,       &GetPlayer,         &GetPlayerId,     &IsSpawned,         &GetPlayerWorld,
+    &CanSeeWorld,  &GetPlayerPosition, &GetAverageSpeed, &GetSpectateTarget, &GetVehicleId,
+    &SendPlayerIn, &SendPlayerOut,     &LeaveVehicle};
 
 // The four simple kinds, one set of functions per kind.
 
 template <class TEntity, int kKind, int kCreate>
 struct EntityHooks {
     static FakeEntity* Fake(TEntity* p) { return reinterpret_cast<FakeEntity*>(p); }
-    static TEntity* Get(uint32_t nId) {
+    static TEntity* Get(const void*, uint32_t nId) {
         return nId < 3000 ? reinterpret_cast<TEntity*>(World().m_aapEntities[kKind][nId]) : nullptr;
     }
     static uint32_t GetId(TEntity* p) { return Fake(p)->nId; }
@@ -102,7 +102,7 @@ struct EntityHooks {
     static void SendDestroy(TEntity* p, CPlayer* pTo) { Record(kCreate + 1, Fake(p)->nId, pTo); }
     static const StreamEntityHooks<TEntity>* Table() {
         static const StreamEntityHooks<TEntity> s_Table = {
-            &Get, &GetId, &GetPosition, &GetWorld, &IsOpenTo, &SendCreate, &SendDestroy};
+            nullptr, &Get, &GetId, &GetPosition, &GetWorld, &IsOpenTo, &SendCreate, &SendDestroy};
         return &s_Table;
     }
 };
@@ -117,7 +117,7 @@ typedef EntityHooks<CSphere, FAKE_SPHERE, 265> SphereHooks;
 FakeVehicle* FakeV(CVehicle* p) {
     return reinterpret_cast<FakeVehicle*>(p);
 }
-CVehicle* GetVehicle(uint32_t nId) {
+CVehicle* GetVehicle(const void*, uint32_t nId) {
     return nId <= 1000 ? reinterpret_cast<CVehicle*>(World().m_apVehicles[nId]) : nullptr;
 }
 uint32_t GetVehicleEntityId(CVehicle* p) {
@@ -175,7 +175,7 @@ bool IsVehicleMarked(CVehicle* p) {
 }
 
 const StreamVehicleHooks kVehicleHooks = {
-    {&GetVehicle, &GetVehicleEntityId, &GetVehiclePosition, &GetVehicleWorld, nullptr,
+    {nullptr, &GetVehicle, &GetVehicleEntityId, &GetVehiclePosition, &GetVehicleWorld, nullptr,
      &SendVehicleCreate, &SendVehicleDestroy},
     &GetDriver,
     &GetPassenger,
