@@ -90,9 +90,9 @@ CServer* StartServer() {
     BindPluginTable(&s_Table);
     SetLogMessageTable(s_Plugins.GetFunctionTable());
     g_pSlots = s_Plugins.GetFunctionTable();
-    g_pServer = NewServer(FreePortArgs(), &s_Plugins);
+    SetTestServer(NewServer(FreePortArgs(), &s_Plugins));
     s_Plugins.OnServerInitialise();
-    return g_pServer;
+    return g_pTestServer;
 }
 
 // Display items stay for the whole run: no client message changes them.
@@ -107,12 +107,12 @@ void CreateDisplayItems() {
 }
 
 void CreatePlayers() {
-    CPlayerPool* pPool = g_pServer->GetPlayerPool();
+    CPlayerPool* pPool = g_pTestServer->GetPlayerPool();
     for (int slot = 0; slot < kFixturePlayers; slot++) {
         char name[24];
         snprintf(name, sizeof(name), "fuzz%d", slot);
         pPool->New(slot, name, "unique-one", "unique-two");
-        g_pServer->SetJoinState(slot, JOIN_STATE_JOINED);
+        g_pTestServer->SetJoinState(slot, JOIN_STATE_JOINED);
         CPlayer* pPlayer = pPool->Get(slot);
         if (pPlayer != nullptr && slot < 2) {
             pPlayer->SetSpawned();
@@ -136,7 +136,7 @@ void CreateEntities() {
 // seeds send (a new pickup in the slot has a new key); it is made again
 // only once an input took it or deleted it.
 void EnsurePickup() {
-    CPickupPool* pPool = g_pServer->GetPickupPool();
+    CPickupPool* pPool = g_pTestServer->GetPickupPool();
     if (pPool == nullptr) {
         return;
     }
@@ -153,8 +153,8 @@ void EnsurePickup() {
 // shot, a pickup is taken, only when streamed).
 void StreamToSpawnedPlayers() {
     for (int slot = 0; slot < 2; slot++) {
-        if (CPlayer* pPlayer = g_pServer->GetPlayerPool()->Get(slot)) {
-            g_pServer->GetStreamer()->RefreshPlayer(pPlayer);
+        if (CPlayer* pPlayer = g_pTestServer->GetPlayerPool()->Get(slot)) {
+            g_pTestServer->GetStreamer()->RefreshPlayer(pPlayer);
         }
     }
 }
@@ -169,11 +169,11 @@ void ClearWorld() {
         f->DeleteCheckpoint(id);
         f->DeleteSphere(id);
     }
-    CPlayerPool* pPool = g_pServer->GetPlayerPool();
+    CPlayerPool* pPool = g_pTestServer->GetPlayerPool();
     pPool->DeleteAll();
     pPool->Process();
     for (int slot = 0; slot < kMaxConnectionSlots; slot++) {
-        g_pServer->SetJoinState(slot, JOIN_STATE_NONE);
+        g_pTestServer->SetJoinState(slot, JOIN_STATE_NONE);
     }
 }
 
@@ -183,18 +183,18 @@ void ClearWorld() {
 // has it; bit 5 admin; bit 6 the plugins refuse what they are asked.
 void ApplySenderState(int slot, uint8_t flags) {
     uint8_t joinState = flags & 3;
-    g_pServer->SetJoinState(slot, joinState == 3 ? JOIN_STATE_JOINED : joinState);
+    g_pTestServer->SetJoinState(slot, joinState == 3 ? JOIN_STATE_JOINED : joinState);
     g_nPluginAnswer = (flags & 0x40) != 0 ? 0 : 1;
-    CPlayer* pPlayer = g_pServer->GetPlayerPool()->Get(slot);
+    CPlayer* pPlayer = g_pTestServer->GetPlayerPool()->Get(slot);
     if (pPlayer == nullptr) {
         return;
     }
     pPlayer->SetAdmin((flags & 0x20) != 0);
-    CVehicle* pVehicle = g_pServer->GetVehiclePool()->Get(1);
+    CVehicle* pVehicle = g_pTestServer->GetVehiclePool()->Get(1);
     int life = (flags >> 2) & 7;
     if (life == 0) {
-        g_pServer->GetPlayerPool()->Delete(slot, 0);
-        g_pServer->GetPlayerPool()->Process();
+        g_pTestServer->GetPlayerPool()->Delete(slot, 0);
+        g_pTestServer->GetPlayerPool()->Process();
         return;
     }
     if (life == 1) {
@@ -217,17 +217,17 @@ void ApplySenderState(int slot, uint8_t flags) {
 // transport's ids, the end of a file push straight to its handler.
 void Deliver(int slot, int id, uint8_t flags, const unsigned char* payload, unsigned int length) {
     if (id == ClientMessageId(ClientMessage::ConnectionOpened)) {
-        g_pServer->GetNetwork()->Dispatch(slot, RakNet::ID_NEW_INCOMING_CONNECTION, payload,
-                                          length);
+        g_pTestServer->GetNetwork()->Dispatch(slot, RakNet::ID_NEW_INCOMING_CONNECTION, payload,
+                                              length);
     } else if (id == ClientMessageId(ClientMessage::ConnectionEnded)) {
         int event = (flags & 0x80) != 0 ? RakNet::ID_CONNECTION_LOST
                                         : RakNet::ID_DISCONNECTION_NOTIFICATION;
-        g_pServer->GetNetwork()->Dispatch(slot, event, payload, length);
+        g_pTestServer->GetNetwork()->Dispatch(slot, event, payload, length);
     } else if (id == ClientMessageId(ClientMessage::FilePushesComplete)) {
-        g_pServer->GetNetwork()->CallHandler(ClientMessage::FilePushesComplete, slot, id, payload,
-                                             length);
+        g_pTestServer->GetNetwork()->CallHandler(ClientMessage::FilePushesComplete, slot, id,
+                                                 payload, length);
     } else {
-        g_pServer->GetNetwork()->Dispatch(slot, id, payload, length);
+        g_pTestServer->GetNetwork()->Dispatch(slot, id, payload, length);
     }
 }
 
@@ -271,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Deliver(slot, id, data[1], payload.empty() ? nullptr : payload.data(),
             static_cast<unsigned int>(payload.size()));
     // Players that a handler marked for a kick go in the frame's pool pass.
-    g_pServer->GetPlayerPool()->Process();
+    g_pTestServer->GetPlayerPool()->Process();
     g_nPluginAnswer = 1;
     ClearWorld();
     return 0;

@@ -21,8 +21,6 @@
 #include "shared/server_file_list.h"
 #include "transport/rak_net_types.h"
 
-CServer* g_pServer = nullptr;
-
 static_assert(CNetwork::MAX_SLOTS == kMaxPlayers, "a connection slot per player slot");
 static_assert(QueryInfoSnapshot::MAX_PLAYERS == kMaxPlayers, "the query lists every player slot");
 
@@ -43,6 +41,7 @@ CServer::CServer(CPluginManager* plugins, int argc, char** argv)
     // First, before every subsystem, so that everything after may send
     // without testing for it: until the start, it drops what it is given.
     : m_pPlugins(plugins), m_pNetwork(std::make_unique<CNetwork>()) {
+    FillHookTables();
     // The fields carry their defaults; the clocks start at the current tick.
     RefreshTick();
     m_World.m_nClockBase = m_nTick;

@@ -16,6 +16,7 @@
 #include "server/core/world_settings.h"
 #include "server/core/world_state.h"
 #include "server/entities/display_hooks.h"
+#include "server/entities/entity_pool_state.h"
 #include "server/net/admin_login_guard.h"
 #include "server/players/player_class_table.h"
 #include "server/players/player_pool.h"
@@ -200,7 +201,7 @@ public:
     void SetSpawnCameraLookAt(float x, float y, float z) {
         m_Classes.SetSpawnCameraLookAt(x, y, z);
     }
-    const CPlayerClassTable* GetClassTable() const { return &m_Classes; }
+    CPlayerClassTable* GetClassTable() { return &m_Classes; }
     uint8_t GetDefaultPlayerFlag0100() const { return m_bDefaultPlayerFlag0100; }
     void SetDefaultPlayerFlag0100(uint8_t value) { m_bDefaultPlayerFlag0100 = value; }
 
@@ -320,8 +321,11 @@ public:
     CAdminLoginGuard m_AdminLoginGuard;
     CLineLimiter m_LineLimiter;
     CPlayerClassTable m_Classes;
-    // What the display tables reach the players through.
+    // What the display tables reach the players through, and what the
+    // players and entities reach this object through.
     DisplayHooks m_DisplayHooks;
+    PlayerServerHooks m_PlayerServerHooks;
+    EntityServerHooks m_EntityServerHooks;
     uint8_t m_bDefaultPlayerFlag0100 = 0;
     uint64_t m_aProfileTotals[kProfileSectionCount] = {};
     std::unique_ptr<CServerFileList> m_pStore;
@@ -337,6 +341,8 @@ private:
     friend ServerPhase<ServerFrameStep> GetFrameSteps();
     friend ServerPhase<ServerWelcomeStep> GetWelcomeSteps();
     friend ServerPhase<ServerStep> GetShutdownSteps();
+
+    void FillHookTables();
 
     // Construction rows.
     void LoadPlugins();
@@ -354,7 +360,6 @@ private:
     void PrintStartedBanner();
     void ResetProfiling();
     void CreateStreamer();
-    void PrepareDisplayHooks();
     void CreateKeyBindTable();
     void CreateMapMarkerTable();
     void CreateScreenImageTable();
@@ -416,6 +421,3 @@ private:
     CServerSettings m_Settings;
     CWorldState m_World;
 };
-
-// Set by main once the constructor has returned; null while it runs.
-extern CServer* g_pServer;

@@ -51,64 +51,118 @@ void LogStoreLine(const char* line) {
     CallLogMessage("%s", line);
 }
 
-// The players reach the server through these; the server object is known
-// only once its constructor has returned.
-uint32_t ServerTickTime() {
-    return g_pServer != nullptr ? g_pServer->GetTickTime() : 0;
+// The players, the vehicles and the other entities reach the server through
+// these, each handed the server its table names.
+uint32_t ServerTickTime(CServer* server) {
+    return server->GetTickTime();
 }
 
 // The vehicle rules' defaults of fields 31 to 33 follow these flags.
-bool ServerWorldFlag(uint32_t mask) {
-    return g_pServer != nullptr && g_pServer->TestWorldFlag(mask);
+bool ServerWorldFlag(CServer* server, uint32_t mask) {
+    return server->TestWorldFlag(mask);
 }
 
-void ServerKickPlayer(int32_t slot, bool silent) {
-    if (g_pServer != nullptr) {
-        g_pServer->KickPlayer(slot, silent);
-    }
+void ServerKickPlayer(CServer* server, int32_t slot, bool silent) {
+    server->KickPlayer(slot, silent);
 }
 
-void ServerWelcome(CPlayer* player) {
-    if (g_pServer != nullptr) {
-        g_pServer->WelcomePlayer(player);
-    }
+void ServerWelcome(CServer* server, CPlayer* player) {
+    server->WelcomePlayer(player);
 }
 
-void ServerAnnounceDisconnect(CPlayer* player, uint8_t reason) {
-    if (g_pServer != nullptr) {
-        g_pServer->SendDisconnectMessage(player, reason);
-    }
+void ServerAnnounceDisconnect(CServer* server, CPlayer* player, uint8_t reason) {
+    server->SendDisconnectMessage(player, reason);
 }
 
-void ServerAnnounceDeath(CPlayer* victim, CPlayer* killer, int32_t reason, int32_t bodyPart) {
-    if (g_pServer != nullptr) {
-        g_pServer->SendDeathMessage(victim, killer, reason, bodyPart);
-    }
+void ServerAnnounceDeath(CServer* server, CPlayer* victim, CPlayer* killer, int32_t reason,
+                         int32_t bodyPart) {
+    server->SendDeathMessage(victim, killer, reason, bodyPart);
 }
 
-// Before the server object is known the table of a fresh server stands in:
-// no classes, class selection on, the default spawn screen.
-const CPlayerClassTable* ServerClassTable() {
-    static const CPlayerClassTable kNoClasses;
-    return g_pServer != nullptr ? g_pServer->GetClassTable() : &kNoClasses;
-}
-
-CPlayerPool* ServerPlayerPool() {
-    return g_pServer != nullptr ? g_pServer->GetPlayerPool() : nullptr;
+CPlayerClassTable* ServerClassTable(CServer* server) {
+    return server->GetClassTable();
 }
 
 // The key of the player in the slot, 0 for none: what an owned checkpoint
 // or sphere compares its owner's key with.
-uint32_t ServerPlayerKey(uint32_t slot) {
-    CPlayerPool* pool = ServerPlayerPool();
+uint32_t ServerPlayerKey(CServer* server, uint32_t slot) {
+    CPlayerPool* pool = server->GetPlayerPool();
     CPlayer* player = pool != nullptr ? pool->Get(static_cast<int32_t>(slot)) : nullptr;
     return player != nullptr ? player->GetKey() : 0;
 }
 
-const EntityServerHooks g_EntityServerHooks = {
-    &ServerTickTime,
-    &ServerPlayerKey,
-};
+void ServerCreateVehicleExplosion(CServer* server, CVehicle* vehicle, uint32_t type, float dx,
+                                  float dy, float dz, CPlayer* responsible) {
+    server->CreateVehicleExplosion(vehicle, type, dx, dy, dz, responsible);
+}
+
+float ServerVehicleRespawnHeight(CServer* server) {
+    return server->GetVehicleRespawnHeight();
+}
+
+bool ServerIsAnticheatOff(CServer* server) {
+    return server->IsAnticheatOff() != 0;
+}
+
+CVehicle* ServerGetVehicle(CServer* server, uint32_t id) {
+    CVehiclePool* pool = server->GetVehiclePool();
+    return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
+}
+
+CObject* ServerGetObject(CServer* server, uint32_t id) {
+    CObjectPool* pool = server->GetObjectPool();
+    return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
+}
+
+void ServerSendClientMessage(CServer* server, CPlayer* player, uint32_t colour, const char* text) {
+    server->SendClientMessagePacket(player, colour, text);
+}
+
+void ServerCreateExplosion(CServer* server, uint32_t world, uint32_t type, float x, float y,
+                           float z, CPlayer* responsible, uint8_t flag) {
+    server->CreateExplosion(world, type, x, y, z, responsible, flag);
+}
+
+CLineLimiter* ServerLineLimiter(CServer* server) {
+    return server->GetLineLimiter();
+}
+
+PlayerServerHooks PlayerServerHooksOf(CServer* server) {
+    PlayerServerHooks hooks;
+    hooks.pServer = server;
+    hooks.pfnGetTickTime = &ServerTickTime;
+    hooks.pfnKickPlayer = &ServerKickPlayer;
+    hooks.pfnWelcome = &ServerWelcome;
+    hooks.pfnAnnounceDisconnect = &ServerAnnounceDisconnect;
+    hooks.pfnAnnounceDeath = &ServerAnnounceDeath;
+    hooks.pfnGetClassTable = &ServerClassTable;
+    hooks.pfnIsAnticheatOff = &ServerIsAnticheatOff;
+    hooks.pfnGetVehicle = &ServerGetVehicle;
+    hooks.pfnGetObject = &ServerGetObject;
+    hooks.pfnSendClientMessage = &ServerSendClientMessage;
+    hooks.pfnCreateExplosion = &ServerCreateExplosion;
+    hooks.pfnTestWorldFlag = &ServerWorldFlag;
+    hooks.pfnCreateVehicleExplosion = &ServerCreateVehicleExplosion;
+    hooks.pfnGetLineLimiter = &ServerLineLimiter;
+    return hooks;
+}
+
+EntityServerHooks EntityServerHooksOf(CServer* server) {
+    EntityServerHooks hooks;
+    hooks.pServer = server;
+    hooks.pfnGetTickTime = &ServerTickTime;
+    hooks.pfnGetPlayerKey = &ServerPlayerKey;
+    return hooks;
+}
+
+VehicleServerHooks VehicleServerHooksOf(CServer* server) {
+    VehicleServerHooks hooks;
+    hooks.pServer = server;
+    hooks.pfnGetTickTime = &ServerTickTime;
+    hooks.pfnTestWorldFlag = &ServerWorldFlag;
+    hooks.pfnGetRespawnHeight = &ServerVehicleRespawnHeight;
+    return hooks;
+}
 
 // An entity pool learns the streamer its entities tell of every change, and
 // the streamer learns how to look the pool's entities up.
@@ -136,72 +190,13 @@ EntityPoolChangeSink PoolChangeSinkOf(CPluginManager* plugins) {
 }
 
 template <class TPool>
-TPool* NewEntityPool(CNetwork* network, CPluginManager* plugins) {
+TPool* NewEntityPool(CNetwork* network, const EntityServerHooks* hooks, CPluginManager* plugins) {
     TPool* pool = new TPool();
     pool->State().pNetwork = network;
-    pool->State().pHooks = &g_EntityServerHooks;
+    pool->State().pHooks = hooks;
     pool->SetPoolChangeSink(PoolChangeSinkOf(plugins));
     return pool;
 }
-
-void ServerCreateVehicleExplosion(CVehicle* vehicle, uint32_t type, float dx, float dy, float dz,
-                                  CPlayer* responsible) {
-    if (g_pServer != nullptr) {
-        g_pServer->CreateVehicleExplosion(vehicle, type, dx, dy, dz, responsible);
-    }
-}
-
-float ServerVehicleRespawnHeight() {
-    return g_pServer != nullptr ? g_pServer->GetVehicleRespawnHeight() : 200.0f;
-}
-
-bool ServerIsAnticheatOff() {
-    return g_pServer != nullptr && g_pServer->IsAnticheatOff() != 0;
-}
-
-CVehicle* ServerGetVehicle(uint32_t id) {
-    CVehiclePool* pool = g_pServer != nullptr ? g_pServer->GetVehiclePool() : nullptr;
-    return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
-}
-
-CObject* ServerGetObject(uint32_t id) {
-    CObjectPool* pool = g_pServer != nullptr ? g_pServer->GetObjectPool() : nullptr;
-    return pool != nullptr ? pool->Get(static_cast<int32_t>(id)) : nullptr;
-}
-
-void ServerSendClientMessage(CPlayer* player, uint32_t colour, const char* text) {
-    if (g_pServer != nullptr) {
-        g_pServer->SendClientMessagePacket(player, colour, text);
-    }
-}
-
-void ServerCreateExplosion(uint32_t world, uint32_t type, float x, float y, float z,
-                           CPlayer* responsible, uint8_t flag) {
-    if (g_pServer != nullptr) {
-        g_pServer->CreateExplosion(world, type, x, y, z, responsible, flag);
-    }
-}
-
-CLineLimiter* ServerLineLimiter() {
-    return g_pServer != nullptr ? g_pServer->GetLineLimiter() : nullptr;
-}
-
-const PlayerServerHooks g_PlayerServerHooks = {
-    &ServerTickTime,
-    &ServerKickPlayer,
-    &ServerWelcome,
-    &ServerAnnounceDisconnect,
-    &ServerAnnounceDeath,
-    &ServerClassTable,
-    &ServerIsAnticheatOff,
-    &ServerGetVehicle,
-    &ServerGetObject,
-    &ServerSendClientMessage,
-    &ServerCreateExplosion,
-    &ServerWorldFlag,
-    &ServerCreateVehicleExplosion,
-    &ServerLineLimiter,
-};
 
 // The query responder's snapshot: the server's texts and limits, then the
 // players' part.
@@ -237,9 +232,7 @@ ServerPhase<ServerStep> GetConstructionSteps() {
     // After the settings; the started flag is set when the last row is done.
     static const ServerStep steps[] = {
         {"plugins", &CServer::LoadPlugins},
-        // The display tables that belong to no pool, empty from the start,
-        // and the players' table they reach the players through.
-        {"players", &CServer::PrepareDisplayHooks},
+        // The display tables that belong to no pool, empty from the start.
         {"entities", &CServer::CreateKeyBindTable},
         {"entities", &CServer::CreateMapMarkerTable},
         {"entities", &CServer::CreateScreenImageTable},
@@ -333,6 +326,16 @@ ServerPhase<ServerStep> GetShutdownSteps() {
 // ---------------------------------------------------------------------------
 // Construction
 
+// Before the rows: the tables through which the subsystems below reach the
+// server, each naming it, and the display tables' way to the players.
+void CServer::FillHookTables() {
+    m_PlayerServerHooks = PlayerServerHooksOf(this);
+    m_EntityServerHooks = EntityServerHooksOf(this);
+    m_DisplayHooks = GetPlayerDisplayHooks(nullptr);
+    m_DisplayHooks.pNetwork = m_pNetwork.get();
+    m_DisplayHooks.poolChange = PoolChangeSinkOf(m_pPlugins);
+}
+
 void CServer::LoadPlugins() {
     if (m_pPlugins != nullptr) {
         m_pPlugins->LoadPlugins(m_Settings.m_szPlugins);
@@ -375,7 +378,7 @@ void CServer::RegisterHandlers() {
 
 void CServer::CreatePlayerPool() {
     m_pPlayerPool = new CPlayerPool();
-    m_pPlayerPool->SetServerHooks(&g_PlayerServerHooks);
+    m_pPlayerPool->SetServerHooks(&m_PlayerServerHooks);
     m_pPlayerPool->SetCustomWeapons(m_pCustomWeapons.get());
     m_pPlayerPool->SetPlugins(m_pPlugins);
     m_pPlayerPool->SetNetwork(m_pNetwork.get());
@@ -385,12 +388,6 @@ void CServer::CreatePlayerPool() {
 
 // The display tables reach the players through the players' hooks, which
 // find them in the player pool once it exists.
-void CServer::PrepareDisplayHooks() {
-    m_DisplayHooks = GetPlayerDisplayHooks(nullptr);
-    m_DisplayHooks.pNetwork = m_pNetwork.get();
-    m_DisplayHooks.poolChange = PoolChangeSinkOf(m_pPlugins);
-}
-
 void CServer::CreateKeyBindTable() {
     m_pKeyBindTable = std::make_unique<CKeyBindTable>(&m_DisplayHooks);
 }
@@ -416,27 +413,26 @@ void CServer::CreateVehiclePool() {
     m_pVehiclePool->SetPlugins(m_pPlugins);
     m_pVehiclePool->SetNetwork(m_pNetwork.get());
     m_pVehiclePool->SetPoolChangeSink(PoolChangeSinkOf(m_pPlugins));
-    m_pVehiclePool->SetTickSource(&ServerTickTime);
-    m_pVehiclePool->SetWorldFlagSource(&ServerWorldFlag);
-    m_pVehiclePool->SetRespawnHeightSource(&ServerVehicleRespawnHeight);
+    m_pVehiclePool->SetServerHooks(VehicleServerHooksOf(this));
     const VehiclePlayerHooks players = GetVehiclePlayerHooks();
     m_pVehiclePool->SetPlayerHooks(&players);
 }
 
 void CServer::CreatePickupPool() {
-    m_pPickupPool = NewEntityPool<CPickupPool>(m_pNetwork.get(), m_pPlugins);
+    m_pPickupPool = NewEntityPool<CPickupPool>(m_pNetwork.get(), &m_EntityServerHooks, m_pPlugins);
 }
 
 void CServer::CreateObjectPool() {
-    m_pObjectPool = NewEntityPool<CObjectPool>(m_pNetwork.get(), m_pPlugins);
+    m_pObjectPool = NewEntityPool<CObjectPool>(m_pNetwork.get(), &m_EntityServerHooks, m_pPlugins);
 }
 
 void CServer::CreateCheckpointPool() {
-    m_pCheckpointPool = NewEntityPool<CCheckpointPool>(m_pNetwork.get(), m_pPlugins);
+    m_pCheckpointPool =
+        NewEntityPool<CCheckpointPool>(m_pNetwork.get(), &m_EntityServerHooks, m_pPlugins);
 }
 
 void CServer::CreateSpherePool() {
-    m_pSpherePool = NewEntityPool<CSpherePool>(m_pNetwork.get(), m_pPlugins);
+    m_pSpherePool = NewEntityPool<CSpherePool>(m_pNetwork.get(), &m_EntityServerHooks, m_pPlugins);
 }
 
 void CServer::CreateStreamer() {

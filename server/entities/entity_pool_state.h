@@ -8,15 +8,18 @@
 #include <cstdint>
 
 class CNetwork;
+class CServer;
 class CStreamer;
 
 struct EntityServerHooks {
+    // The server the hooks act for: the first argument of each.
+    CServer* pServer = nullptr;
     // The frame tick.
-    uint32_t (*pfnGetTickTime)();
+    uint32_t (*pfnGetTickTime)(CServer* pServer) = nullptr;
     // The key of the player in the slot, 0 for a free slot: an entity that
     // belongs to a player holds its key and asks whether it still names
     // the player in that slot.
-    uint32_t (*pfnGetPlayerKey)(uint32_t nPlayerId);
+    uint32_t (*pfnGetPlayerKey)(CServer* pServer, uint32_t nPlayerId) = nullptr;
 };
 
 struct EntityPoolState {

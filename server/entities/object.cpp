@@ -36,7 +36,7 @@ CObject::CObject(CObjectPoolBase& pool, int32_t id, int32_t model, int32_t world
 
 uint32_t CObject::Now() const {
     const EntityServerHooks* pHooks = m_PoolEntry.GetPool()->State().pHooks;
-    return pHooks != nullptr ? pHooks->pfnGetTickTime() : 0;
+    return pHooks != nullptr ? pHooks->pfnGetTickTime(pHooks->pServer) : 0;
 }
 
 CObject::~CObject() {

@@ -52,7 +52,7 @@ CPickup::~CPickup() {
 
 uint32_t CPickup::Now() const {
     const EntityServerHooks* pHooks = m_PoolEntry.GetPool()->State().pHooks;
-    return pHooks != nullptr ? pHooks->pfnGetTickTime() : 0;
+    return pHooks != nullptr ? pHooks->pfnGetTickTime(pHooks->pServer) : 0;
 }
 
 void CPickup::SetAlpha(uint8_t alpha) {

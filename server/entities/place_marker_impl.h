@@ -41,7 +41,7 @@ int32_t CPlaceMarker<TSelf, TTraits>::GetOwnerId() const {
     const EntityServerHooks* pHooks = m_PoolEntry.GetPool()->State().pHooks;
     uint32_t nSlot = m_nOwnerKey & 0xFF;
     if (m_nOwnerKey == NO_OWNER_KEY || pHooks == nullptr ||
-        pHooks->pfnGetPlayerKey(nSlot) != m_nOwnerKey) {
+        pHooks->pfnGetPlayerKey(pHooks->pServer, nSlot) != m_nOwnerKey) {
         return -1;
     }
     return static_cast<int32_t>(nSlot);

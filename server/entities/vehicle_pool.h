@@ -11,6 +11,7 @@
 
 class CNetwork;
 class CPluginManager;
+class CServer;
 class CStreamer;
 
 // The server's pseudo-random sequence, from which vehicles draw their
@@ -23,6 +24,19 @@ public:
 
 private:
     uint32_t m_nSeed = 1;
+};
+
+// What the vehicles need of the server object above them, filled by name by
+// the server with itself as the owner every hook is handed.
+struct VehicleServerHooks {
+    CServer* pServer = nullptr;
+    // The frame tick.
+    uint32_t (*pfnGetTickTime)(CServer* pServer) = nullptr;
+    // The world-option word's flags (a mask of one bit), which give rules 31
+    // to 33 their defaults.
+    bool (*pfnTestWorldFlag)(CServer* pServer, uint32_t nMask) = nullptr;
+    // The upper height limit of an idle vehicle.
+    float (*pfnGetRespawnHeight)(CServer* pServer) = nullptr;
 };
 
 struct VehiclePoolState {
@@ -44,7 +58,7 @@ public:
 
     // What the vehicles need of the layers around them; installed by the
     // server as it creates its subsystems. Without a streamer nobody sees a
-    // vehicle; without a tick source the tick is 0.
+    // vehicle.
     void SetStreamer(CStreamer* pStreamer) { m_pStreamer = pStreamer; }
     CStreamer* GetStreamer() const { return m_pStreamer; }
     // The network the vehicles' messages go to; given before the first
@@ -54,8 +68,11 @@ public:
     // The plugin host the vehicles raise their events in; none without one.
     void SetPlugins(CPluginManager* pPlugins) { m_pPlugins = pPlugins; }
     CPluginManager* GetPlugins() const { return m_pPlugins; }
-    void SetTickSource(uint32_t (*pfnGetTickTime)()) { m_pfnGetTickTime = pfnGetTickTime; }
-    uint32_t GetTickTime() const { return m_pfnGetTickTime != nullptr ? m_pfnGetTickTime() : 0; }
+    // A copy of the server's table; a hook left null answers as the server
+    // of a fresh start would: tick 0, every flag clear, height 200.0.
+    void SetServerHooks(const VehicleServerHooks& hooks) { m_ServerHooks = hooks; }
+    const VehicleServerHooks& GetServerHooks() const { return m_ServerHooks; }
+    uint32_t GetTickTime() const;
     // Without player hooks no occupant is told or ejected and nobody
     // stands on a vehicle.
     // A copy of the table; null for none.
@@ -63,17 +80,13 @@ public:
     const VehiclePlayerHooks* GetPlayerHooks() const {
         return m_bHasPlayerHooks ? &m_PlayerHooks : nullptr;
     }
-    // The server's upper height limit of an idle vehicle; 200.0 without one.
-    void SetRespawnHeightSource(float (*pfnGetHeight)()) { m_pfnGetRespawnHeight = pfnGetHeight; }
+    // The server's upper height limit of an idle vehicle.
     float GetRespawnHeight() const;
 
     // Every live vehicle's per-frame rules, newest first; a vehicle is held
     // across its step, so that a plugin deleting it or another vehicle from
     // a callback leaves the walk whole.
     void Process();
-    // The world-option word's flags (a mask of one bit), which give rules 31
-    // to 33 their defaults; without a source every flag reads clear.
-    void SetWorldFlagSource(bool (*pfnWorldFlag)(uint32_t mask)) { m_pfnWorldFlag = pfnWorldFlag; }
 
     // Models 130 to 236 but 165, 180 and 181.
     static bool IsModelAccepted(int32_t model);
@@ -118,7 +131,8 @@ public:
 
 private:
     bool GetWorldFlag(uint32_t mask) const {
-        return m_pfnWorldFlag != nullptr && m_pfnWorldFlag(mask);
+        return m_ServerHooks.pfnTestWorldFlag != nullptr &&
+               m_ServerHooks.pfnTestWorldFlag(m_ServerHooks.pServer, mask);
     }
     // One entry (the vehicle's owner key, field, value) to its viewers.
     void SendRuleToViewers(const CVehicle* vehicle, int32_t field, uint32_t value) const;
@@ -126,9 +140,7 @@ private:
     CStreamer* m_pStreamer = nullptr;
     CNetwork* m_pNetwork = nullptr;
     CPluginManager* m_pPlugins = nullptr;
-    uint32_t (*m_pfnGetTickTime)() = nullptr;
+    VehicleServerHooks m_ServerHooks;
     VehiclePlayerHooks m_PlayerHooks;
     bool m_bHasPlayerHooks = false;
-    float (*m_pfnGetRespawnHeight)() = nullptr;
-    bool (*m_pfnWorldFlag)(uint32_t mask) = nullptr;
 };

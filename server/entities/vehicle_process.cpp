@@ -22,8 +22,16 @@ bool MoreThanPassed(uint32_t now, uint32_t since, uint32_t period) {
 
 }  // namespace
 
+uint32_t CVehiclePool::GetTickTime() const {
+    return m_ServerHooks.pfnGetTickTime != nullptr
+               ? m_ServerHooks.pfnGetTickTime(m_ServerHooks.pServer)
+               : 0;
+}
+
 float CVehiclePool::GetRespawnHeight() const {
-    return m_pfnGetRespawnHeight != nullptr ? m_pfnGetRespawnHeight() : kDefaultRespawnHeight;
+    return m_ServerHooks.pfnGetRespawnHeight != nullptr
+               ? m_ServerHooks.pfnGetRespawnHeight(m_ServerHooks.pServer)
+               : kDefaultRespawnHeight;
 }
 
 void CVehiclePool::Process() {

@@ -53,18 +53,12 @@ CPlayer::CPlayer(CPlayerPoolBase& pool, int32_t slot, uint32_t key, const char* 
     if (CStreamer* streamer = Streamer()) {
         m_pGrid = streamer->GetPlayerGrid();
     }
-    const PlayerServerHooks* server = Pool()->GetServerHooks();
     // Counted from the join, so that a new player is not reported away
     // before its first sync can arrive.
-    if (server != nullptr) {
-        m_nLastSyncTick = server->pfnGetTickTime();
-    }
+    m_nLastSyncTick = Now();
     StrCopyN(m_szName, name != nullptr ? name : "", sizeof(m_szName));
     StrCopyN(m_szUniqueId1, uniqueId1 != nullptr ? uniqueId1 : "", sizeof(m_szUniqueId1));
     StrCopyN(m_szUniqueId2, uniqueId2 != nullptr ? uniqueId2 : "", sizeof(m_szUniqueId2));
-    if (server != nullptr) {
-        server->pfnWelcome(this);
-    }
 }
 
 CStreamer* CPlayer::GetStreamer() const {
@@ -76,7 +70,8 @@ CPluginManager* CPlayer::GetPlugins() const {
 }
 
 uint32_t CPlayer::Now() const {
-    return Server() != nullptr ? Server()->pfnGetTickTime() : 0;
+    const PlayerServerHooks* server = Server();
+    return server != nullptr ? server->pfnGetTickTime(server->pServer) : 0;
 }
 
 void CPlayer::SendToSelf(const COutgoingMessage& message) const {
@@ -108,7 +103,7 @@ CPlayer::~CPlayer() {
     ReleaseSpectators();
     const PlayerServerHooks* server = Pool()->GetServerHooks();
     if (server != nullptr) {
-        server->pfnAnnounceDisconnect(this, m_nDisconnectReason);
+        server->pfnAnnounceDisconnect(server->pServer, this, m_nDisconnectReason);
     }
     LeaveVehicle(true);
     LeaveGrid();

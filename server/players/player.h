@@ -429,7 +429,7 @@ private:
     void ClearSpeedHistory();
     // Class selection's steps. A server without classes gets the default
     // class at the first class request or spawn; answers the class count.
-    const CPlayerClassTable* ClassTable() const;
+    CPlayerClassTable* ClassTable() const;
     int32_t EnsurePlayerClass() const;
     void ShowClass(const PlayerClass* record);
     void DressAsClass(const PlayerClass* record);

@@ -37,7 +37,7 @@ void CPlayer::SendPrivateMessage(CPlayer* recipient, const char* text) {
     if (recipient == nullptr) {
         const PlayerServerHooks* server = Pool()->GetServerHooks();
         if (server != nullptr) {
-            server->pfnSendClientMessage(this, kNoticeColour, kNoRecipientNotice);
+            server->pfnSendClientMessage(server->pServer, this, kNoticeColour, kNoRecipientNotice);
         }
         return;
     }

@@ -4,6 +4,14 @@
 
 namespace {
 
+// The class that a server without classes offers.
+constexpr uint32_t kDefaultClassColour = 0xFFAA5500;
+constexpr float kDefaultClassX = -657.786f;
+constexpr float kDefaultClassY = 762.576f;
+constexpr float kDefaultClassZ = 11.601f;
+constexpr uint8_t kDefaultClassWeapon = 17;
+constexpr uint16_t kDefaultClassAmmo = 100;
+
 void StoreClamped(CVector* field, float x, float y, float z) {
     *field = CVector(x, y, z);
     ClampPosition(field);
@@ -17,6 +25,18 @@ int32_t CPlayerClassTable::AddPlayerClass(const PlayerClass* record) {
     }
     m_aClasses[m_nClassCount] = *record;
     return m_nClassCount++;
+}
+
+int32_t CPlayerClassTable::EnsureClass() {
+    if (m_nClassCount == 0) {
+        PlayerClass record;
+        record.colour = kDefaultClassColour;
+        record.position = CVector(kDefaultClassX, kDefaultClassY, kDefaultClassZ);
+        record.weapons[0] = kDefaultClassWeapon;
+        record.ammo[0] = kDefaultClassAmmo;
+        AddPlayerClass(&record);
+    }
+    return m_nClassCount;
 }
 
 const PlayerClass* CPlayerClassTable::GetPlayerClass(int32_t index) const {

@@ -15,6 +15,9 @@ public:
     // Appends a copy (its position unclamped) and answers its index; -1 and
     // nothing stored once the table is full. There is no way to remove one.
     int32_t AddPlayerClass(const PlayerClass* record);
+    // A table without classes gets the default class, as a plugin would add
+    // it (so that plugins find it in the table); answers the class count.
+    int32_t EnsureClass();
     // Null unless 0 <= index < the count.
     const PlayerClass* GetPlayerClass(int32_t index) const;
     int32_t GetClassCount() const { return m_nClassCount; }

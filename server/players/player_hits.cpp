@@ -85,7 +85,7 @@ void CPlayer::ResolveHit(uint16_t serial, const CVector& position, int32_t vehic
     ClampPosition(&at);
     const PlayerServerHooks* server = Pool()->GetServerHooks();
     if (server != nullptr) {
-        server->pfnCreateExplosion(m_nWorld, type, at.x, at.y, at.z, this, 0);
+        server->pfnCreateExplosion(server->pServer, m_nWorld, type, at.x, at.y, at.z, this, 0);
     }
 }
 

@@ -10,34 +10,17 @@
 
 namespace {
 
-// The class that a server without classes offers.
-constexpr uint32_t kDefaultClassColour = 0xFFAA5500;
-constexpr float kDefaultClassX = -657.786f;
-constexpr float kDefaultClassY = 762.576f;
-constexpr float kDefaultClassZ = 11.601f;
-constexpr int32_t kDefaultClassWeapon = 17;
-constexpr int32_t kDefaultClassAmmo = 100;
 constexpr int32_t kClassWeaponCount = 3;
 constexpr uint8_t kSpawnHealth = 100;
 
 }  // namespace
 
-const CPlayerClassTable* CPlayer::ClassTable() const {
-    return Server()->pfnGetClassTable();
+CPlayerClassTable* CPlayer::ClassTable() const {
+    return Server()->pfnGetClassTable(Server()->pServer);
 }
 
 int32_t CPlayer::EnsurePlayerClass() const {
-    int32_t count = ClassTable()->GetClassCount();
-    if (count > 0) {
-        return count;
-    }
-    // Added as a plugin adds a class, so that plugins see it in the table.
-    if (CPluginManager* plugins = GetPlugins()) {
-        plugins->GetFunctionTable()->AddPlayerClass(
-            0, kDefaultClassColour, 0, kDefaultClassX, kDefaultClassY, kDefaultClassZ, 0.0f,
-            kDefaultClassWeapon, kDefaultClassAmmo, 0, 0, 0, 0);
-    }
-    return 1;
+    return ClassTable()->EnsureClass();
 }
 
 void CPlayer::RequestClass(int32_t direction) {
@@ -166,7 +149,7 @@ void CPlayer::OnDeath(uint8_t killerId, uint8_t reason, uint8_t bodyPart) {
     // none, for the announcement, the other players and the plugins alike.
     CPlayer* killer = Pool()->Get(killerId);
     uint8_t killerByte = killer != nullptr ? killerId : NO_KILLER;
-    Server()->pfnAnnounceDeath(this, killer, reason, bodyPart);
+    Server()->pfnAnnounceDeath(Server()->pServer, this, killer, reason, bodyPart);
     SendDied(killerByte, reason, bodyPart);
     LeaveWorld();
     if (CPluginManager* plugins = GetPlugins()) {

@@ -86,8 +86,13 @@ bool CPlayerPool::New(int32_t slot, char* name, const char* uniqueId1, const cha
     if (!NewAt(slot, key, name, uniqueId1, uniqueId2)) {
         return false;
     }
-    State().anGeneration[slot] = generation;
     CPlayer* player = Get(slot);
+    // The join's first step once the player exists: everything the server
+    // sends a newcomer, before the plugins hear of it.
+    if (m_pServerHooks != nullptr) {
+        m_pServerHooks->pfnWelcome(m_pServerHooks->pServer, player);
+    }
+    State().anGeneration[slot] = generation;
     // Locked across the connect event: a plugin that deletes the player there
     // only marks it, and the release below destroys it.
     player->Lock();
@@ -150,7 +155,7 @@ void CPlayerPool::Process() {
         }
         if (player->GetPendingAction() == PENDING_ACTION_KICK) {
             if (m_pServerHooks != nullptr) {
-                m_pServerHooks->pfnKickPlayer(player->GetId(), false);
+                m_pServerHooks->pfnKickPlayer(m_pServerHooks->pServer, player->GetId(), false);
             }
         } else {
             player->Process();

@@ -234,7 +234,7 @@ bool CPlayer::TakeRelayBudget(RelayKind kind) {
     }
     const PlayerServerHooks* server = Server();
     CLineLimiter* limiter = server != nullptr && server->pfnGetLineLimiter != nullptr
-                                ? server->pfnGetLineLimiter()
+                                ? server->pfnGetLineLimiter(server->pServer)
                                 : nullptr;
     CallLogMessageFrom(limiter, m_nId, LimitedLine::RelayDropped, now,
                        "Dropping relayed message %d from player %d: over its budget.",

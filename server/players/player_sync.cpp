@@ -142,7 +142,7 @@ void CPlayer::CheckGranted(uint32_t kind, uint8_t reported, uint8_t* stored, con
         return;
     }
     const PlayerServerHooks* server = Pool()->GetServerHooks();
-    if (server != nullptr && server->pfnIsAnticheatOff()) {
+    if (server != nullptr && server->pfnIsAnticheatOff(server->pServer)) {
         return;
     }
     MarkForKick(line, m_szName, m_nId, *stored, reported);

@@ -146,7 +146,8 @@ uint32_t CPlayer::GetVehicleEntryTimeout(uint32_t model, uint32_t claim, bool dr
 
 CVehicle* CPlayer::FindVehicle(uint16_t vehicleId) const {
     const PlayerServerHooks* server = Server();
-    return server != nullptr && vehicleId != 0 ? server->pfnGetVehicle(vehicleId) : nullptr;
+    return server != nullptr && vehicleId != 0 ? server->pfnGetVehicle(server->pServer, vehicleId)
+                                               : nullptr;
 }
 
 CVehicle* CPlayer::GetVehicle() const {
@@ -616,5 +617,5 @@ void CPlayer::ExplodeAtVehicle(uint16_t vehicleId, uint32_t type, float dx, floa
         !streamer->Kind<CVehicle>().IsStreamed(m_nId, vehicleId)) {
         return;
     }
-    server->pfnCreateVehicleExplosion(vehicle, type, dx, dy, dz, this);
+    server->pfnCreateVehicleExplosion(server->pServer, vehicle, type, dx, dy, dz, this);
 }

@@ -96,7 +96,8 @@ bool CPlayer::TakeDriverKeys(uint16_t keys) {
     }
     m_nKeys = keys;
     const PlayerServerHooks* server = Pool()->GetServerHooks();
-    bool worldDrops = server != nullptr && server->pfnTestWorldFlag(WORLD_FLAG_DROP_KEY);
+    bool worldDrops =
+        server != nullptr && server->pfnTestWorldFlag(server->pServer, WORLD_FLAG_DROP_KEY);
     if (!(TestFlag(FLAG_KEEP_KEY) && TestFlag(FLAG_KEEP_KEY_IN_VEHICLE) && !worldDrops)) {
         m_nKeys = static_cast<uint16_t>(m_nKeys & ~KEY_GUARDED);
     }

@@ -9,13 +9,13 @@ namespace {
 
 CVehicle* VehicleToStandOn(const PlayerServerHooks* server, uint16_t standingOn) {
     return server != nullptr && GetStandKind(standingOn) == STAND_VEHICLE
-               ? server->pfnGetVehicle(GetStandEntityId(standingOn))
+               ? server->pfnGetVehicle(server->pServer, GetStandEntityId(standingOn))
                : nullptr;
 }
 
 CObject* ObjectToStandOn(const PlayerServerHooks* server, uint16_t standingOn) {
     return server != nullptr && GetStandKind(standingOn) == STAND_OBJECT
-               ? server->pfnGetObject(GetStandEntityId(standingOn))
+               ? server->pfnGetObject(server->pServer, GetStandEntityId(standingOn))
                : nullptr;
 }
 

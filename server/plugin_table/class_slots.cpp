@@ -5,6 +5,7 @@
 #include "server/core/server.h"
 #include "server/plugin_table/player_slot_lookup.h"
 #include "server/plugin_table/plugin_table.h"
+#include "server/plugin_table/table_context.h"
 
 namespace {
 
@@ -13,27 +14,31 @@ constexpr int32_t kClassWeaponCount = 3;
 // The default is presented negated: on means that new players start with
 // the bit clear.
 int32_t ZORV_CDECL SetDefaultPlayerFlag0100(int32_t on) {
-    if (g_pServer == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr) {
         return 0;
     }
-    g_pServer->SetDefaultPlayerFlag0100(on != 0 ? 0 : 1);
+    server->SetDefaultPlayerFlag0100(on != 0 ? 0 : 1);
     return 1;
 }
 
 int32_t ZORV_CDECL GetDefaultPlayerFlag0100() {
-    return g_pServer != nullptr && g_pServer->GetDefaultPlayerFlag0100() == 0 ? 1 : 0;
+    CServer* server = TableServer();
+    return server != nullptr && server->GetDefaultPlayerFlag0100() == 0 ? 1 : 0;
 }
 
 int32_t ZORV_CDECL SetClassesEnabled(int32_t on) {
-    if (g_pServer == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr) {
         return 0;
     }
-    g_pServer->SetClassesEnabled(on != 0 ? 1 : 0);
+    server->SetClassesEnabled(on != 0 ? 1 : 0);
     return 1;
 }
 
 int32_t ZORV_CDECL GetClassesEnabled() {
-    return g_pServer != nullptr && g_pServer->GetClassesEnabled() != 0 ? 1 : 0;
+    CServer* server = TableServer();
+    return server != nullptr && server->GetClassesEnabled() != 0 ? 1 : 0;
 }
 
 int32_t ZORV_CDECL GetPlayerClass(int32_t playerId) {
@@ -46,7 +51,8 @@ int32_t ZORV_CDECL GetPlayerClass(int32_t playerId) {
 int32_t ZORV_CDECL AddPlayerClass(int32_t classByte0, uint32_t colour, int32_t classByte1, float x,
                                   float y, float z, float angle, int32_t weapon1, int32_t ammo1,
                                   int32_t weapon2, int32_t ammo2, int32_t weapon3, int32_t ammo3) {
-    if (g_pServer == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr) {
         return -1;
     }
     PlayerClass record;
@@ -61,15 +67,16 @@ int32_t ZORV_CDECL AddPlayerClass(int32_t classByte0, uint32_t colour, int32_t c
         record.weapons[i] = static_cast<uint8_t>(weapons[i]);
         record.ammo[i] = static_cast<uint16_t>(ammo[i]);
     }
-    return g_pServer->AddPlayerClass(&record);
+    return server->AddPlayerClass(&record);
 }
 
 template <void (CServer::*Set)(float, float, float)>
 int32_t ZORV_CDECL SetSpawnVector(float x, float y, float z) {
-    if (g_pServer == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr) {
         return 0;
     }
-    (g_pServer->*Set)(x, y, z);
+    (server->*Set)(x, y, z);
     return 1;
 }
 

@@ -5,25 +5,28 @@
 #include "server/players/player.h"
 #include "server/plugin_table/player_slot_lookup.h"
 #include "server/plugin_table/plugin_table.h"
+#include "server/plugin_table/table_context.h"
 
 namespace {
 
 int32_t ZORV_CDECL CreateExplosion(int32_t world, int32_t type, float x, float y, float z,
                                    int32_t responsiblePlayerId, int32_t flag) {
-    if (g_pServer == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr) {
         return 0;
     }
     CPlayer* responsible = FindPlayer(responsiblePlayerId);
-    g_pServer->CreateExplosion(static_cast<uint32_t>(world), static_cast<uint32_t>(type), x, y, z,
-                               responsible, static_cast<uint8_t>(flag));
+    server->CreateExplosion(static_cast<uint32_t>(world), static_cast<uint32_t>(type), x, y, z,
+                            responsible, static_cast<uint8_t>(flag));
     return 1;
 }
 
 int32_t ZORV_CDECL PlaySound(int32_t world, int32_t sound, float x, float y, float z) {
-    if (g_pServer == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr) {
         return 0;
     }
-    g_pServer->PlaySound(static_cast<uint32_t>(world), static_cast<uint32_t>(sound), x, y, z);
+    server->PlaySound(static_cast<uint32_t>(world), static_cast<uint32_t>(sound), x, y, z);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "server/players/player_pool.h"
 #include "server/plugin_table/plugin_table.h"
 #include "server/plugin_table/slot_lookup.h"
+#include "server/plugin_table/table_context.h"
 #include "server/streaming/streamer.h"
 
 namespace {
@@ -39,7 +40,7 @@ int32_t ZORV_CDECL IsObjectStreamedForPlayer(int32_t objectId, int32_t playerId)
         return 0;
     }
     bool streamed =
-        g_pServer->GetStreamer()->Kind<CObject>().IsStreamed(pPlayer->GetId(), pObject->GetId());
+        pObject->GetStreamer()->Kind<CObject>().IsStreamed(pPlayer->GetId(), pObject->GetId());
     return streamed ? 1 : 0;
 }
 

@@ -8,6 +8,7 @@
 #include "server/players/player_pool.h"
 #include "server/plugin_table/plugin_table.h"
 #include "server/plugin_table/slot_lookup.h"
+#include "server/plugin_table/table_context.h"
 #include "server/streaming/streamer.h"
 
 namespace {
@@ -50,7 +51,8 @@ int32_t Delete(TPool* pPool, int32_t id) {
 // The streamer's kind of the place is the one of its type.
 template <class TPlace>
 bool IsStreamedFor(CPlayer* pPlayer, TPlace* pPlace) {
-    return g_pServer->GetStreamer()->Kind<TPlace>().IsStreamed(pPlayer->GetId(), pPlace->GetId());
+    return pPlace->GetStreamer()->template Kind<TPlace>().IsStreamed(pPlayer->GetId(),
+                                                                     pPlace->GetId());
 }
 
 template <class TPool>

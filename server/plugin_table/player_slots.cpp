@@ -7,6 +7,7 @@
 #include "server/net/network.h"
 #include "server/plugin_table/player_slot_lookup.h"
 #include "server/plugin_table/plugin_table.h"
+#include "server/plugin_table/table_context.h"
 #include "server/plugins/plugin_calls.h"
 #include "server/streaming/streamer.h"
 
@@ -28,7 +29,8 @@ int32_t ZORV_CDECL GetPlayerIP(int32_t playerId, char* buf, int32_t size) {
 // The kick and the ban answer 1 for every id, a missing one included, and so
 // also while there is no server to act on.
 int32_t ZORV_CDECL KickPlayer(int32_t playerId) {
-    if (g_pServer == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr) {
         return 1;
     }
     if (CPlayer* player = FindPlayer(playerId)) {
@@ -36,41 +38,45 @@ int32_t ZORV_CDECL KickPlayer(int32_t playerId) {
                        playerId);
     }
     // A connection that has not joined yet is closed the same way.
-    g_pServer->KickPlayer(playerId, false);
+    server->KickPlayer(playerId, false);
     return 1;
 }
 
 int32_t ZORV_CDECL BanPlayer(int32_t playerId) {
-    if (g_pServer == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr) {
         return 1;
     }
-    g_pServer->BanPlayer(playerId);
+    server->BanPlayer(playerId);
     return 1;
 }
 
 // A null address names no address: nothing is banned, unbanned or found.
 int32_t ZORV_CDECL BanIP(const char* address) {
-    if (g_pServer == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr) {
         return 0;
     }
     if (address != nullptr) {
-        g_pServer->BanIP(address);
+        server->BanIP(address);
     }
     return 1;
 }
 
 int32_t ZORV_CDECL UnbanIP(const char* address) {
-    if (g_pServer == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr) {
         return 0;
     }
     if (address != nullptr) {
-        g_pServer->UnbanIP(address);
+        server->UnbanIP(address);
     }
     return 1;
 }
 
 int32_t ZORV_CDECL IsIPBanned(const char* address) {
-    return g_pServer != nullptr && address != nullptr && g_pServer->IsIPBanned(address) ? 1 : 0;
+    CServer* server = TableServer();
+    return server != nullptr && address != nullptr && server->IsIPBanned(address) ? 1 : 0;
 }
 
 int32_t ZORV_CDECL GetPlayerIdFromName(const char* name) {
@@ -169,7 +175,7 @@ int32_t ZORV_CDECL ForcePlayerClassSelection(int32_t playerId) {
     return ActOnPlayer(playerId, [](CPlayer* p) { p->ForceUnspawn(); });
 }
 int32_t ZORV_CDECL ForceAllPlayersClassSelection() {
-    if (g_pServer == nullptr) {
+    if (TableServer() == nullptr) {
         return 0;
     }
     for (int32_t id = 0; id < kMaxPlayers; id++) {
@@ -194,8 +200,9 @@ int32_t ZORV_CDECL GetPlayerScore(int32_t playerId) {
     return OnPlayer(playerId, 0, [](CPlayer* p) { return p->GetScore(); });
 }
 int32_t ZORV_CDECL GetPlayerPing(int32_t playerId) {
-    return OnPlayer(playerId, -1,
-                    [](CPlayer* p) { return g_pServer->GetNetwork()->GetPlayerPing(p->GetId()); });
+    return OnPlayer(playerId, -1, [](CPlayer* p) {
+        return TableServer()->GetNetwork()->GetPlayerPing(p->GetId());
+    });
 }
 int32_t ZORV_CDECL IsPlayerClientFlagSet(int32_t playerId) {
     return OnPlayer(playerId, 0, [](CPlayer* p) { return p->HasClientFlag(); });

@@ -4,12 +4,14 @@
 #include "server/core/server.h"
 #include "server/entities/weapon_rules.h"
 #include "server/plugin_table/plugin_table.h"
+#include "server/plugin_table/table_context.h"
 #include "server/streaming/streamer.h"
 
 namespace {
 
 CStreamer* Streamer() {
-    return g_pServer != nullptr ? g_pServer->GetStreamer() : nullptr;
+    CServer* server = TableServer();
+    return server != nullptr ? server->GetStreamer() : nullptr;
 }
 
 // The low 16 bits of each word form one key, a in the lowest bits.
@@ -34,7 +36,8 @@ int32_t ZORV_CDECL RemoveAllStreamKeys() {
 }
 
 CWeaponRules* Rules() {
-    return g_pServer != nullptr ? g_pServer->GetWeaponRules() : nullptr;
+    CServer* server = TableServer();
+    return server != nullptr ? server->GetWeaponRules() : nullptr;
 }
 
 int32_t ZORV_CDECL SetWeaponDataValue(int32_t weapon, int32_t field, double value) {

@@ -1,8 +1,9 @@
 // Slots 0 to 44 of the plugin function table.
 //
-// During ZorvPluginInit the server object does not exist yet (g_pServer is set
-// when its constructor returns): the slots that need it answer their missing
-// value until then instead of reaching through a null pointer. Slots 0, 2 to 9
+// During ZorvPluginInit the server object does not exist yet (the table's
+// context names it once its constructor returns): the slots that need it
+// answer their missing value until then instead of reaching through a null
+// pointer. Slots 0, 2 to 9
 // and 20 need nothing of it.
 #include <cstdarg>
 #include <cstdio>
@@ -26,16 +27,20 @@ namespace {
 constexpr uint32_t kServerVersion = 66215;
 constexpr size_t kFormatBufferSize = 4096;
 
-// One buffer for the four formatting slots; each call formats into it afresh.
-char g_szFormatBuffer[kFormatBufferSize];
+// The four formatting slots format into a buffer of their own call, so that a
+// plugin that calls one of them again from inside (a command's callback that
+// logs a line) leaves the outer call's text whole.
+struct FormatBuffer {
+    char text[kFormatBufferSize];
+};
 
-const char* FormatInto(const char* format, va_list args) {
+const char* FormatInto(FormatBuffer* buffer, const char* format, va_list args) {
     if (format == nullptr) {
-        g_szFormatBuffer[0] = '\0';
+        buffer->text[0] = '\0';
     } else {
-        std::vsnprintf(g_szFormatBuffer, sizeof(g_szFormatBuffer), format, args);
+        std::vsnprintf(buffer->text, sizeof(buffer->text), format, args);
     }
-    return g_szFormatBuffer;
+    return buffer->text;
 }
 
 bool IsAllPlayers(int32_t playerId) {
@@ -49,7 +54,7 @@ bool PlayerExists(int32_t playerId) {
 // A chat or game text goes to every player (-1, 255) or to one that exists;
 // nothing is formatted or sent for any other id.
 bool HasReceiver(int32_t playerId) {
-    return g_pServer != nullptr && (IsAllPlayers(playerId) || PlayerExists(playerId));
+    return TableServer() != nullptr && (IsAllPlayers(playerId) || PlayerExists(playerId));
 }
 
 // Null, meaning every connection, for -1 and 255.
@@ -62,12 +67,13 @@ uint32_t ZORV_CDECL GetServerVersion() {
 }
 
 int32_t ZORV_CDECL GetServerSettings(ServerSettings* out) {
-    if (g_pServer == nullptr || out == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr || out == nullptr) {
         return 0;
     }
-    g_pServer->GetServerName(out->serverName, sizeof(out->serverName));
-    out->maxPlayers = static_cast<uint32_t>(g_pServer->GetMaxPlayers());
-    out->port = static_cast<uint32_t>(g_pServer->GetPort());
+    server->GetServerName(out->serverName, sizeof(out->serverName));
+    out->maxPlayers = static_cast<uint32_t>(server->GetMaxPlayers());
+    out->port = static_cast<uint32_t>(server->GetPort());
     out->flags = 0;
     return 1;
 }
@@ -119,9 +125,10 @@ int32_t ZORV_CDECL GetTime(uint64_t* out) {
 }
 
 int32_t ZORV_CDECL LogMessage(const char* format, ...) {
+    FormatBuffer buffer;
     va_list args;
     va_start(args, format);
-    const char* text = FormatInto(format, args);
+    const char* text = FormatInto(&buffer, format, args);
     va_end(args);
     // The formatted text is printed as it stands: a percent sign in a player
     // name must not be read as a format directive a second time.
@@ -130,17 +137,13 @@ int32_t ZORV_CDECL LogMessage(const char* format, ...) {
 }
 
 int32_t ZORV_CDECL SendPluginCommand(uint32_t commandId, const char* format, ...) {
+    FormatBuffer buffer;
     va_list args;
     va_start(args, format);
-    const char* text = FormatInto(format, args);
+    const char* text = FormatInto(&buffer, format, args);
     va_end(args);
-    // A plugin's callback may format into the shared buffer again before the
-    // last plugin has heard the command, so every plugin gets a copy.
-    size_t nLength = std::strlen(text);
-    std::unique_ptr<char[]> copy(new char[nLength + 1]);
-    std::memcpy(copy.get(), text, nLength + 1);
     if (CPluginManager* host = TableHost()) {
-        host->OnPluginCommand(commandId, copy.get());
+        host->OnPluginCommand(commandId, text);
     }
     return 1;
 }
@@ -149,11 +152,12 @@ int32_t ZORV_CDECL SendClientMessage(int32_t playerId, uint32_t colour, const ch
     if (!HasReceiver(playerId)) {
         return 0;
     }
+    FormatBuffer buffer;
     va_list args;
     va_start(args, format);
-    const char* text = FormatInto(format, args);
+    const char* text = FormatInto(&buffer, format, args);
     va_end(args);
-    g_pServer->SendClientMessagePacket(TargetOf(playerId), colour, text);
+    TableServer()->SendClientMessagePacket(TargetOf(playerId), colour, text);
     return 1;
 }
 
@@ -161,11 +165,12 @@ int32_t ZORV_CDECL SendGameMessage(int32_t playerId, int32_t type, const char* f
     if (!HasReceiver(playerId)) {
         return 0;
     }
+    FormatBuffer buffer;
     va_list args;
     va_start(args, format);
-    const char* text = FormatInto(format, args);
+    const char* text = FormatInto(&buffer, format, args);
     va_end(args);
-    g_pServer->SendGameMessagePacket(TargetOf(playerId), static_cast<uint32_t>(type), text);
+    TableServer()->SendGameMessagePacket(TargetOf(playerId), static_cast<uint32_t>(type), text);
     return 1;
 }
 

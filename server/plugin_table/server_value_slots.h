@@ -7,21 +7,24 @@
 #include <cstdint>
 
 #include "server/core/server.h"
+#include "server/plugin_table/table_context.h"
 #include "server/plugins/zorv_plugin_api.h"
 
 // Stores the plugin's value; a narrower field keeps the value's low bits.
 template <class TArg, class TStored, void (CServer::*Set)(TStored)>
 int32_t ZORV_CDECL SetOnServer(TArg value) {
-    if (g_pServer == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr) {
         return 0;
     }
-    (g_pServer->*Set)(static_cast<TStored>(value));
+    (server->*Set)(static_cast<TStored>(value));
     return 1;
 }
 
 template <class TResult, class TStored, TStored (CServer::*Get)() const>
 TResult ZORV_CDECL GetFromServer() {
-    return g_pServer != nullptr ? static_cast<TResult>((g_pServer->*Get)()) : TResult();
+    CServer* server = TableServer();
+    return server != nullptr ? static_cast<TResult>((server->*Get)()) : TResult();
 }
 
 // A null text stores the empty text.
@@ -33,9 +36,10 @@ int32_t ZORV_CDECL SetServerText(const char* text) {
 // The server's getter writes nothing for a null buffer or a size of 0 or less.
 template <void (CServer::*Get)(char*, int) const>
 int32_t ZORV_CDECL GetServerText(char* buf, int32_t size) {
-    if (g_pServer == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr) {
         return 0;
     }
-    (g_pServer->*Get)(buf, size);
+    (server->*Get)(buf, size);
     return 1;
 }

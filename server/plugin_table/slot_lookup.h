@@ -10,6 +10,7 @@
 #include "base/quaternion.h"
 #include "base/vector.h"
 #include "server/core/server.h"
+#include "server/plugin_table/table_context.h"
 
 // The entity with the id in the pool, or null when the pool does not exist.
 template <class TPool>
@@ -21,7 +22,8 @@ auto FindInPool(TPool* pPool, int32_t nId) -> decltype(pPool->Get(nId)) {
 // FindInPool(PoolOf(&CServer::GetVehiclePool), id).
 template <class TPool>
 TPool* PoolOf(TPool* (CServer::*pGetter)() const) {
-    return g_pServer != nullptr ? (g_pServer->*pGetter)() : nullptr;
+    CServer* server = TableServer();
+    return server != nullptr ? (server->*pGetter)() : nullptr;
 }
 
 // Runs fn on the entity and answers 1, or answers 0 when there is none.

@@ -10,6 +10,10 @@ void BindPluginTable(PluginTableContext* pContext) {
     g_pTableContext = pContext;
 }
 
+PluginTableContext* BoundPluginTable() {
+    return g_pTableContext;
+}
+
 CPluginManager* TableHost() {
     return g_pTableContext != nullptr ? g_pTableContext->pHost : nullptr;
 }

@@ -17,6 +17,9 @@ struct PluginTableContext {
 // then answer their missing values.
 void BindPluginTable(PluginTableContext* pContext);
 
+// The bound context, null for none.
+PluginTableContext* BoundPluginTable();
+
 // For the operations: the bound host and server, null for none.
 CPluginManager* TableHost();
 CServer* TableServer();

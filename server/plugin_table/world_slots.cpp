@@ -6,22 +6,25 @@
 #include "server/plugin_table/plugin_table.h"
 #include "server/plugin_table/server_value_slots.h"
 #include "server/plugin_table/slot_lookup.h"
+#include "server/plugin_table/table_context.h"
 
 namespace {
 
 int32_t ZORV_CDECL SetWorldBounds(float maxX, float minX, float maxY, float minY) {
-    if (g_pServer == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr) {
         return 0;
     }
-    g_pServer->SetWorldBounds(maxX, minX, maxY, minY);
+    server->SetWorldBounds(maxX, minX, maxY, minY);
     return 1;
 }
 
 int32_t ZORV_CDECL GetWorldBounds(float* maxX, float* minX, float* maxY, float* minY) {
-    if (g_pServer == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr) {
         return 0;
     }
-    const float* bounds = g_pServer->GetWorldBounds();
+    const float* bounds = server->GetWorldBounds();
     Put(maxX, bounds[0]);
     Put(minX, bounds[1]);
     Put(maxY, bounds[2]);
@@ -31,7 +34,8 @@ int32_t ZORV_CDECL GetWorldBounds(float* maxX, float* minX, float* maxY, float* 
 
 int32_t ZORV_CDECL SetExtraSettings(uint32_t value1, uint32_t value2, float value3, float value4,
                                     uint32_t colour, uint32_t value6, uint32_t value7) {
-    if (g_pServer == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr) {
         return 0;
     }
     ExtraSettings settings;
@@ -42,18 +46,19 @@ int32_t ZORV_CDECL SetExtraSettings(uint32_t value1, uint32_t value2, float valu
     settings.colour = colour;
     settings.value5 = value6;
     settings.value6 = value7;
-    g_pServer->SetExtraSettings(&settings);
+    server->SetExtraSettings(&settings);
     return 1;
 }
 
 int32_t ZORV_CDECL GetExtraSettings(uint32_t* value1, uint32_t* value2, float* value3,
                                     float* value4, uint32_t* colour, uint32_t* value6,
                                     uint32_t* value7) {
-    if (g_pServer == nullptr) {
+    CServer* server = TableServer();
+    if (server == nullptr) {
         return 0;
     }
     ExtraSettings settings;
-    g_pServer->GetExtraSettings(&settings);
+    server->GetExtraSettings(&settings);
     Put(value1, settings.value0);
     Put(value2, settings.value1);
     Put(value3, settings.value2);

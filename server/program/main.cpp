@@ -59,7 +59,10 @@ int main(int argc, char** argv) {
         Print("Warning: console events could not be hooked; stop the server with SIGKILL.");
     }
 
-    g_pServer = new CServer(&plugins, argc, argv);
+    // The table reaches the server only once it is built, and until it is
+    // gone: what the plugins call while it shuts down still finds it.
+    CServer* server = new CServer(&plugins, argc, argv);
+    table.pServer = server;
 
     if (plugins.OnServerInitialise() == 0) {
         Print("One or more plugins failed to initialise, quitting.\n");
@@ -67,13 +70,13 @@ int main(int argc, char** argv) {
     }
 
     while (g_bQuit.load() == 0) {
-        g_pServer->Process();
+        server->Process();
         PlatformSleepMs(kFrameSleepMs);
     }
 
     plugins.OnServerShutdown();
-    delete g_pServer;
-    g_pServer = nullptr;
+    delete server;
+    table.pServer = nullptr;
     CloseLog();
     BindPluginTable(nullptr);
     SetLogMessageTable(nullptr);

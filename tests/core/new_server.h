@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server/core/server.h"
+#include "server/plugin_table/table_context.h"
 #include "tests/bot/free_udp_port.h"
 
 inline CServer* NewServer(std::vector<std::string> args, CPluginManager* plugins = nullptr) {
@@ -24,4 +25,27 @@ inline CServer* NewServer(std::vector<std::string> args, CPluginManager* plugins
 // free a moment ago.
 inline std::vector<std::string> FreePortArgs() {
     return {"-port", std::to_string(FindFreeUdpPort())};
+}
+
+// The server the running test built and runs, as main runs its own: what the
+// test's own calls reach, and what the function table's operations act on.
+inline CServer* g_pTestServer = nullptr;
+
+// Makes the server the test's and the function table's (binding a context of
+// the test's own when no plugin host bound one); null forgets it again.
+inline void SetTestServer(CServer* server) {
+    static PluginTableContext s_Own;
+    g_pTestServer = server;
+    PluginTableContext* bound = BoundPluginTable();
+    if (bound == nullptr && server != nullptr) {
+        s_Own = PluginTableContext();
+        bound = &s_Own;
+        BindPluginTable(bound);
+    }
+    if (bound != nullptr) {
+        bound->pServer = server;
+    }
+    if (server == nullptr && bound == &s_Own) {
+        BindPluginTable(nullptr);
+    }
 }

@@ -32,14 +32,14 @@ CServer* ServerFixture::Construct(const std::vector<std::string>& args, bool add
     std::vector<std::string> all = addFreePort ? FreePortArgs() : std::vector<std::string>();
     all.insert(all.end(), args.begin(), args.end());
     m_pServer.reset(NewServer(all));
-    g_pServer = m_pServer.get();
+    SetTestServer(m_pServer.get());
     return m_pServer.get();
 }
 
 void ServerFixture::Destroy() {
     if (m_pServer != nullptr) {
         m_pServer.reset();
-        g_pServer = nullptr;
+        SetTestServer(nullptr);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "server/core/server.h"
 #include "tests/bot/free_udp_port.h"
 #include "tests/bot/temp_folder.h"
+#include "tests/core/new_server.h"
 
 class ServerFixture {
 public:
@@ -18,8 +19,8 @@ public:
 
     void WriteFile(const std::string& name, const std::string& text);
     // Constructs the server with the given arguments (the program name is
-    // added) and sets g_pServer to it, as main does. Unless the test sets the port itself, "-port
-    // <free port>" goes first, so that tests never contend for the default port.
+    // added) and sets g_pTestServer to it, as main does. Unless the test sets the port itself,
+    // "-port <free port>" goes first, so that tests never contend for the default port.
     CServer* Construct(const std::vector<std::string>& args, bool addFreePort = true);
     void Destroy();
     // Everything printed through Print since the fixture was made or since

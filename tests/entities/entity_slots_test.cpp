@@ -12,6 +12,7 @@
 #include "server/entities/object.h"
 #include "server/entities/sphere.h"
 #include "tests/bot/bot.h"
+#include "tests/core/new_server.h"
 #include "tests/net/send_recorder.h"
 #include "tests/players/player_server.h"
 
@@ -175,7 +176,7 @@ int32_t Delete(Kind kind, int32_t id) {
 }
 
 IRefCounter* Find(Kind kind, int32_t id) {
-    CServer* server = g_pServer;
+    CServer* server = g_pTestServer;
     if (kind == OBJECT) {
         return server->GetObjectPool()->Get(id);
     }
@@ -204,7 +205,7 @@ TEST(EntitySlotsTest, MissingAndMarkedEntitiesAnswerAsTheConventionsSay) {
         }
         ASSERT_EQ(Delete(kind, 2), 1);
     }
-    SendRecorder sends(g_pServer->GetNetwork());
+    SendRecorder sends(g_pTestServer->GetNetwork());
     for (const SlotCase& c : Cases()) {
         // An id out of range on either side, and a free one.
         for (int32_t id : {-1, Capacity(c.kind), 2}) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server/net/network.h"
+#include "tests/core/new_server.h"
 #include "tests/entities/vehicle_audience_cases.h"
 #include "tests/entities/vehicle_world.h"
 
@@ -131,8 +132,8 @@ TEST_F(VehicleAudienceTest, RelativeSpeedAddKeepsTheTurnedVectorAndSendsTheGiven
 // The client messages 179 and 180
 
 void Deliver(int sender, ClientMessage message, const Bytes& payload) {
-    g_pServer->GetNetwork()->CallHandler(message, sender, ClientMessageId(message), payload.data(),
-                                         static_cast<unsigned>(payload.size()));
+    g_pTestServer->GetNetwork()->CallHandler(message, sender, ClientMessageId(message),
+                                             payload.data(), static_cast<unsigned>(payload.size()));
 }
 
 TEST_F(VehicleAudienceTest, Flag8ReportIsTakenFromTheSyncerOnly) {

@@ -109,7 +109,7 @@ TEST(VehicleRuleDefaults, KnownRowsAnswerTheirColumnsOthersZero) {
 
 uint32_t g_nWorldFlags = 0;
 
-bool TestWorldFlag(uint32_t mask) {
+bool TestWorldFlag(CServer*, uint32_t mask) {
     return (g_nWorldFlags & mask) != 0;
 }
 
@@ -120,7 +120,9 @@ protected:
     void SetUp() override {
         m_Pool.SetNetwork(&m_Network);
         g_nWorldFlags = 0;
-        m_Pool.SetWorldFlagSource(&TestWorldFlag);
+        VehicleServerHooks hooks;
+        hooks.pfnTestWorldFlag = &TestWorldFlag;
+        m_Pool.SetServerHooks(hooks);
     }
     const std::vector<RecordedSend>& Sent() const { return m_Recorder.Sent(); }
 

@@ -9,6 +9,7 @@
 
 #include "server/entities/weapon_rules.h"
 #include "server/net/network.h"
+#include "tests/core/new_server.h"
 #include "tests/entities/vehicle_world.h"
 
 namespace {
@@ -240,16 +241,16 @@ TEST_F(VehicleRulesWorldTest, ModelSlotsAnswerOneAndChangeNothingOutOfRange) {
 // only then is it announced to the others, who are not sent the rules again.
 TEST(VehicleRulesWelcomeTest, ModelRulesFollowTheWeaponRulesInAJoinersWelcome) {
     PlayerServer server;
-    SendRecorder recorder(g_pServer->GetNetwork());
+    SendRecorder recorder(g_pTestServer->GetNetwork());
     PluginFunctionTable* slots = CurrentSlots();
-    ASSERT_TRUE(g_pServer->GetWeaponRules()->SetValue(22, 25, 7));
+    ASSERT_TRUE(g_pTestServer->GetWeaponRules()->SetValue(22, 25, 7));
     for (int32_t i = 0; i < 25; i++) {
         slots->SetModelRule(i < 20 ? 130 : 236, 1 + i % 20, i);
     }
     ASSERT_NE(nullptr, server.Add(0, "First"));
     recorder.Clear();
     ASSERT_NE(nullptr, server.Add(3, "Joiner"));
-    g_pServer->GetWeaponRules()->ResetAll();
+    g_pTestServer->GetWeaponRules()->ResetAll();
 
     std::vector<RecordedSend> sent = SentTo(recorder, 3);
     std::vector<int> expected = {174, 193, 170, 171, 172, 152, 222, kVehicleRules, kVehicleRules};

@@ -12,6 +12,7 @@
 #include "server/net/network.h"
 #include "server/net/outgoing_message.h"
 #include "server/players/player_pool.h"
+#include "tests/core/new_server.h"
 #include "tests/core/server_fixture.h"
 #include "tests/net/send_recorder.h"
 #include "transport/rak_net_types.h"
@@ -339,7 +340,7 @@ protected:
     // for these.)
     void RecordEveryHandler() {
         for (int i = 0; i < GetClientMessageCount(); i++) {
-            g_pServer->GetNetwork()->RegisterHandler(
+            g_pTestServer->GetNetwork()->RegisterHandler(
                 static_cast<ClientMessage>(GetClientMessage(i)->nId), m_Fixture, RecordById);
         }
     }
@@ -356,10 +357,10 @@ protected:
 TEST_P(ServerDispatchTest, GuardsAndInternalIds) {
     const DispatchCase& c = GetParam();
     RecordEveryHandler();
-    g_pServer->SetJoinState(c.nSlot, c.state);
+    g_pTestServer->SetJoinState(c.nSlot, c.state);
     m_Fixture.ClearLog();
     const unsigned char payload[] = {1, 2, 3};
-    g_pServer->GetNetwork()->Dispatch(c.nSlot, c.nId, payload, sizeof(payload));
+    g_pTestServer->GetNetwork()->Dispatch(c.nSlot, c.nId, payload, sizeof(payload));
 
     std::string log = m_Fixture.LogText();
     switch (c.outcome) {
@@ -373,12 +374,12 @@ TEST_P(ServerDispatchTest, GuardsAndInternalIds) {
         case KICKED:
             EXPECT_TRUE(g_aCalls.empty());
             EXPECT_EQ(log, c.line + "\n");
-            EXPECT_EQ(g_pServer->GetJoinState(c.nSlot), JOIN_STATE_NONE);
+            EXPECT_EQ(g_pTestServer->GetJoinState(c.nSlot), JOIN_STATE_NONE);
             break;
         case DROPPED:
             EXPECT_TRUE(g_aCalls.empty());
             EXPECT_EQ(log, "");
-            EXPECT_EQ(g_pServer->GetJoinState(c.nSlot), c.state);
+            EXPECT_EQ(g_pTestServer->GetJoinState(c.nSlot), c.state);
             break;
     }
 }
@@ -397,10 +398,10 @@ INSTANTIATE_TEST_SUITE_P(EveryKindOfId, ServerDispatchTest, testing::ValuesIn(Di
 TEST(ServerDispatch, EmptyJoinRequestGetsItsRefusalCode) {
     ServerFixture fixture;
     ASSERT_NE(fixture.Construct({}), nullptr);
-    SendRecorder recorder(g_pServer->GetNetwork());
-    g_pServer->SetJoinState(3, JOIN_STATE_CONNECTED);
-    g_pServer->GetNetwork()->Dispatch(3, ClientMessageId(ClientMessage::PlayerJoinRequest), nullptr,
-                                      0);
+    SendRecorder recorder(g_pTestServer->GetNetwork());
+    g_pTestServer->SetJoinState(3, JOIN_STATE_CONNECTED);
+    g_pTestServer->GetNetwork()->Dispatch(3, ClientMessageId(ClientMessage::PlayerJoinRequest),
+                                          nullptr, 0);
     std::vector<RecordedSend> refusals = recorder.Of(175);
     ASSERT_EQ(refusals.size(), 1u);
     EXPECT_EQ(refusals[0].nPlayerIndex, 3);
@@ -420,8 +421,8 @@ protected:
     void SetUp() override {
         s_aCalls.clear();
         ASSERT_NE(m_Fixture.Construct({}), nullptr);
-        g_pServer->GetNetwork()->RegisterHandler(ClientMessage::ChatMessage, m_Fixture,
-                                                 RecordSender);
+        g_pTestServer->GetNetwork()->RegisterHandler(ClientMessage::ChatMessage, m_Fixture,
+                                                     RecordSender);
     }
     static void RecordSender(ServerFixture&, CPlayer& sender, RakNet::BitStream& payload) {
         SenderCall call = {&sender, 0, 0};
@@ -430,9 +431,9 @@ protected:
         s_aCalls.push_back(call);
     }
     void SendChat(int slot, std::vector<unsigned char> payload) {
-        g_pServer->GetNetwork()->Dispatch(slot, ClientMessageId(ClientMessage::ChatMessage),
-                                          payload.data(),
-                                          static_cast<unsigned int>(payload.size()));
+        g_pTestServer->GetNetwork()->Dispatch(slot, ClientMessageId(ClientMessage::ChatMessage),
+                                              payload.data(),
+                                              static_cast<unsigned int>(payload.size()));
     }
 
     static std::vector<SenderCall> s_aCalls;
@@ -445,11 +446,11 @@ std::vector<SenderCall> SenderDispatchTest::s_aCalls;
 // the payload, whose missing last field reads as zero.
 TEST_F(SenderDispatchTest, HandlerGetsThePlayerOfTheSendersSlot) {
     char name[] = "Sender";
-    ASSERT_TRUE(g_pServer->GetPlayerPool()->New(3, name, "id-one", "id-two"));
-    g_pServer->SetJoinState(3, JOIN_STATE_JOINED);
+    ASSERT_TRUE(g_pTestServer->GetPlayerPool()->New(3, name, "id-one", "id-two"));
+    g_pTestServer->SetJoinState(3, JOIN_STATE_JOINED);
     SendChat(3, {0x12, 0x34});
     ASSERT_EQ(s_aCalls.size(), 1u);
-    EXPECT_EQ(s_aCalls[0].pSender, g_pServer->GetPlayerPool()->Get(3));
+    EXPECT_EQ(s_aCalls[0].pSender, g_pTestServer->GetPlayerPool()->Get(3));
     EXPECT_EQ(s_aCalls[0].nFirst, 0x1234);
     EXPECT_EQ(s_aCalls[0].nSecond, 0);
 }
@@ -457,14 +458,14 @@ TEST_F(SenderDispatchTest, HandlerGetsThePlayerOfTheSendersSlot) {
 // A joined slot without a player has no sender for such a handler: the
 // message is dropped without a line, and the slot keeps its state.
 TEST_F(SenderDispatchTest, JoinedSlotWithoutAPlayerReachesNoHandler) {
-    g_pServer->SetJoinState(3, JOIN_STATE_JOINED);
+    g_pTestServer->SetJoinState(3, JOIN_STATE_JOINED);
     m_Fixture.ClearLog();
     SendChat(3, {0x12, 0x34, 0x56});
-    g_pServer->GetNetwork()->CallHandler(ClientMessage::ChatMessage, 3,
-                                         ClientMessageId(ClientMessage::ChatMessage), nullptr, 0);
+    g_pTestServer->GetNetwork()->CallHandler(
+        ClientMessage::ChatMessage, 3, ClientMessageId(ClientMessage::ChatMessage), nullptr, 0);
     EXPECT_TRUE(s_aCalls.empty());
     EXPECT_EQ(m_Fixture.LogText(), "");
-    EXPECT_EQ(g_pServer->GetJoinState(3), JOIN_STATE_JOINED);
+    EXPECT_EQ(g_pTestServer->GetJoinState(3), JOIN_STATE_JOINED);
 }
 
 }  // namespace

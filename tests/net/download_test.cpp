@@ -14,6 +14,7 @@
 #include "tests/bot/bot.h"
 #include "tests/bot/bot_file_receiver.h"
 #include "tests/bot/file_request_flood.h"
+#include "tests/core/new_server.h"
 #include "tests/players/player_server.h"
 
 namespace {
@@ -55,8 +56,8 @@ protected:
         notice.kind = kind;
         unsigned char payload[PUSH_NOTICE_PAYLOAD_LENGTH];
         WritePushNoticePayload(notice, payload);
-        g_pServer->GetNetwork()->CallHandler(ClientMessage::FilePushesComplete, -1,
-                                             kFilePushesComplete, payload, sizeof(payload));
+        g_pTestServer->GetNetwork()->CallHandler(ClientMessage::FilePushesComplete, -1,
+                                                 kFilePushesComplete, payload, sizeof(payload));
     }
     // Frames until the bot's receiver holds the set, or a few seconds passed.
     bool FramesUntilComplete(Bot* bot, BotFileReceiver* receiver, uint16_t setId) {
@@ -68,8 +69,8 @@ protected:
     }
     // Hands a request to the network's dispatch as if it had come from the slot.
     void Request(int slot, const Bytes& payload) {
-        g_pServer->GetNetwork()->Dispatch(slot, kFileRequestId, payload.data(),
-                                          static_cast<unsigned int>(payload.size()));
+        g_pTestServer->GetNetwork()->Dispatch(slot, kFileRequestId, payload.data(),
+                                              static_cast<unsigned int>(payload.size()));
     }
 
     PlayerServer m_Server{kStore};
@@ -149,7 +150,7 @@ TEST_F(DownloadTest, RequestForNoStoredFileClearsTheStateAtTheNextReceiveLoop) {
     Bytes unknown(20, 0x5A);
     Request(player->GetId(), FileRequest(4, {unknown, unknown}));
     EXPECT_TRUE(player->IsDownloading());
-    g_pServer->GetNetwork()->Process();
+    g_pTestServer->GetNetwork()->Process();
     EXPECT_FALSE(player->IsDownloading());
 }
 
@@ -161,10 +162,10 @@ TEST_F(DownloadTest, StateEndsWithTheLastOfSeveralSets) {
     Bytes unknown(20, 0x5A);
     Request(player->GetId(), FileRequest(1, {unknown}));
     Request(player->GetId(), FileRequest(2, {unknown}));
-    EXPECT_EQ(g_pServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 2);
-    Notify(g_pServer->GetNetwork()->GetPlayerAddress(player->GetId()), 1, PUSH_NOTICE_COMPLETE);
+    EXPECT_EQ(g_pTestServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 2);
+    Notify(g_pTestServer->GetNetwork()->GetPlayerAddress(player->GetId()), 1, PUSH_NOTICE_COMPLETE);
     EXPECT_TRUE(player->IsDownloading());
-    g_pServer->GetNetwork()->Process();  // the second set's own notice
+    g_pTestServer->GetNetwork()->Process();  // the second set's own notice
     EXPECT_FALSE(player->IsDownloading());
 }
 
@@ -176,7 +177,7 @@ TEST_F(DownloadTest, AFifthOutstandingSetIsDroppedWithALine) {
     for (uint16_t set = 1; set <= 5; set++) {
         Request(player->GetId(), FileRequest(set, {unknown}));
     }
-    EXPECT_EQ(g_pServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 4);
+    EXPECT_EQ(g_pTestServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 4);
     EXPECT_NE(m_Server.Log().find("Dropping a file request from player " +
                                   std::to_string(player->GetId()) +
                                   ": 4 file sets are already on their way."),
@@ -192,19 +193,19 @@ TEST_F(DownloadTest, LateCompletionDoesNotTouchTheNextPlayerOfTheSlot) {
     CPlayer* first = m_Server.Join(&bot, "First");
     ASSERT_NE(first, nullptr);
     int slot = first->GetId();
-    RakNet::SystemAddress address = g_pServer->GetNetwork()->GetPlayerAddress(slot);
+    RakNet::SystemAddress address = g_pTestServer->GetNetwork()->GetPlayerAddress(slot);
     uint32_t firstKey = first->GetKey();
-    ASSERT_TRUE(g_pServer->GetNetwork()->GetDownloads()->Begin(firstKey, 9, address));
+    ASSERT_TRUE(g_pTestServer->GetNetwork()->GetDownloads()->Begin(firstKey, 9, address));
     ASSERT_TRUE(m_Server.Pool()->Delete(slot, 0));
     CPlayer* second = m_Server.Add(slot, "Second");
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second->GetKey(), firstKey);
     second->SetDownloading(1);
-    ASSERT_TRUE(g_pServer->GetNetwork()->GetDownloads()->Begin(second->GetKey(), 9, address));
+    ASSERT_TRUE(g_pTestServer->GetNetwork()->GetDownloads()->Begin(second->GetKey(), 9, address));
 
     Notify(address, 9, PUSH_NOTICE_COMPLETE);
     EXPECT_TRUE(second->IsDownloading());
-    EXPECT_EQ(g_pServer->GetNetwork()->GetDownloads()->GetOutstanding(second->GetKey()), 1);
+    EXPECT_EQ(g_pTestServer->GetNetwork()->GetDownloads()->GetOutstanding(second->GetKey()), 1);
     Notify(address, 9, PUSH_NOTICE_COMPLETE);
     EXPECT_FALSE(second->IsDownloading());
 }
@@ -213,18 +214,18 @@ TEST_F(DownloadTest, AbortedPushEndsEverySetOfThePlayerWithOneLine) {
     Bot bot;
     CPlayer* player = m_Server.Join(&bot, "Aborted");
     ASSERT_NE(player, nullptr);
-    RakNet::SystemAddress address = g_pServer->GetNetwork()->GetPlayerAddress(player->GetId());
-    ASSERT_TRUE(g_pServer->GetNetwork()->GetDownloads()->Begin(player->GetKey(), 1, address));
-    ASSERT_TRUE(g_pServer->GetNetwork()->GetDownloads()->Begin(player->GetKey(), 2, address));
+    RakNet::SystemAddress address = g_pTestServer->GetNetwork()->GetPlayerAddress(player->GetId());
+    ASSERT_TRUE(g_pTestServer->GetNetwork()->GetDownloads()->Begin(player->GetKey(), 1, address));
+    ASSERT_TRUE(g_pTestServer->GetNetwork()->GetDownloads()->Begin(player->GetKey(), 2, address));
     PushNotice aborted;
     aborted.address = address;
     aborted.kind = PUSH_NOTICE_ABORTED;
     unsigned char payload[PUSH_NOTICE_PAYLOAD_LENGTH];
     WritePushNoticePayload(aborted, payload);
-    g_pServer->GetNetwork()->CallHandler(ClientMessage::FilePushesComplete, -1, kFilePushesComplete,
-                                         payload, sizeof(payload));
+    g_pTestServer->GetNetwork()->CallHandler(ClientMessage::FilePushesComplete, -1,
+                                             kFilePushesComplete, payload, sizeof(payload));
     EXPECT_FALSE(player->IsDownloading());
-    EXPECT_EQ(g_pServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 0);
+    EXPECT_EQ(g_pTestServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 0);
     std::string line = "File download to player " + std::to_string(player->GetId()) +
                        " ended early: the transfer was aborted.";
     std::string log = m_Server.Log();
@@ -246,23 +247,23 @@ TEST_F(DownloadTest, CountZeroEndsThePushesInTheTransferAndTheCapStillHolds) {
     for (uint16_t set = 1; set <= 4; set++) {
         Request(slot, FileRequest(set, {big}));
     }
-    EXPECT_EQ(g_pServer->GetNetwork()->GetFileListsInFlight(slot), 4);
+    EXPECT_EQ(g_pTestServer->GetNetwork()->GetFileListsInFlight(slot), 4);
 
     Request(slot, FileRequest(5, {}));
-    EXPECT_EQ(g_pServer->GetNetwork()->GetFileListsInFlight(slot), 0);
-    EXPECT_EQ(g_pServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 0);
+    EXPECT_EQ(g_pTestServer->GetNetwork()->GetFileListsInFlight(slot), 0);
+    EXPECT_EQ(g_pTestServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 0);
     EXPECT_FALSE(player->IsDownloading());
 
     for (uint16_t set = 6; set <= 10; set++) {
         Request(slot, FileRequest(set, {big}));
     }
-    EXPECT_EQ(g_pServer->GetNetwork()->GetFileListsInFlight(slot), 4);
-    EXPECT_EQ(g_pServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 4);
+    EXPECT_EQ(g_pTestServer->GetNetwork()->GetFileListsInFlight(slot), 4);
+    EXPECT_EQ(g_pTestServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 4);
     for (int i = 0; i < 20; i++) {
         m_Server.Server()->Process();
         bot.Pump(2);
     }
-    EXPECT_EQ(g_pServer->GetNetwork()->GetFileListsInFlight(slot), 4);
+    EXPECT_EQ(g_pTestServer->GetNetwork()->GetFileListsInFlight(slot), 4);
     std::string log = m_Server.Log();
     EXPECT_NE(log.find("Dropping a file request from player " + std::to_string(slot) +
                        ": 4 file sets are already on their way."),
@@ -282,11 +283,11 @@ TEST_F(DownloadTest, TheTransfersOwnCountKeepsTheCapWhateverTheRecordsHear) {
     for (uint16_t set = 1; set <= 4; set++) {
         Request(slot, FileRequest(set, {big}));
     }
-    Notify(g_pServer->GetNetwork()->GetPlayerAddress(slot), 1, PUSH_NOTICE_COMPLETE);
-    EXPECT_EQ(g_pServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 3);
+    Notify(g_pTestServer->GetNetwork()->GetPlayerAddress(slot), 1, PUSH_NOTICE_COMPLETE);
+    EXPECT_EQ(g_pTestServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 3);
     Request(slot, FileRequest(5, {big}));
-    EXPECT_EQ(g_pServer->GetNetwork()->GetFileListsInFlight(slot), 4);
-    EXPECT_EQ(g_pServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 3);
+    EXPECT_EQ(g_pTestServer->GetNetwork()->GetFileListsInFlight(slot), 4);
+    EXPECT_EQ(g_pTestServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 3);
 }
 
 }  // namespace

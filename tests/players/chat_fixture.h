@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "server/players/player_weapons.h"
+#include "tests/core/new_server.h"
 #include "tests/net/send_recorder.h"
 #include "tests/players/player_server.h"
 
 class ChatFixture : public testing::Test {
 protected:
-    ChatFixture() : m_Sends(g_pServer->GetNetwork()) {
+    ChatFixture() : m_Sends(g_pTestServer->GetNetwork()) {
         g_HookHandler = [this](const HookCall& call) { return KeepText(call); };
     }
 
@@ -56,8 +57,8 @@ protected:
         return player;
     }
     void Dispatch(int32_t slot, int id, const std::vector<uint8_t>& payload) {
-        g_pServer->GetNetwork()->Dispatch(slot, id, payload.data(),
-                                          static_cast<unsigned int>(payload.size()));
+        g_pTestServer->GetNetwork()->Dispatch(slot, id, payload.data(),
+                                              static_cast<unsigned int>(payload.size()));
     }
 
     PlayerServer m_Server;

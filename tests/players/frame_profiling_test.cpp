@@ -17,6 +17,7 @@
 #include "server/net/outgoing_message.h"
 #include "server/players/pickup_handlers.h"
 #include "tests/bot/bot.h"
+#include "tests/core/new_server.h"
 #include "tests/players/player_server.h"
 
 namespace {
@@ -57,16 +58,13 @@ void SlowOnMessage(SendScope, int, const COutgoingMessage& message, void*) {
     }
 }
 
-uint32_t SlowObjectTick() {
+uint32_t SlowObjectTick(CServer* server) {
     SlowOnce();
-    return g_pRealObjectHooks->pfnGetTickTime();
+    return g_pRealObjectHooks->pfnGetTickTime(server);
 }
 
-uint32_t RealObjectPlayerKey(uint32_t playerId) {
-    return g_pRealObjectHooks->pfnGetPlayerKey(playerId);
-}
-
-const EntityServerHooks kSlowObjectHooks = {&SlowObjectTick, &RealObjectPlayerKey};
+// The real hooks with the slow clock in place of the tick.
+EntityServerHooks g_SlowObjectHooks;
 
 void Arm(const SectionCase& c, CServer* server) {
     g_nSlowId = c.nSlowId;
@@ -81,18 +79,20 @@ void Arm(const SectionCase& c, CServer* server) {
             };
             return;
         case SlowPoint::ServerMessage:
-            g_pServer->GetNetwork()->SetSendObserver(&SlowOnMessage, nullptr);
+            g_pTestServer->GetNetwork()->SetSendObserver(&SlowOnMessage, nullptr);
             return;
         case SlowPoint::ObjectClock:
             g_pRealObjectHooks = server->GetObjectPool()->State().pHooks;
-            server->GetObjectPool()->State().pHooks = &kSlowObjectHooks;
+            g_SlowObjectHooks = *g_pRealObjectHooks;
+            g_SlowObjectHooks.pfnGetTickTime = &SlowObjectTick;
+            server->GetObjectPool()->State().pHooks = &g_SlowObjectHooks;
             return;
     }
 }
 
 void Disarm(CServer* server) {
     g_HookHandler = nullptr;
-    g_pServer->GetNetwork()->SetSendObserver(nullptr, nullptr);
+    g_pTestServer->GetNetwork()->SetSendObserver(nullptr, nullptr);
     if (g_pRealObjectHooks != nullptr) {
         server->GetObjectPool()->State().pHooks = g_pRealObjectHooks;
         g_pRealObjectHooks = nullptr;

@@ -12,6 +12,7 @@
 #include "server/core/join_handlers.h"
 #include "server/net/network.h"
 #include "tests/bot/bot.h"
+#include "tests/core/new_server.h"
 #include "tests/players/player_server.h"
 #include "tests/players/sync_fixture.h"
 
@@ -22,14 +23,14 @@ constexpr int kJoinRequest = ClientMessageId(ClientMessage::PlayerJoinRequest);
 
 // The connection event as the transport reports it.
 void OpenConnection(int slot) {
-    g_pServer->GetNetwork()->CallHandler(ClientMessage::ConnectionOpened, slot,
-                                         RakNet::ID_NEW_INCOMING_CONNECTION, nullptr, 0);
+    g_pTestServer->GetNetwork()->CallHandler(ClientMessage::ConnectionOpened, slot,
+                                             RakNet::ID_NEW_INCOMING_CONNECTION, nullptr, 0);
 }
 
 class JoinRequestTest : public testing::Test {
 protected:
     void Join(const Bytes& payload) {
-        g_pServer->SetJoinState(kSlot, JOIN_STATE_CONNECTED);
+        g_pTestServer->SetJoinState(kSlot, JOIN_STATE_CONNECTED);
         DeliverToHandler(ClientMessage::PlayerJoinRequest, kSlot, payload);
     }
     bool Logged(const std::string& line) { return m_Server.Log().find(line) != std::string::npos; }
@@ -48,7 +49,7 @@ TEST_F(JoinRequestTest, LongestUniqueIdsAreKeptWhole) {
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(std::string(player->GetUniqueId1()), options.uniqueId1);
     EXPECT_EQ(std::string(player->GetUniqueId2()), options.uniqueId2);
-    EXPECT_EQ(g_pServer->GetJoinState(kSlot), JOIN_STATE_JOINED);
+    EXPECT_EQ(g_pTestServer->GetJoinState(kSlot), JOIN_STATE_JOINED);
 }
 
 TEST_F(JoinRequestTest, OverlongUniqueIdIsTakenAs41AndTheRestIsTheNextField) {
@@ -69,7 +70,7 @@ TEST_F(JoinRequestTest, TextRunningPastThePayloadReadsAsEmpty) {
     Join(payload);
     EXPECT_TRUE(Logged("Kicking connecting player at ID 5, no unique id (v2)."));
     EXPECT_EQ(m_Server.Pool()->Get(kSlot), nullptr);
-    EXPECT_EQ(g_pServer->GetJoinState(kSlot), JOIN_STATE_NONE);
+    EXPECT_EQ(g_pTestServer->GetJoinState(kSlot), JOIN_STATE_NONE);
 }
 
 TEST_F(JoinRequestTest, PasswordRunningPastThePayloadLeavesNoFieldsAfterIt) {
@@ -113,7 +114,7 @@ TEST_F(JoinRequestTest, PlayerDeletedDuringItsConnectEventIsAnUnknownError) {
     };
     Join(Bot::MakeJoinPayload("Shortlived", JoinOptions()));
     EXPECT_TRUE(Logged("Kicking connecting player at ID 5, unknown error."));
-    EXPECT_EQ(g_pServer->GetJoinState(kSlot), JOIN_STATE_NONE);
+    EXPECT_EQ(g_pTestServer->GetJoinState(kSlot), JOIN_STATE_NONE);
     EXPECT_EQ(m_Server.Pool()->GetCount(), 0u);
 }
 
@@ -139,16 +140,16 @@ TEST_F(JoinRequestTest, GuardsByJoinState) {
          "Kicking player ID 5, tried to send a non-join packet when not yet joined."},
     };
     for (const GuardCase& c : cases) {
-        g_pServer->SetJoinState(kSlot, c.state);
-        bool drops = !(c.joinGuard ? PassesJoinRequestGuard(*g_pServer, kSlot)
-                                   : PassesJoinedGuard(*g_pServer, kSlot));
+        g_pTestServer->SetJoinState(kSlot, c.state);
+        bool drops = !(c.joinGuard ? PassesJoinRequestGuard(*g_pTestServer, kSlot)
+                                   : PassesJoinedGuard(*g_pTestServer, kSlot));
         EXPECT_EQ(drops, c.drops);
         if (c.line != nullptr) {
             EXPECT_TRUE(Logged(c.line)) << c.line;
-            EXPECT_EQ(g_pServer->GetJoinState(kSlot), JOIN_STATE_NONE);
+            EXPECT_EQ(g_pTestServer->GetJoinState(kSlot), JOIN_STATE_NONE);
         }
     }
-    EXPECT_FALSE(PassesJoinedGuard(*g_pServer, -1));
+    EXPECT_FALSE(PassesJoinedGuard(*g_pTestServer, -1));
     EXPECT_TRUE(Logged("Kicking player ID -1, no record of such connection ID exists."));
 }
 
@@ -156,19 +157,19 @@ TEST_F(JoinRequestTest, SecondJoinRequestRemovesThePlayerAsKicked) {
     Bytes payload = Bot::MakeJoinPayload("Guarded", JoinOptions());
     Join(payload);
     ASSERT_NE(m_Server.Pool()->Get(kSlot), nullptr);
-    g_pServer->GetNetwork()->Dispatch(kSlot, kJoinRequest, payload.data(),
-                                      static_cast<unsigned int>(payload.size()));
+    g_pTestServer->GetNetwork()->Dispatch(kSlot, kJoinRequest, payload.data(),
+                                          static_cast<unsigned int>(payload.size()));
     EXPECT_EQ(m_Server.Pool()->Get(kSlot), nullptr);
     std::vector<HookCall> left = CallsOf(kEventDisconnect);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].b, DISCONNECT_KICKED);
-    EXPECT_EQ(g_pServer->GetJoinState(kSlot), JOIN_STATE_NONE);
+    EXPECT_EQ(g_pTestServer->GetJoinState(kSlot), JOIN_STATE_NONE);
 }
 
 TEST_F(JoinRequestTest, ConnectionMessagesSetTheStateAndTheLeaveReason) {
     OpenConnection(kSlot);
-    EXPECT_EQ(g_pServer->GetJoinState(kSlot), JOIN_STATE_CONNECTED);
-    EXPECT_EQ(g_pServer->GetJoinDeadline(kSlot), g_pServer->GetTickTime() + 2500);
+    EXPECT_EQ(g_pTestServer->GetJoinState(kSlot), JOIN_STATE_CONNECTED);
+    EXPECT_EQ(g_pTestServer->GetJoinDeadline(kSlot), g_pTestServer->GetTickTime() + 2500);
     OpenConnection(150);
 
     struct EndCase {
@@ -179,13 +180,13 @@ TEST_F(JoinRequestTest, ConnectionMessagesSetTheStateAndTheLeaveReason) {
         g_HookCalls.clear();
         Join(Bot::MakeJoinPayload("Ender", JoinOptions()));
         ASSERT_NE(m_Server.Pool()->Get(kSlot), nullptr);
-        g_pServer->GetNetwork()->CallHandler(ClientMessage::ConnectionEnded, kSlot, c.messageId,
-                                             nullptr, 0);
+        g_pTestServer->GetNetwork()->CallHandler(ClientMessage::ConnectionEnded, kSlot, c.messageId,
+                                                 nullptr, 0);
         std::vector<HookCall> left = CallsOf(kEventDisconnect);
         ASSERT_EQ(left.size(), 1u);
         EXPECT_EQ(left[0].b, c.reason);
-        EXPECT_EQ(g_pServer->GetJoinState(kSlot), JOIN_STATE_NONE);
-        EXPECT_EQ(g_pServer->GetJoinDeadline(kSlot), 0u);
+        EXPECT_EQ(g_pTestServer->GetJoinState(kSlot), JOIN_STATE_NONE);
+        EXPECT_EQ(g_pTestServer->GetJoinDeadline(kSlot), 0u);
     }
 }
 
@@ -196,13 +197,13 @@ TEST_F(JoinRequestTest, QuitRemovesThePlayerWithTheClientsReason) {
     EXPECT_TRUE(Logged("Disconnecting player 'Leaver' at ID 5, sent quit packet with reason 4."));
     EXPECT_TRUE(Logged("Player 'Leaver' ID 5 disconnected (probable cheating)."));
     EXPECT_EQ(m_Server.Pool()->Get(kSlot), nullptr);
-    EXPECT_EQ(g_pServer->GetJoinState(kSlot), JOIN_STATE_NONE);
+    EXPECT_EQ(g_pTestServer->GetJoinState(kSlot), JOIN_STATE_NONE);
 }
 
 TEST_F(JoinRequestTest, BanOfASlotWithoutAPlayerWritesNothing) {
-    g_pServer->SetJoinState(kSlot, JOIN_STATE_CONNECTED);
-    g_pServer->BanPlayer(kSlot);
-    EXPECT_EQ(g_pServer->GetJoinState(kSlot), JOIN_STATE_NONE);
+    g_pTestServer->SetJoinState(kSlot, JOIN_STATE_CONNECTED);
+    g_pTestServer->BanPlayer(kSlot);
+    EXPECT_EQ(g_pTestServer->GetJoinState(kSlot), JOIN_STATE_NONE);
     FILE* file = fopen("zorv-svr.banlist", "r");
     EXPECT_EQ(file, nullptr);
     if (file != nullptr) {
@@ -213,7 +214,7 @@ TEST_F(JoinRequestTest, BanOfASlotWithoutAPlayerWritesNothing) {
 TEST_F(JoinRequestTest, BanOfAPlayerBansItsAddressAndRemovesItAsKicked) {
     Join(Bot::MakeJoinPayload("Banned", JoinOptions()));
     ASSERT_NE(m_Server.Pool()->Get(kSlot), nullptr);
-    g_pServer->BanPlayer(kSlot);
+    g_pTestServer->BanPlayer(kSlot);
     EXPECT_EQ(m_Server.Pool()->Get(kSlot), nullptr);
     EXPECT_TRUE(Logged("Player 'Banned' ID 5 disconnected (kicked)."));
 }
@@ -247,7 +248,7 @@ TEST_F(JoinRequestTest, RandomJoinRequestsNeverBreakTheHandler) {
             }
         }
         Join(payload);
-        uint8_t state = g_pServer->GetJoinState(kSlot);
+        uint8_t state = g_pTestServer->GetJoinState(kSlot);
         EXPECT_TRUE(state == JOIN_STATE_NONE ||
                     (state == JOIN_STATE_JOINED && m_Server.Pool()->Get(kSlot) != nullptr));
         m_Server.Pool()->Delete(kSlot, DISCONNECT_QUIT);
@@ -273,10 +274,10 @@ TEST(JoinGuardFloodTest, AFloodFromOneSlotWritesItsBurstAndOneCount) {
     const size_t before = sync.Server().Log().size();
     const int kFlood = 2000;
     for (int i = 0; i < kFlood; i++) {
-        g_pServer->GetNetwork()->Dispatch(slot, kJoinRequest, join.data(),
-                                          static_cast<unsigned int>(join.size()));
-        g_pServer->GetNetwork()->Dispatch(slot, ClientMessageId(ClientMessage::ClientFlagSet),
-                                          nullptr, 0);
+        g_pTestServer->GetNetwork()->Dispatch(slot, kJoinRequest, join.data(),
+                                              static_cast<unsigned int>(join.size()));
+        g_pTestServer->GetNetwork()->Dispatch(slot, ClientMessageId(ClientMessage::ClientFlagSet),
+                                              nullptr, 0);
     }
     sync.Frame();
     std::string flood = sync.Server().Log().substr(before);

@@ -43,15 +43,15 @@ PlayerServer::PlayerServer(const StoreFiles& store, const std::string& extraConf
         list += " " + plugin.second;
     }
     m_Folder.WriteFile("server.cfg", list + "\n" + extraConfig);
-    g_pServer = NewServer(FreePortArgs(), &m_Folder.Manager());
+    SetTestServer(NewServer(FreePortArgs(), &m_Folder.Manager()));
     g_HookCalls.clear();
     g_HookHandler = nullptr;
 }
 
 PlayerServer::~PlayerServer() {
     g_HookHandler = nullptr;
-    delete g_pServer;
-    g_pServer = nullptr;
+    delete g_pTestServer;
+    SetTestServer(nullptr);
 }
 
 CPlayer* PlayerServer::Add(int32_t slot, const char* name) {
@@ -67,7 +67,7 @@ void PlayerServer::PlaceSpawned(CPlayer* player, const CVector& position) {
     player->SetSpawned();
     player->SetState(PLAYER_STATE_ON_FOOT);
     player->StorePosition(position.x, position.y, position.z);
-    g_pServer->GetStreamer()->RefreshPlayer(player);
+    g_pTestServer->GetStreamer()->RefreshPlayer(player);
 }
 
 bool PlayerServer::FramesUntil(Bot* bot, int id) {
@@ -76,7 +76,7 @@ bool PlayerServer::FramesUntil(Bot* bot, int id) {
 
 bool PlayerServer::FramesUntil(int id, const std::vector<Bot*>& bots) {
     for (int i = 0; i < kFrames; i++) {
-        g_pServer->Process();
+        g_pTestServer->Process();
         bool all = true;
         for (Bot* bot : bots) {
             bot->Pump(5);
@@ -90,7 +90,7 @@ bool PlayerServer::FramesUntil(int id, const std::vector<Bot*>& bots) {
 }
 
 CPlayer* PlayerServer::Join(Bot* bot, const char* name) {
-    if (!bot->Connect(g_pServer->GetPort())) {
+    if (!bot->Connect(g_pTestServer->GetPort())) {
         return nullptr;
     }
     bot->Join(name);
@@ -118,7 +118,7 @@ bool PlayerServer::Spawn(Bot* bot, uint8_t classStep) {
 
 void PlayerServer::RunFrames(const std::vector<Bot*>& bots, int ms) {
     for (int elapsed = 0; elapsed < ms; elapsed += 5) {
-        g_pServer->Process();
+        g_pTestServer->Process();
         for (Bot* bot : bots) {
             bot->Pump(0);
         }

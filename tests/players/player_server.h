@@ -10,6 +10,7 @@
 #include "server/players/player.h"
 #include "server/players/player_pool.h"
 #include "tests/bot/bot.h"
+#include "tests/core/new_server.h"
 #include "tests/plugins/plugin_folder.h"
 
 // Callback entry numbers the tests act on.
@@ -37,8 +38,8 @@ public:
                           const StoreFiles& plugins = StoreFiles());
     ~PlayerServer();
 
-    CServer* Server() { return g_pServer; }
-    CPlayerPool* Pool() { return g_pServer->GetPlayerPool(); }
+    CServer* Server() { return g_pTestServer; }
+    CPlayerPool* Pool() { return g_pTestServer->GetPlayerPool(); }
     // A player in the slot, created as a passed join creates it.
     CPlayer* Add(int32_t slot, const char* name);
     // Runs server frames until the bot holds a message with the id; false

@@ -13,6 +13,7 @@
 
 #include "server/net/network.h"
 #include "server/plugins/plugin_manager.h"
+#include "tests/core/new_server.h"
 #include "tests/net/send_recorder.h"
 #include "tests/players/player_server.h"
 
@@ -296,7 +297,7 @@ TEST_F(PlayerSlotsTest, SettersSendTheirMessageAndGettersAnswerWhatTheyStored) {
 }
 
 TEST_F(PlayerSlotsTest, OptionBitsThatAlreadyHaveTheValueSendNothing) {
-    SendRecorder recorder(g_pServer->GetNetwork());
+    SendRecorder recorder(g_pTestServer->GetNetwork());
     EXPECT_EQ(Slots().SetPlayerFlag0040(m_nId, 1), 1);
     EXPECT_EQ(Slots().SetPlayerFlag0100(m_nId, 1), 1);  // the bit is clear already
     EXPECT_EQ(Slots().SetPlayerFlag0080(m_nId, 0), 1);
@@ -314,7 +315,7 @@ TEST_F(PlayerSlotsTest, AWorldChangeSendsNoMessageOfItsOwn) {
     // 65536 once stored world 0, which every player sees as everyone's.
     const WorldCase cases[] = {{5, 5}, {0, 1}, {-5, 1}, {65536, 1}, {70000, 4464}, {65535, 65535}};
     for (const WorldCase& c : cases) {
-        SendRecorder recorder(g_pServer->GetNetwork());
+        SendRecorder recorder(g_pTestServer->GetNetwork());
         EXPECT_EQ(Slots().SetPlayerWorld(m_nId, c.world), 1);
         EXPECT_EQ(Slots().GetPlayerWorld(m_nId), c.stored) << c.world;
         EXPECT_TRUE(recorder.Sent().empty()) << c.world;
@@ -363,7 +364,7 @@ TEST_F(PlayerSlotsTest, ASpectatorKickedInTheSpectateEventGetsNothingMore) {
         }
         return 1;
     };
-    SendRecorder recorder(g_pServer->GetNetwork());
+    SendRecorder recorder(g_pTestServer->GetNetwork());
     EXPECT_EQ(Slots().SetPlayerSpectateTarget(m_nId, other->GetId()), 1);
     EXPECT_EQ(CallsOf(kEventSpectate).size(), 1u);
     EXPECT_EQ(Slots().IsPlayerConnected(m_nId), 0);
@@ -422,7 +423,7 @@ TEST_F(PlayerSlotsTest, AKickSendsTheNoticeClosesAndLogs) {
 }
 
 TEST_F(PlayerSlotsTest, WeaponsThatCannotBeStoredAreNeitherStoredNorSent) {
-    SendRecorder recorder(g_pServer->GetNetwork());
+    SendRecorder recorder(g_pTestServer->GetNetwork());
     // 278 once went out cut to 22; 35 and 99 have no slot.
     for (int32_t weapon : {278, 35, 99, -1}) {
         EXPECT_EQ(Slots().SetPlayerWeapon(m_nId, weapon, 10), 1);
@@ -533,7 +534,7 @@ TEST_F(PlayerSlotsTest, APlayerBeingDeletedIgnoresSettersAndAnswersItsState) {
         [=] { return Slots().ForcePlayerSpawn(id); },
         [=] { return Slots().ForcePlayerClassSelection(id); },
     };
-    SendRecorder recorder(g_pServer->GetNetwork());
+    SendRecorder recorder(g_pTestServer->GetNetwork());
     g_HookCalls.clear();
     for (size_t i = 0; i < setters.size(); i++) {
         EXPECT_EQ(setters[i](), 1) << "setter " << i;
@@ -675,7 +676,7 @@ TEST_F(PlayerSlotsTest, EverySlotAnswersItsMissingValueForAMissingPlayer) {
          0},
         {"GetPlayerClass", [](int32_t i) { return Slots().GetPlayerClass(i); }, 0},
     };
-    SendRecorder recorder(g_pServer->GetNetwork());
+    SendRecorder recorder(g_pTestServer->GetNetwork());
     for (int32_t missingId : {-1, 100, 255, 7, kMinInt}) {
         for (const MissingCase& c : cases) {
             f = 9.0f;

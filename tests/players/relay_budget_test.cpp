@@ -11,6 +11,7 @@
 #include "server/players/relay_budget.h"
 #include "tests/bot/bot.h"
 #include "tests/bot/seat_payloads.h"
+#include "tests/core/new_server.h"
 #include "tests/players/sync_fixture.h"
 
 namespace {
@@ -129,17 +130,17 @@ protected:
         m_pSender = m_Sync.Spawned(0, "Sender", CVector(0, 0, 5));
         m_pViewer = m_Sync.Spawned(1, "Viewer", CVector(10, 0, 5));
         for (int32_t slot : {0, 1}) {
-            g_pServer->SetJoinState(slot, JOIN_STATE_JOINED);
+            g_pTestServer->SetJoinState(slot, JOIN_STATE_JOINED);
         }
-        g_pServer->GetVehiclePool()->New(130, 1, 2.0f, 0.0f, 5.0f, 0.0f, 1, 2);
+        g_pTestServer->GetVehiclePool()->New(130, 1, 2.0f, 0.0f, 5.0f, 0.0f, 1, 2);
         m_Sync.RefreshStreams();
         m_Sync.Frame();
         m_Sync.Sends().Clear();
         g_HookCalls.clear();
     }
     void Dispatch(const DispatchCase& c) {
-        g_pServer->GetNetwork()->Dispatch(0, c.id, c.payload.data(),
-                                          static_cast<unsigned int>(c.payload.size()));
+        g_pTestServer->GetNetwork()->Dispatch(0, c.id, c.payload.data(),
+                                              static_cast<unsigned int>(c.payload.size()));
     }
 
     SyncFixture m_Sync;

@@ -2,12 +2,13 @@
 
 #include "server/players/player_pool.h"
 #include "server/streaming/streamer.h"
+#include "tests/core/new_server.h"
 
 uint32_t SeatWorld::s_nTick = 0;
 
 namespace {
 
-uint32_t TestTick() {
+uint32_t TestTick(CServer*) {
     return SeatWorld::s_nTick;
 }
 
@@ -19,8 +20,10 @@ SeatWorld::SeatWorld() {
     m_Hooks = *m_Server.Pool()->GetServerHooks();
     m_Hooks.pfnGetTickTime = &TestTick;
     m_Server.Pool()->SetServerHooks(&m_Hooks);
-    Vehicles()->SetTickSource(&TestTick);
-    m_pRecorder = std::make_unique<SendRecorder>(g_pServer->GetNetwork());
+    VehicleServerHooks vehicleHooks = Vehicles()->GetServerHooks();
+    vehicleHooks.pfnGetTickTime = &TestTick;
+    Vehicles()->SetServerHooks(vehicleHooks);
+    m_pRecorder = std::make_unique<SendRecorder>(g_pTestServer->GetNetwork());
 }
 
 SeatWorld::~SeatWorld() {

@@ -4,6 +4,7 @@
 #include "server/net/network.h"
 #include "server/streaming/streamer.h"
 #include "tests/bot/sync_bot.h"
+#include "tests/core/new_server.h"
 
 namespace {
 
@@ -16,15 +17,16 @@ uint32_t SyncTick() {
 }  // namespace
 
 void DeliverToHandler(ClientMessage message, int slot, const Bytes& payload) {
-    g_pServer->GetNetwork()->CallHandler(message, slot, ClientMessageId(message), payload.data(),
-                                         static_cast<unsigned int>(payload.size()));
+    g_pTestServer->GetNetwork()->CallHandler(message, slot, ClientMessageId(message),
+                                             payload.data(),
+                                             static_cast<unsigned int>(payload.size()));
 }
 
 SyncFixture::SyncFixture(uint32_t startTick, const std::string& extraConfig) {
     g_nSyncTick = startTick;
     PlatformSetTickSourceForTest(SyncTick);
     m_pServer = std::make_unique<PlayerServer>(StoreFiles(), extraConfig);
-    m_pSends = std::make_unique<SendRecorder>(g_pServer->GetNetwork());
+    m_pSends = std::make_unique<SendRecorder>(g_pTestServer->GetNetwork());
 }
 
 SyncFixture::~SyncFixture() {
@@ -45,7 +47,7 @@ CPlayer* SyncFixture::Spawned(int32_t slot, const char* name, CVector position) 
 }
 
 void SyncFixture::RefreshStreams() {
-    CStreamer* streamer = g_pServer->GetStreamer();
+    CStreamer* streamer = g_pTestServer->GetStreamer();
     for (int32_t i = 0; i < kMaxPlayers; i++) {
         if (CPlayer* player = m_pServer->Pool()->Get(i)) {
             streamer->RefreshPlayer(player);
@@ -55,7 +57,7 @@ void SyncFixture::RefreshStreams() {
 
 void SyncFixture::Advance(uint32_t ms) {
     g_nSyncTick += ms;
-    g_pServer->RefreshTick();
+    g_pTestServer->RefreshTick();
 }
 
 uint32_t SyncFixture::Now() const {
@@ -63,7 +65,7 @@ uint32_t SyncFixture::Now() const {
 }
 
 void SyncFixture::Frame() {
-    g_pServer->Process();
+    g_pTestServer->Process();
 }
 
 void SyncFixture::SendOnFoot(CPlayer* player, uint32_t acknowledged,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ticks.h"
+#include "tests/core/new_server.h"
 #include "tests/players/player_server.h"
 
 namespace {
@@ -29,7 +30,7 @@ protected:
         Server()->RefreshTick();
         Server()->UpdateClock();
     }
-    CServer* Server() { return g_pServer; }
+    CServer* Server() { return g_pTestServer; }
 
     PlayerServer* m_pServer;
 };

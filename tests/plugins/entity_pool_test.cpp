@@ -5,6 +5,7 @@
 
 #include "server/plugin_table/slot_lookup.h"
 #include "server/refcounter/entity_pool.h"
+#include "tests/core/new_server.h"
 #include "tests/plugins/plugin_folder.h"
 #include "tests/plugins/test_entity.h"
 
@@ -126,7 +127,7 @@ TEST(EntityPool, DestructorDestroysLockedEntitiesOnce) {
 // Slots reached after the server object freed a pool (from the events its
 // destruction raises) must find nothing rather than read through null.
 TEST(SlotLookup, MissingServerOrPoolFindsNothing) {
-    ASSERT_EQ(g_pServer, nullptr);
+    ASSERT_EQ(g_pTestServer, nullptr);
     EXPECT_EQ(PoolOf(&CServer::GetVehiclePool), nullptr);
     CTestEntityPool* noPool = nullptr;
     EXPECT_EQ(FindInPool(noPool, 0), nullptr);

@@ -18,6 +18,7 @@
 
 #include "server/entities/channel_table.h"
 #include "server/plugins/plugin_slots.h"
+#include "tests/core/new_server.h"
 #include "tests/players/player_server.h"
 #include "tests/plugins/slot_parameters.h"
 
@@ -551,7 +552,7 @@ protected:
     // ever makes what an id names.
     static void Forget(Kind kind, int32_t id) {
         if (kind == CHANNEL_ENTRY) {
-            g_pServer->GetChannelTable()->Remove(static_cast<uint32_t>(id));
+            g_pTestServer->GetChannelTable()->Remove(static_cast<uint32_t>(id));
         }
     }
 
@@ -605,7 +606,7 @@ protected:
             case CHANNEL_ENTRY:
                 id = kFreedChannel;
                 t.SetChannelEntry(id, "name", "text", 1);
-                EXPECT_NE(g_pServer->GetChannelTable()->Get(kFreedChannel), nullptr);
+                EXPECT_NE(g_pTestServer->GetChannelTable()->Get(kFreedChannel), nullptr);
                 deleted = t.RemoveChannelEntry(id);
                 break;
             case PLUGIN:

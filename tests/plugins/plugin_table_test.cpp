@@ -10,6 +10,7 @@
 #include "server/core/server.h"
 #include "server/plugin_table/plugin_table.h"
 #include "server/plugins/plugin_manager.h"
+#include "tests/core/new_server.h"
 #include "tests/plugins/plugin_folder.h"
 
 namespace {
@@ -113,7 +114,7 @@ TEST(PluginFunctionTable, SlotsAreInTheirFixedOrder) {
 // A plugin that called, say, GetMaxPlayers from its entry point reached
 // through the server object, which does not exist yet.
 TEST(PluginFunctionTable, SlotsCalledFromTheEntryPointAnswerTheirMissingValue) {
-    ASSERT_EQ(g_pServer, nullptr);
+    ASSERT_EQ(g_pTestServer, nullptr);
     PluginFolder folder;
     folder.Install(ZORV_HOOK_PLUGIN, "early");
     std::vector<SlotAnswer> answers;

@@ -29,19 +29,19 @@ protected:
         m_Folder.WriteFile("server.cfg", "plugins perf\n");
     }
     void TearDown() override {
-        delete g_pServer;
-        g_pServer = nullptr;
+        delete g_pTestServer;
+        SetTestServer(nullptr);
         PlatformSetTickSourceForTest(nullptr);
     }
     void Construct() {
-        g_pServer = NewServer(FreePortArgs(), &m_Folder.Manager());
+        SetTestServer(NewServer(FreePortArgs(), &m_Folder.Manager()));
         g_HookCalls.clear();
     }
     // One frame at the given tick; answers the reports it raised.
     std::vector<HookCall> FrameAt(uint32_t tick) {
         g_nFakeTick = tick;
         g_HookCalls.clear();
-        g_pServer->Process();
+        g_pTestServer->Process();
         return CallsOf(41);
     }
 
