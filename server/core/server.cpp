@@ -24,7 +24,7 @@
 static_assert(CNetwork::MAX_SLOTS == kMaxPlayers, "a connection slot per player slot");
 static_assert(QueryInfoSnapshot::MAX_PLAYERS == kMaxPlayers, "the query lists every player slot");
 
-const char* g_szProfileSectionNames[kProfileSectionCount] = {
+const char* const g_szProfileSectionNames[kProfileSectionCount] = {
     "Streaming",
     "Vehicle proximity checks",
     "Processing players",
@@ -160,15 +160,14 @@ uint64_t CServer::GetTimeUS() {
 }
 
 double CServer::GetFrameTime() {
-    static uint64_t s_nFrequency = 0;
-    static uint64_t s_nPrevious = 0;
-    if (s_nFrequency == 0) {
-        s_nFrequency = PlatformGetPerformanceFrequency();
-        s_nPrevious = PlatformGetPerformanceCounter();
+    if (m_nFrameFrequency == 0) {
+        m_nFrameFrequency = PlatformGetPerformanceFrequency();
+        m_nFramePrevious = PlatformGetPerformanceCounter();
     }
     uint64_t now = PlatformGetPerformanceCounter();
-    double seconds = static_cast<double>(now - s_nPrevious) / static_cast<double>(s_nFrequency);
-    s_nPrevious = now;
+    double seconds =
+        static_cast<double>(now - m_nFramePrevious) / static_cast<double>(m_nFrameFrequency);
+    m_nFramePrevious = now;
     return seconds;
 }
 

@@ -62,7 +62,7 @@ enum ProfileSection : uint32_t {
     PROFILE_PLUGIN_FRAME = 7,
 };
 
-extern const char* g_szProfileSectionNames[kProfileSectionCount];
+extern const char* const g_szProfileSectionNames[kProfileSectionCount];
 
 class CServer {
 public:
@@ -80,7 +80,8 @@ public:
     uint32_t GetTickTime() const { return m_nTick; }
     void RefreshTick();
     static uint64_t GetTimeUS();
-    static double GetFrameTime();
+    // Seconds since the previous call; 0 at the first.
+    double GetFrameTime();
     void AddProfileTime(uint32_t section, uint64_t microseconds);
     // True once at least duration ms have passed since start.
     bool IsTimeElapsed(uint32_t start, uint32_t duration) const;
@@ -328,6 +329,9 @@ public:
     EntityServerHooks m_EntityServerHooks;
     uint8_t m_bDefaultPlayerFlag0100 = 0;
     uint64_t m_aProfileTotals[kProfileSectionCount] = {};
+    // The performance counter's rate and its reading at the last frame.
+    uint64_t m_nFrameFrequency = 0;
+    uint64_t m_nFramePrevious = 0;
     std::unique_ptr<CServerFileList> m_pStore;
     std::unique_ptr<CCustomWeapons> m_pCustomWeapons;
     std::unique_ptr<CWeaponRules> m_pWeaponRules;
