@@ -235,3 +235,26 @@ void CServer::BanPlayer(int slot) {
     }
     m_JoinTable.Clear(slot);
 }
+
+// ---------------------------------------------------------------------------
+// The server object's setters that tell the players or the network.
+
+void CServer::SetServerName(const char* text) {
+    m_Settings.SetServerName(text);
+    SendServerName();
+}
+
+void CServer::SetPassword(const char* text) {
+    m_Settings.SetPassword(text);
+    if (m_pNetwork != nullptr) {
+        m_pNetwork->SetPassword(m_Settings.m_szPassword);
+    }
+}
+
+void CServer::SetMaxPlayers(int n) {
+    m_Settings.SetMaxPlayers(n);
+    if (m_pNetwork != nullptr) {
+        m_pNetwork->SetMaxIncomingConnections(
+            static_cast<unsigned short>(m_Settings.m_nMaxPlayers));
+    }
+}

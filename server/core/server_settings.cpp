@@ -1,6 +1,5 @@
 // The server's settings: the command line, "server.cfg", the name suffix and
-// the getters and setters of the fields; then the server object's setters
-// that hand a new value on.
+// the getters and setters of the fields.
 #include <strings.h>
 #include <cctype>
 #include <climits>
@@ -12,7 +11,6 @@
 #include "base/str_copy_n.h"
 #include "server/core/server.h"
 #include "server/core/server_settings.h"
-#include "server/net/network.h"
 
 namespace {
 
@@ -371,27 +369,4 @@ void CServerSettings::SetVersion(const char* text) {
 
 void CServerSettings::SetAdminPassword(const char* text) {
     StrCopyN(m_szAdminPassword, text, sizeof(m_szAdminPassword));
-}
-
-// ---------------------------------------------------------------------------
-// The server object's setters that tell the players or the network.
-
-void CServer::SetServerName(const char* text) {
-    m_Settings.SetServerName(text);
-    SendServerName();
-}
-
-void CServer::SetPassword(const char* text) {
-    m_Settings.SetPassword(text);
-    if (m_pNetwork != nullptr) {
-        m_pNetwork->SetPassword(m_Settings.m_szPassword);
-    }
-}
-
-void CServer::SetMaxPlayers(int n) {
-    m_Settings.SetMaxPlayers(n);
-    if (m_pNetwork != nullptr) {
-        m_pNetwork->SetMaxIncomingConnections(
-            static_cast<unsigned short>(m_Settings.m_nMaxPlayers));
-    }
 }
