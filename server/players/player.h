@@ -17,6 +17,7 @@
 #include "server/players/player_weapons.h"
 #include "server/players/relay_budget.h"
 #include "server/players/sync_sequence.h"
+#include "server/players/vehicle_entry.h"
 #include "server/plugins/event_entity.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
@@ -60,16 +61,6 @@ constexpr uint8_t PENDING_ACTION_KICK = 1;
 constexpr uint8_t NO_SPECTATE_TARGET = 255;
 // The killer byte of a death without a killer.
 constexpr uint8_t NO_KILLER = 255;
-constexpr uint8_t NO_PASSENGER_SEAT = 255;
-constexpr uint8_t NO_ENTRY_CLAIM = 255;
-// The claim of an entry that needs no entry point.
-constexpr uint8_t ENTRY_CLAIM_NO_POINT = 100;
-
-// VehicleEntryState values.
-constexpr uint8_t VEHICLE_ENTRY_NONE = 0;
-constexpr uint8_t VEHICLE_ENTRY_ENTERING = 1;
-constexpr uint8_t VEHICLE_ENTRY_SEATED = 3;
-
 // The results of an entry request: 0 granted, 1 to 70 refusals that the
 // client is told of, 80 for a player marked for deletion (nothing sent).
 constexpr uint8_t ENTRY_GRANTED = 0;
@@ -146,14 +137,14 @@ public:
     CVector GetPositionCopy() const { return m_vPosition; }
     const CVector* GetSpeed() const { return &m_vSpeed; }
     CVector GetAverageSpeed() const { return m_vAverageSpeed; }
-    uint8_t GetVehicleState() const { return m_nVehicleState; }
-    uint16_t GetVehicleId() const { return m_nVehicleId; }
-    uint16_t GetSeatedVehicleId() const { return m_nSeatedVehicleId; }
+    uint8_t GetVehicleState() const { return m_Entry.GetState(); }
+    uint16_t GetVehicleId() const { return m_Entry.GetVehicleId(); }
+    uint16_t GetSeatedVehicleId() const { return m_Entry.GetSeatedVehicleId(); }
     // The object the player stands on, -1 for none (it may stand on a
     // vehicle or on nothing).
     int32_t GetStandingObject() const { return StandingObjectOf(m_nStandingOn); }
-    uint8_t GetPassengerSeat() const { return m_nPassengerSeat; }
-    bool IsEntryGranted() const { return m_bEntryGranted != 0; }
+    uint8_t GetPassengerSeat() const { return m_Entry.GetPassengerSeat(); }
+    bool IsEntryGranted() const { return m_Entry.IsGranted(); }
     uint8_t GetSpectateTarget() const { return m_nSpectateTarget; }
     uint16_t GetFlags() const { return m_nFlags; }
     uint8_t GetExtraFlags() const { return m_nExtraFlags; }
@@ -163,7 +154,7 @@ public:
     void SetPendingAction(uint8_t action) { m_nPendingAction = action; }
     uint8_t GetDisconnectReason() const { return m_nDisconnectReason; }
     void SetDisconnectReason(uint8_t reason) { m_nDisconnectReason = reason; }
-    void SetEntryGranted(uint8_t granted) { m_bEntryGranted = granted; }
+    void SetEntryGranted(uint8_t granted) { m_Entry.SetGranted(granted != 0); }
     void SetSpectateTarget(uint8_t target) { m_nSpectateTarget = target; }
     void SetAdmin(bool on) { m_bAdmin = on ? 1 : 0; }
     // The client's stat is kept as the 64-bit pattern it arrived as.
@@ -346,8 +337,8 @@ public:
     bool ConfirmPassengerSeat(CVehicle* vehicle, uint32_t seat);
     void SendEnterVehicle(CPlayer* recipient, uint16_t vehicleId, uint8_t entryCodeA,
                           uint8_t entryCodeB, uint8_t seatRole);
-    uint32_t GetEntryDeadline() const { return m_nEntryDeadline; }
-    // The vehicle of m_nVehicleId, or null.
+    uint32_t GetEntryDeadline() const { return m_Entry.GetDeadline(); }
+    // The vehicle the player holds or is entering, or null.
     CVehicle* GetVehicle() const;
     // The vehicle the last on-foot record stood on; -1 for none.
     int32_t GetStandingVehicle() const;
@@ -499,19 +490,7 @@ private:
     char m_szUniqueId2[kUniqueIdSize] = {};
     double m_dClientStat = 0.0;
     uint8_t m_bSpawnGranted = 0;
-    uint16_t m_nSeatedVehicleId = 0;
-    uint8_t m_nVehicleState = VEHICLE_ENTRY_NONE;
-    uint16_t m_nVehicleId = 0;
-    uint32_t m_nEntryDeadline = 0;
-    uint8_t m_nEntryClaim = NO_ENTRY_CLAIM;
-    uint8_t m_nPassengerSeat = NO_PASSENGER_SEAT;
-    uint8_t m_bEntryGranted = 0;
-    uint32_t m_nGrantDeadline = 0;
-    // The last reset for a seat that did not hold: where it started and
-    // where it put the player.
-    uint8_t m_bSeatReset = 0;
-    CVector m_vSeatResetFrom;
-    CVector m_vSeatResetTo;
+    CVehicleEntry m_Entry;
     CRelayBudget m_RelayBudget;
 };
 

@@ -59,11 +59,11 @@ void CPlayer::ProcessOnFootSync(const OnFootSyncRecord* record, bool raiseUpdate
     MarkActive();
     // While an entry request is granted, the client is getting into a
     // vehicle and its on-foot records are stale.
-    if (!IsSpawned() || m_bEntryGranted == 1) {
+    if (!IsSpawned() || m_Entry.IsGranted()) {
         return;
     }
     // A report on foot from a seated player: it got out.
-    if (m_nVehicleId != 0 && m_nVehicleState == VEHICLE_ENTRY_SEATED) {
+    if (m_Entry.GetVehicleId() != 0 && m_Entry.GetState() == VEHICLE_ENTRY_SEATED) {
         LeaveVehicle(true);
     }
     TakeStandingPosition(record->vPosition, record->nStandingOn);
@@ -87,7 +87,7 @@ void CPlayer::ProcessOnFootSync(const OnFootSyncRecord* record, bool raiseUpdate
 
 void CPlayer::ProcessAimSync(const OnFootSyncRecord* onFoot, const AimSyncRecord* aim) {
     MarkActive();
-    if (!IsSpawned() || m_bEntryGranted == 1) {
+    if (!IsSpawned() || m_Entry.IsGranted()) {
         return;
     }
     ProcessOnFootSync(onFoot, false);
