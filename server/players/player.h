@@ -16,6 +16,7 @@
 #include "server/players/player_pool.h"
 #include "server/players/player_weapons.h"
 #include "server/players/relay_budget.h"
+#include "server/players/speed_history.h"
 #include "server/players/sync_sequence.h"
 #include "server/players/vehicle_entry.h"
 #include "server/plugins/event_entity.h"
@@ -136,7 +137,7 @@ public:
     const CVector* GetPosition() const { return &m_vPosition; }
     CVector GetPositionCopy() const { return m_vPosition; }
     const CVector* GetSpeed() const { return &m_vSpeed; }
-    CVector GetAverageSpeed() const { return m_vAverageSpeed; }
+    CVector GetAverageSpeed() const { return m_SpeedHistory.GetAverage(); }
     uint8_t GetVehicleState() const { return m_Entry.GetState(); }
     uint16_t GetVehicleId() const { return m_Entry.GetVehicleId(); }
     uint16_t GetSeatedVehicleId() const { return m_Entry.GetSeatedVehicleId(); }
@@ -272,7 +273,7 @@ public:
     void ProcessAimSync(const OnFootSyncRecord* onFoot, const AimSyncRecord* aim);
     // Every kind of sync message marks the player active first.
     void MarkActive();
-    void PushSpeedSample(CVector speed);
+    void PushSpeedSample(CVector speed) { m_SpeedHistory.Push(speed); }
     // The weapon and ammunition of an on-foot or driver record, checked
     // against the slots; a weapon or rounds the server never granted kick.
     void CheckWeapons(uint8_t weapon, uint16_t ammo);
@@ -417,7 +418,6 @@ private:
     // The map markers go with the worlds the player sees.
     void WithdrawMapMarkers();
     void SendVisibleMapMarkers();
-    void ClearSpeedHistory();
     // Class selection's steps. A server without classes gets the default
     // class at the first class request or spawn; answers the class count.
     CPlayerClassTable* ClassTable() const;
@@ -458,8 +458,7 @@ private:
     CVector m_vPosition;
     CVector m_vSpeed;
     float m_fHeading = 0.0f;
-    CVector m_avSpeedHistory[5];
-    CVector m_vAverageSpeed;
+    CSpeedHistory m_SpeedHistory;
     uint8_t m_bCameraSet = 1;
     CVector m_vAimDirection;
     CVector m_vAimPoint;

@@ -19,7 +19,6 @@ namespace {
 // below is not kept.
 constexpr uint16_t FLAG_KEEP_ON_FOOT_KEY = 0x0040;
 constexpr uint16_t KEY_ON_FOOT_GUARDED = 0x0200;
-constexpr int kSpeedSamples = 5;
 constexpr uint8_t kStatusBit0 = 0x01;
 constexpr uint8_t kStatusBit1 = 0x02;
 
@@ -42,17 +41,6 @@ void CPlayer::MarkActive() {
     if (CPluginManager* plugins = GetPlugins()) {
         plugins->OnPlayerAwayChange(EventOf(this), 0);
     }
-}
-
-void CPlayer::PushSpeedSample(CVector speed) {
-    CVector sum;
-    for (int i = 0; i < kSpeedSamples - 1; i++) {
-        m_avSpeedHistory[i] = m_avSpeedHistory[i + 1];
-        sum += m_avSpeedHistory[i];
-    }
-    m_avSpeedHistory[kSpeedSamples - 1] = speed;
-    sum += speed;
-    m_vAverageSpeed = sum / 5.0f;
 }
 
 void CPlayer::ProcessOnFootSync(const OnFootSyncRecord* record, bool raiseUpdate) {
