@@ -62,6 +62,7 @@ constexpr uint8_t PENDING_ACTION_KICK = 1;
 constexpr uint8_t NO_SPECTATE_TARGET = 255;
 // The killer byte of a death without a killer.
 constexpr uint8_t NO_KILLER = 255;
+
 // The results of an entry request: 0 granted, 1 to 70 refusals that the
 // client is told of, 80 for a player marked for deletion (nothing sent).
 constexpr uint8_t ENTRY_GRANTED = 0;
