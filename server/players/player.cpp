@@ -269,9 +269,8 @@ void CPlayer::SendStreamInTo(CPlayer* viewer) {
     message.Write(m_nAlpha);
     WriteBlock(message.Stream(), m_vPosition);
     message.Write(m_fHeading);
-    message.Write(m_nSeatedVehicleId);
-    message.Write(
-        static_cast<uint8_t>(m_nPassengerSeat == NO_PASSENGER_SEAT ? 0 : m_nPassengerSeat + 1));
+    message.Write(m_Entry.GetSeatedVehicleId());
+    message.Write(m_Entry.GetSeatNumber());
     message.Write(static_cast<uint16_t>(m_nFlags & VIEWER_FLAG_MASK));
     Network().SendToPlayer(viewer->GetId(), message);
 }

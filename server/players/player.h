@@ -16,7 +16,9 @@
 #include "server/players/player_pool.h"
 #include "server/players/player_weapons.h"
 #include "server/players/relay_budget.h"
+#include "server/players/speed_history.h"
 #include "server/players/sync_sequence.h"
+#include "server/players/vehicle_entry.h"
 #include "server/plugins/event_entity.h"
 #include "server/refcounter/entity_pool.h"
 #include "server/refcounter/ref_counter.h"
@@ -60,15 +62,6 @@ constexpr uint8_t PENDING_ACTION_KICK = 1;
 constexpr uint8_t NO_SPECTATE_TARGET = 255;
 // The killer byte of a death without a killer.
 constexpr uint8_t NO_KILLER = 255;
-constexpr uint8_t NO_PASSENGER_SEAT = 255;
-constexpr uint8_t NO_ENTRY_CLAIM = 255;
-// The claim of an entry that needs no entry point.
-constexpr uint8_t ENTRY_CLAIM_NO_POINT = 100;
-
-// VehicleEntryState values.
-constexpr uint8_t VEHICLE_ENTRY_NONE = 0;
-constexpr uint8_t VEHICLE_ENTRY_ENTERING = 1;
-constexpr uint8_t VEHICLE_ENTRY_SEATED = 3;
 
 // The results of an entry request: 0 granted, 1 to 70 refusals that the
 // client is told of, 80 for a player marked for deletion (nothing sent).
@@ -145,15 +138,15 @@ public:
     const CVector* GetPosition() const { return &m_vPosition; }
     CVector GetPositionCopy() const { return m_vPosition; }
     const CVector* GetSpeed() const { return &m_vSpeed; }
-    CVector GetAverageSpeed() const { return m_vAverageSpeed; }
-    uint8_t GetVehicleState() const { return m_nVehicleState; }
-    uint16_t GetVehicleId() const { return m_nVehicleId; }
-    uint16_t GetSeatedVehicleId() const { return m_nSeatedVehicleId; }
+    CVector GetAverageSpeed() const { return m_SpeedHistory.GetAverage(); }
+    uint8_t GetVehicleState() const { return m_Entry.GetState(); }
+    uint16_t GetVehicleId() const { return m_Entry.GetVehicleId(); }
+    uint16_t GetSeatedVehicleId() const { return m_Entry.GetSeatedVehicleId(); }
     // The object the player stands on, -1 for none (it may stand on a
     // vehicle or on nothing).
     int32_t GetStandingObject() const { return StandingObjectOf(m_nStandingOn); }
-    uint8_t GetPassengerSeat() const { return m_nPassengerSeat; }
-    bool IsEntryGranted() const { return m_bEntryGranted != 0; }
+    uint8_t GetPassengerSeat() const { return m_Entry.GetPassengerSeat(); }
+    bool IsEntryGranted() const { return m_Entry.IsGranted(); }
     uint8_t GetSpectateTarget() const { return m_nSpectateTarget; }
     uint16_t GetFlags() const { return m_nFlags; }
     uint8_t GetExtraFlags() const { return m_nExtraFlags; }
@@ -163,7 +156,7 @@ public:
     void SetPendingAction(uint8_t action) { m_nPendingAction = action; }
     uint8_t GetDisconnectReason() const { return m_nDisconnectReason; }
     void SetDisconnectReason(uint8_t reason) { m_nDisconnectReason = reason; }
-    void SetEntryGranted(uint8_t granted) { m_bEntryGranted = granted; }
+    void SetEntryGranted(uint8_t granted) { m_Entry.SetGranted(granted != 0); }
     void SetSpectateTarget(uint8_t target) { m_nSpectateTarget = target; }
     void SetAdmin(bool on) { m_bAdmin = on ? 1 : 0; }
     // The client's stat is kept as the 64-bit pattern it arrived as.
@@ -281,7 +274,7 @@ public:
     void ProcessAimSync(const OnFootSyncRecord* onFoot, const AimSyncRecord* aim);
     // Every kind of sync message marks the player active first.
     void MarkActive();
-    void PushSpeedSample(CVector speed);
+    void PushSpeedSample(CVector speed) { m_SpeedHistory.Push(speed); }
     // The weapon and ammunition of an on-foot or driver record, checked
     // against the slots; a weapon or rounds the server never granted kick.
     void CheckWeapons(uint8_t weapon, uint16_t ammo);
@@ -346,8 +339,8 @@ public:
     bool ConfirmPassengerSeat(CVehicle* vehicle, uint32_t seat);
     void SendEnterVehicle(CPlayer* recipient, uint16_t vehicleId, uint8_t entryCodeA,
                           uint8_t entryCodeB, uint8_t seatRole);
-    uint32_t GetEntryDeadline() const { return m_nEntryDeadline; }
-    // The vehicle of m_nVehicleId, or null.
+    uint32_t GetEntryDeadline() const { return m_Entry.GetDeadline(); }
+    // The vehicle the player holds or is entering, or null.
     CVehicle* GetVehicle() const;
     // The vehicle the last on-foot record stood on; -1 for none.
     int32_t GetStandingVehicle() const;
@@ -426,7 +419,6 @@ private:
     // The map markers go with the worlds the player sees.
     void WithdrawMapMarkers();
     void SendVisibleMapMarkers();
-    void ClearSpeedHistory();
     // Class selection's steps. A server without classes gets the default
     // class at the first class request or spawn; answers the class count.
     CPlayerClassTable* ClassTable() const;
@@ -467,8 +459,7 @@ private:
     CVector m_vPosition;
     CVector m_vSpeed;
     float m_fHeading = 0.0f;
-    CVector m_avSpeedHistory[5];
-    CVector m_vAverageSpeed;
+    CSpeedHistory m_SpeedHistory;
     uint8_t m_bCameraSet = 1;
     CVector m_vAimDirection;
     CVector m_vAimPoint;
@@ -499,19 +490,7 @@ private:
     char m_szUniqueId2[kUniqueIdSize] = {};
     double m_dClientStat = 0.0;
     uint8_t m_bSpawnGranted = 0;
-    uint16_t m_nSeatedVehicleId = 0;
-    uint8_t m_nVehicleState = VEHICLE_ENTRY_NONE;
-    uint16_t m_nVehicleId = 0;
-    uint32_t m_nEntryDeadline = 0;
-    uint8_t m_nEntryClaim = NO_ENTRY_CLAIM;
-    uint8_t m_nPassengerSeat = NO_PASSENGER_SEAT;
-    uint8_t m_bEntryGranted = 0;
-    uint32_t m_nGrantDeadline = 0;
-    // The last reset for a seat that did not hold: where it started and
-    // where it put the player.
-    uint8_t m_bSeatReset = 0;
-    CVector m_vSeatResetFrom;
-    CVector m_vSeatResetTo;
+    CVehicleEntry m_Entry;
     CRelayBudget m_RelayBudget;
 };
 

@@ -42,7 +42,7 @@ void CPlayer::OpenHitRecord(uint8_t weapon, const CVector& origin, const CVector
     }
     // On foot the player must hold the weapon; from a seat only the model
     // that carries its own launcher may fire.
-    bool onFootHolding = m_nSeatedVehicleId == 0 && m_Weapons.GetWeapon() == weapon;
+    bool onFootHolding = m_Entry.GetSeatedVehicleId() == 0 && m_Weapons.GetWeapon() == weapon;
     uint32_t lifetime = GetHitLifetime(GetBaseWeapon(weapon, Pool()->GetCustomWeapons()),
                                        onFootHolding, GetSeatedModel());
     if (lifetime == 0) {

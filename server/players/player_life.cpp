@@ -128,7 +128,7 @@ void CPlayer::DressAsClass(const PlayerClass* record) {
     SetClassByte1(record->classByte1, true);
     SetClassByte0(record->classByte0, true);
     SetColour(record->colour, true);
-    ClearSpeedHistory();
+    m_SpeedHistory.Clear();
     for (int32_t i = 0; i < kClassWeaponCount; i++) {
         if (record->weapons[i] != 0) {
             GiveWeapon(record->weapons[i], record->ammo[i], false);
@@ -188,11 +188,4 @@ void CPlayer::ForceUnspawn() {
     m_Weapons.Reset();
     COutgoingMessage message(ServerMessage::PlayerForceUnspawn);
     SendToSelf(message);
-}
-
-void CPlayer::ClearSpeedHistory() {
-    for (CVector& sample : m_avSpeedHistory) {
-        sample.Zero();
-    }
-    m_vAverageSpeed.Zero();
 }

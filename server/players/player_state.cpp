@@ -92,7 +92,7 @@ void CPlayer::SetPosition(float x, float y, float z, bool send) {
         return;
     }
     RefreshStreaming();
-    if (m_nVehicleState != VEHICLE_ENTRY_NONE) {
+    if (m_Entry.GetState() != VEHICLE_ENTRY_NONE) {
         LeaveVehicle(true);
     }
     COutgoingMessage msg(ServerMessage::PlayerPosition);

@@ -19,7 +19,6 @@ namespace {
 // below is not kept.
 constexpr uint16_t FLAG_KEEP_ON_FOOT_KEY = 0x0040;
 constexpr uint16_t KEY_ON_FOOT_GUARDED = 0x0200;
-constexpr int kSpeedSamples = 5;
 constexpr uint8_t kStatusBit0 = 0x01;
 constexpr uint8_t kStatusBit1 = 0x02;
 
@@ -44,26 +43,15 @@ void CPlayer::MarkActive() {
     }
 }
 
-void CPlayer::PushSpeedSample(CVector speed) {
-    CVector sum;
-    for (int i = 0; i < kSpeedSamples - 1; i++) {
-        m_avSpeedHistory[i] = m_avSpeedHistory[i + 1];
-        sum += m_avSpeedHistory[i];
-    }
-    m_avSpeedHistory[kSpeedSamples - 1] = speed;
-    sum += speed;
-    m_vAverageSpeed = sum / 5.0f;
-}
-
 void CPlayer::ProcessOnFootSync(const OnFootSyncRecord* record, bool raiseUpdate) {
     MarkActive();
     // While an entry request is granted, the client is getting into a
     // vehicle and its on-foot records are stale.
-    if (!IsSpawned() || m_bEntryGranted == 1) {
+    if (!IsSpawned() || m_Entry.IsGranted()) {
         return;
     }
     // A report on foot from a seated player: it got out.
-    if (m_nVehicleId != 0 && m_nVehicleState == VEHICLE_ENTRY_SEATED) {
+    if (m_Entry.GetVehicleId() != 0 && m_Entry.GetState() == VEHICLE_ENTRY_SEATED) {
         LeaveVehicle(true);
     }
     TakeStandingPosition(record->vPosition, record->nStandingOn);
@@ -87,7 +75,7 @@ void CPlayer::ProcessOnFootSync(const OnFootSyncRecord* record, bool raiseUpdate
 
 void CPlayer::ProcessAimSync(const OnFootSyncRecord* onFoot, const AimSyncRecord* aim) {
     MarkActive();
-    if (!IsSpawned() || m_bEntryGranted == 1) {
+    if (!IsSpawned() || m_Entry.IsGranted()) {
         return;
     }
     ProcessOnFootSync(onFoot, false);

@@ -29,7 +29,6 @@ constexpr uint8_t ROLE_PASSENGER = 17;
 constexpr uint8_t DIRECT_CODE_B = 255;
 constexpr uint8_t ENTRY_POINT_FREE = 0;
 constexpr uint8_t ENTRY_POINT_CLAIMED = 2;
-constexpr uint32_t kGrantMs = 2000;
 constexpr uint32_t kCategory1EntryMs = 2500;
 constexpr uint32_t kCategory2EntryMs = 2000;
 constexpr uint32_t kBrokenSeatColour = 0xFFFFFFFF;
@@ -41,10 +40,6 @@ bool IsOneOf(uint32_t value, std::initializer_list<uint32_t> list) {
 
 bool IsFreePoint(const CVehicle* vehicle, uint8_t point) {
     return vehicle->GetEntryClaimState(point) == ENTRY_POINT_FREE;
-}
-
-bool IsSamePoint(const CVector& a, const CVector& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
 }  // namespace
@@ -151,11 +146,11 @@ CVehicle* CPlayer::FindVehicle(uint16_t vehicleId) const {
 }
 
 CVehicle* CPlayer::GetVehicle() const {
-    return FindVehicle(m_nVehicleId);
+    return FindVehicle(m_Entry.GetVehicleId());
 }
 
 uint8_t CPlayer::GetSeatedModel() const {
-    CVehicle* vehicle = FindVehicle(m_nSeatedVehicleId);
+    CVehicle* vehicle = FindVehicle(m_Entry.GetSeatedVehicleId());
     return vehicle != nullptr ? vehicle->GetModel() : 0;
 }
 
@@ -200,16 +195,16 @@ void CPlayer::TakeClaim(CVehicle* vehicle, const EntryClaim& claim) {
     if (claim.nPoint != ENTRY_CLAIM_NO_POINT) {
         vehicle->SetEntryClaim(claim.nPoint, ENTRY_POINT_CLAIMED, m_nId);
     }
+    // A driver's claim keeps the seat number as it was: normally none, since
+    // the request left any vehicle held before.
+    uint8_t passengerSeat = m_Entry.GetPassengerSeat();
     if (claim.nSeat == kDriverSeat) {
         vehicle->SetDriverSeat(m_nId, VEHICLE_SEAT_ENTERING);
     } else {
         vehicle->SetPassengerSeat(claim.nSeat, m_nId, VEHICLE_SEAT_ENTERING);
-        m_nPassengerSeat = static_cast<uint8_t>(claim.nSeat);
+        passengerSeat = static_cast<uint8_t>(claim.nSeat);
     }
-    m_nEntryClaim = claim.nPoint;
-    m_nVehicleId = vehicle->GetId();
-    m_nEntryDeadline = Now() + claim.nTimeout;
-    m_nVehicleState = VEHICLE_ENTRY_ENTERING;
+    m_Entry.Begin(vehicle->GetId(), passengerSeat, claim.nPoint, Now() + claim.nTimeout);
     vehicle->MarkUsed();
 }
 
@@ -255,12 +250,12 @@ uint8_t CPlayer::RequestEnterVehicle(uint16_t vehicleId, uint8_t a, uint8_t b, u
 uint8_t CPlayer::GrantEntry(CVehicle* vehicle, uint8_t a, uint8_t b, uint8_t role) {
     uint16_t vehicleId = vehicle->GetId();
     vehicle->Lock();
-    int32_t seat = m_nPassengerSeat == NO_PASSENGER_SEAT ? 0 : m_nPassengerSeat + 1;
+    int32_t seat = m_Entry.GetSeatNumber();
     int32_t allowed = GetPlugins() != nullptr ? GetPlugins()->OnPlayerRequestEnterVehicle(
                                                     EventOf(this), EventOf(vehicle), seat)
                                               : 1;
-    bool stillEntering = !IsMarkedForDeletion() && vehicle->IsEnterable() &&
-                         m_nVehicleId == vehicleId && m_nVehicleState == VEHICLE_ENTRY_ENTERING;
+    bool stillEntering =
+        !IsMarkedForDeletion() && vehicle->IsEnterable() && m_Entry.IsEntering(vehicleId);
     if (allowed == 0 || !stillEntering) {
         if (stillEntering) {
             LeaveVehicle(false);
@@ -268,8 +263,7 @@ uint8_t CPlayer::GrantEntry(CVehicle* vehicle, uint8_t a, uint8_t b, uint8_t rol
         vehicle->Release();
         return ENTRY_REFUSED_BY_PLUGIN;
     }
-    m_bEntryGranted = 1;
-    m_nGrantDeadline = Now() + kGrantMs;
+    m_Entry.Grant(Now());
     CStreamer* streamer = GetStreamer();
     if (streamer != nullptr && !streamer->Kind<CVehicle>().IsStreamed(m_nId, vehicleId)) {
         streamer->Kind<CVehicle>().StreamInFor(this, vehicle);
@@ -379,47 +373,43 @@ bool CPlayer::MakeRoomInDriverSeat(CVehicle* vehicle, int32_t makeRoom) {
 // Seat confirmation
 
 bool CPlayer::HoldsEntryPoint(const CVehicle* vehicle) const {
-    return m_nEntryClaim == ENTRY_CLAIM_NO_POINT ||
-           (vehicle->GetEntryClaimState(m_nEntryClaim) == ENTRY_POINT_CLAIMED &&
-            vehicle->GetEntryClaimant(m_nEntryClaim) == m_nId);
+    uint8_t claim = m_Entry.GetClaim();
+    return claim == ENTRY_CLAIM_NO_POINT ||
+           (vehicle->GetEntryClaimState(claim) == ENTRY_POINT_CLAIMED &&
+            vehicle->GetEntryClaimant(claim) == m_nId);
 }
 
 void CPlayer::ReleaseEntryPoint(CVehicle* vehicle) {
-    if (m_nEntryClaim != ENTRY_CLAIM_NO_POINT) {
-        vehicle->SetEntryClaim(m_nEntryClaim, ENTRY_POINT_FREE, kNoVehiclePlayer);
+    if (m_Entry.GetClaim() != ENTRY_CLAIM_NO_POINT) {
+        vehicle->SetEntryClaim(m_Entry.GetClaim(), ENTRY_POINT_FREE, kNoVehiclePlayer);
     }
 }
 
-// The entering player becomes seated; the caller has set the seat's state.
+// The entering player becomes seated; the caller has set the seat's state
+// and checked that the player is entering this vehicle.
 bool CPlayer::TakeSeatedState(CVehicle* vehicle) {
     ReleaseEntryPoint(vehicle);
-    m_nVehicleState = VEHICLE_ENTRY_SEATED;
-    m_nEntryClaim = NO_ENTRY_CLAIM;
-    m_nEntryDeadline = 0;
-    m_nSeatedVehicleId = vehicle->GetId();
+    m_Entry.Seat();
     return true;
 }
 
 bool CPlayer::IsSeatedIn(const CVehicle* vehicle) const {
     return !IsMarkedForDeletion() && !vehicle->IsMarkedForDeletion() &&
-           m_nVehicleId == vehicle->GetId() && m_nVehicleState == VEHICLE_ENTRY_SEATED;
+           m_Entry.IsSeatedIn(vehicle->GetId());
 }
 
 // A seat that does not hold: on foot, then the position resent zOffset
-// higher still. A client may keep sending records for a seat it does not
-// hold; while the player is still where the last such reset put it, the
-// next reset starts again from where that one started, so that each record
-// puts the player back at the same height instead of ever higher.
+// higher still, from where the last such reset started while the player is
+// still where it was put.
 void CPlayer::FailSeat(float zOffset) {
-    if (m_bSeatReset != 0 && IsSamePoint(m_vPosition, m_vSeatResetTo)) {
-        StorePosition(m_vSeatResetFrom.x, m_vSeatResetFrom.y, m_vSeatResetFrom.z);
+    CVector start;
+    if (m_Entry.FindResetStart(m_vPosition, &start)) {
+        StorePosition(start.x, start.y, start.z);
     }
     CVector from = m_vPosition;
     ResetToOnFoot(zOffset);
     SetPosition(m_vPosition.x, m_vPosition.y, m_vPosition.z + zOffset, true);
-    m_vSeatResetFrom = from;
-    m_vSeatResetTo = m_vPosition;
-    m_bSeatReset = 1;
+    m_Entry.RememberReset(from, m_vPosition);
 }
 
 bool CPlayer::ConfirmDriverSeat(CVehicle* vehicle) {
@@ -437,9 +427,9 @@ bool CPlayer::ConfirmDriverSeat(CVehicle* vehicle) {
     if (vehicle->GetDriverSeatState() == VEHICLE_SEAT_SEATED) {
         return true;
     }
-    bool entering = m_nVehicleId == vehicle->GetId() &&
+    bool entering = m_Entry.IsEntering(vehicle->GetId()) &&
                     vehicle->GetDriverSeatState() == VEHICLE_SEAT_ENTERING &&
-                    m_nVehicleState == VEHICLE_ENTRY_ENTERING && HoldsEntryPoint(vehicle);
+                    HoldsEntryPoint(vehicle);
     if (!entering) {
         FailSeat(2.0f);
         return false;
@@ -477,9 +467,9 @@ bool CPlayer::ConfirmPassengerSeat(CVehicle* vehicle, uint32_t seat) {
         if (vehicle->GetPassengerSeatState(index) == VEHICLE_SEAT_SEATED) {
             return true;
         }
-        if (m_nVehicleId == vehicle->GetId() &&
+        if (m_Entry.IsEntering(vehicle->GetId()) &&
             vehicle->GetPassengerSeatState(index) == VEHICLE_SEAT_ENTERING &&
-            m_nVehicleState == VEHICLE_ENTRY_ENTERING && HoldsEntryPoint(vehicle)) {
+            HoldsEntryPoint(vehicle)) {
             vehicle->SetPassengerSeat(index, m_nId, VEHICLE_SEAT_SEATED);
             TakeSeatedState(vehicle);
             uint32_t kind = vehicle->GetSyncKind();
@@ -506,24 +496,25 @@ bool CPlayer::ConfirmPassengerSeat(CVehicle* vehicle, uint32_t seat) {
 void CPlayer::ReportBrokenSeat(const char* code) const {
     CallSendClientMessage(GetPlugins(), -1, kBrokenSeatColour, "%u (%s) %u Broken %s",
                           static_cast<unsigned>(m_nId), m_szName,
-                          static_cast<unsigned>(m_nSeatedVehicleId), code);
+                          static_cast<unsigned>(m_Entry.GetSeatedVehicleId()), code);
 }
 
 void CPlayer::ReleaseClaimAt(CVehicle* vehicle) {
-    if (m_nEntryClaim >= kVehicleEntryPoints) {
+    uint8_t claim = m_Entry.GetClaim();
+    if (claim >= kVehicleEntryPoints) {
         return;
     }
-    if (vehicle->GetEntryClaimant(m_nEntryClaim) == m_nId &&
-        vehicle->GetEntryClaimState(m_nEntryClaim) == ENTRY_POINT_CLAIMED) {
-        vehicle->SetEntryClaim(m_nEntryClaim, ENTRY_POINT_FREE, kNoVehiclePlayer);
+    if (vehicle->GetEntryClaimant(claim) == m_nId &&
+        vehicle->GetEntryClaimState(claim) == ENTRY_POINT_CLAIMED) {
+        vehicle->SetEntryClaim(claim, ENTRY_POINT_FREE, kNoVehiclePlayer);
     } else {
         ReportBrokenSeat("A9514D");
     }
 }
 
 void CPlayer::ReleaseSeatAt(CVehicle* vehicle) {
-    if (m_nPassengerSeat != NO_PASSENGER_SEAT) {
-        int32_t seat = m_nPassengerSeat;
+    if (m_Entry.GetPassengerSeat() != NO_PASSENGER_SEAT) {
+        int32_t seat = m_Entry.GetPassengerSeat();
         if (vehicle->GetPassenger(seat) == m_nId &&
             vehicle->GetPassengerSeatState(seat) != VEHICLE_SEAT_EMPTY) {
             vehicle->SetPassengerSeat(seat, kNoVehiclePlayer, VEHICLE_SEAT_EMPTY);
@@ -542,24 +533,18 @@ void CPlayer::LeaveVehicle(bool raiseExit) {
     CVehicle* vehicle = GetVehicle();
     bool seated = false;
     if (vehicle != nullptr) {
-        if (m_nVehicleState == VEHICLE_ENTRY_ENTERING && m_nEntryClaim < kVehicleEntryPoints) {
+        uint8_t state = m_Entry.GetState();
+        uint8_t claim = m_Entry.GetClaim();
+        if (state == VEHICLE_ENTRY_ENTERING && claim < kVehicleEntryPoints) {
             ReleaseClaimAt(vehicle);
-        } else if (m_nVehicleState == VEHICLE_ENTRY_SEATED) {
+        } else if (state == VEHICLE_ENTRY_SEATED) {
             seated = true;
-        } else if (!(m_nVehicleState == VEHICLE_ENTRY_ENTERING &&
-                     m_nEntryClaim == ENTRY_CLAIM_NO_POINT)) {
+        } else if (!(state == VEHICLE_ENTRY_ENTERING && claim == ENTRY_CLAIM_NO_POINT)) {
             ReportBrokenSeat("X8454X");
         }
         ReleaseSeatAt(vehicle);
     }
-    m_nEntryClaim = NO_ENTRY_CLAIM;
-    m_nSeatedVehicleId = 0;
-    m_nVehicleState = VEHICLE_ENTRY_NONE;
-    m_nVehicleId = 0;
-    m_nEntryDeadline = 0;
-    // Also when the seat bookkeeping did not match: a stale seat number
-    // would name a seat of the next vehicle.
-    m_nPassengerSeat = NO_PASSENGER_SEAT;
+    m_Entry.Clear();
     if (!seated) {
         return;
     }
@@ -593,13 +578,10 @@ void CPlayer::ResetToOnFoot(float zOffset) {
 
 void CPlayer::ProcessEntryDeadlines() {
     uint32_t now = Now();
-    if (m_nVehicleState == VEHICLE_ENTRY_ENTERING && m_nEntryDeadline != 0 &&
-        static_cast<int32_t>(now - m_nEntryDeadline) > 0) {
+    if (m_Entry.IsOverdue(now)) {
         LeaveVehicle(true);
     }
-    if (m_bEntryGranted != 0 && static_cast<int32_t>(now - m_nGrantDeadline) > 0) {
-        m_bEntryGranted = 0;
-    }
+    m_Entry.ExpireGrant(now);
 }
 
 // ---------------------------------------------------------------------------

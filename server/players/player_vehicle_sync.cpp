@@ -58,8 +58,8 @@ void CPlayer::ProcessDriverSync(const DriverSyncRecord* driver, VehicleSyncRecor
     CVehicle* vehicle = FindVehicle(driver->nVehicleId);
     // During a grant only the granted seat counts; anything else is a
     // record from before the entry and is dropped without a reset.
-    if (m_bEntryGranted != 0 && (driver->nVehicleId != m_nVehicleId || vehicle == nullptr ||
-                                 vehicle->GetDriver() != m_nId)) {
+    if (m_Entry.IsGranted() && (driver->nVehicleId != m_Entry.GetVehicleId() ||
+                                vehicle == nullptr || vehicle->GetDriver() != m_nId)) {
         return;
     }
     CVehicleHold hold(vehicle);
@@ -111,9 +111,10 @@ void CPlayer::ProcessPassengerSync(const PassengerSyncRecord* record) {
     }
     CVehicle* vehicle = FindVehicle(record->nVehicleId);
     uint32_t seat = static_cast<uint32_t>(record->nSeat) - 1u;
-    if (m_bEntryGranted != 0 && (record->nVehicleId != m_nVehicleId || vehicle == nullptr ||
-                                 seat >= static_cast<uint32_t>(kVehiclePassengerSeats) ||
-                                 vehicle->GetPassenger(static_cast<int32_t>(seat)) != m_nId)) {
+    if (m_Entry.IsGranted() &&
+        (record->nVehicleId != m_Entry.GetVehicleId() || vehicle == nullptr ||
+         seat >= static_cast<uint32_t>(kVehiclePassengerSeats) ||
+         vehicle->GetPassenger(static_cast<int32_t>(seat)) != m_nId)) {
         return;
     }
     CVehicleHold hold(vehicle);
@@ -159,7 +160,8 @@ bool CollectSeatedViewer(CPlayer* viewer, CPlayer* /*player*/, void* context) {
 
 void CPlayer::RelayVehicleSync() {
     CStreamer* streamer = GetStreamer();
-    CVehicle* vehicle = FindVehicle(m_nSeatedVehicleId);
+    uint16_t seatedId = m_Entry.GetSeatedVehicleId();
+    CVehicle* vehicle = FindVehicle(seatedId);
     // A vehicle deleted since the record has nothing left to show: no
     // record naming vehicle 0 at the world's origin.
     if (IsMarkedForDeletion() || streamer == nullptr || vehicle == nullptr) {
@@ -170,21 +172,19 @@ void CPlayer::RelayVehicleSync() {
                                     : ServerMessage::PassengerSyncRelay);
     message.Write(m_nId);
     if (driver) {
-        DriverSyncRecord own = {
-            m_nKeys,   m_nSeatedVehicleId, m_Weapons.GetAmmoAtSlot(m_Weapons.GetSlot()),
-            m_nHealth, m_nArmour,          m_Weapons.GetWeapon()};
+        DriverSyncRecord own = {m_nKeys,   seatedId,  m_Weapons.GetAmmoAtSlot(m_Weapons.GetSlot()),
+                                m_nHealth, m_nArmour, m_Weapons.GetWeapon()};
         VehicleSyncRecord state;
         vehicle->FillSyncRecord(&state);
         WriteBlock(message.Stream(), own);
         WriteBlock(message.Stream(), state);
     } else {
-        uint8_t seat = m_nPassengerSeat == NO_PASSENGER_SEAT ? 0 : m_nPassengerSeat + 1;
-        PassengerSyncRecord own = {m_nSeatedVehicleId, m_nHealth, m_nArmour, seat};
+        PassengerSyncRecord own = {seatedId, m_nHealth, m_nArmour, m_Entry.GetSeatNumber()};
         WriteBlock(message.Stream(), own);
     }
     SeatedRelay relay;
     relay.pStreamer = streamer;
-    relay.nVehicleId = m_nSeatedVehicleId;
+    relay.nVehicleId = seatedId;
     relay.nCount = 0;
     streamer->ForEachViewerOfPlayerInSlotOrder(this, &CollectSeatedViewer, &relay);
     if (relay.nCount > 0) {
