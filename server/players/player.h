@@ -367,6 +367,9 @@ private:
     CNetwork& Network() const { return *Pool()->GetNetwork(); }
     CVehicle* FindVehicle(uint16_t vehicleId) const;
     // The steps of an entry request (player_vehicle.cpp).
+    // The request's steps after the vehicle held before was left.
+    uint8_t RequestSeat(uint16_t vehicleId, uint8_t entryCodeA, uint8_t entryCodeB,
+                        uint8_t seatRole, bool serverInitiated);
     struct EntryClaim;
     uint8_t ClaimSeat(CVehicle* vehicle, uint8_t entryCodeA, uint8_t entryCodeB, uint8_t seatRole,
                       bool serverInitiated, EntryClaim* claim) const;

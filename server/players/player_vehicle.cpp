@@ -220,28 +220,40 @@ uint8_t CPlayer::RequestEnterVehicle(uint16_t vehicleId, uint8_t a, uint8_t b, u
         if (IsMarkedForDeletion()) {
             return ENTRY_PLAYER_MARKED;
         }
-        CVehicle* vehicle = FindVehicle(vehicleId);
-        CStreamer* streamer = GetStreamer();
-        // A client may ask only for a vehicle its game has: one streamed in
-        // for it, so in its world and in range.
-        bool reachable =
-            vehicle != nullptr && vehicle->IsEnterable() &&
-            (serverInitiated ||
-             (streamer != nullptr && streamer->Kind<CVehicle>().IsStreamed(m_nId, vehicleId)));
-        code = 2;
-        if (reachable) {
-            EntryClaim claim;
-            code = ClaimSeat(vehicle, a, b, role, serverInitiated, &claim);
-            if (code == ENTRY_GRANTED) {
-                TakeClaim(vehicle, claim);
-                code = GrantEntry(vehicle, a, b, role);
-            }
-        }
+        code = RequestSeat(vehicleId, a, b, role, serverInitiated);
     }
     if (code >= 1 && code <= ENTRY_REFUSED_BY_PLUGIN && !IsMarkedForDeletion()) {
         SendEnterVehicleReply(vehicleId, a, b, role, code);
     }
     return code;
+}
+
+// The request once the player holds no vehicle. A plugin may have seated
+// the player elsewhere from the exit event of the vehicle just left: that
+// seat stands, and the request ends as a plugin's refusal does, since
+// claiming a second seat over it would leave one of the two held for good.
+uint8_t CPlayer::RequestSeat(uint16_t vehicleId, uint8_t a, uint8_t b, uint8_t role,
+                             bool serverInitiated) {
+    if (m_Entry.GetState() != VEHICLE_ENTRY_NONE) {
+        return ENTRY_REFUSED_BY_PLUGIN;
+    }
+    CVehicle* vehicle = FindVehicle(vehicleId);
+    CStreamer* streamer = GetStreamer();
+    // A client may ask only for a vehicle its game has: one streamed in
+    // for it, so in its world and in range.
+    bool reachable = vehicle != nullptr && vehicle->IsEnterable() &&
+                     (serverInitiated || (streamer != nullptr &&
+                                          streamer->Kind<CVehicle>().IsStreamed(m_nId, vehicleId)));
+    if (!reachable) {
+        return 2;
+    }
+    EntryClaim claim;
+    uint8_t code = ClaimSeat(vehicle, a, b, role, serverInitiated, &claim);
+    if (code != ENTRY_GRANTED) {
+        return code;
+    }
+    TakeClaim(vehicle, claim);
+    return GrantEntry(vehicle, a, b, role);
 }
 
 // The plugins may refuse, delete the vehicle or move the player elsewhere

@@ -310,6 +310,43 @@ TEST_F(VehicleEntryTest, PluginDeletingTheNewVehicleInsideTheExitEvent) {
     EXPECT_EQ(0, m_pPlayer->GetVehicleId());
 }
 
+// A plugin that seats the player elsewhere from the exit event of the vehicle
+// the request leaves: that seat stands, and the request ends with 70
+// without touching the vehicle it asked for.
+TEST_F(VehicleEntryTest, APluginSeatingThePlayerFromTheExitEventEndsTheRequest) {
+    CVehicle* asked = m_World.AddVehicle(130, 5.0f, 0.0f);
+    CVehicle* placed = m_World.AddVehicle(130, -5.0f, 0.0f);
+    ASSERT_NE(asked, nullptr);
+    ASSERT_NE(placed, nullptr);
+    m_World.Streamer()->Kind<CVehicle>().StreamInFor(m_pPlayer, asked);
+    ASSERT_EQ(0, m_pPlayer->RequestEnterVehicle(1, 15, 1, 18, false));
+    ASSERT_TRUE(m_pPlayer->ConfirmDriverSeat(m_pVehicle));
+    uint16_t placedId = placed->GetId();
+    g_HookHandler = [this, placedId](const HookCall& call) {
+        if (call.event == kEventExitVehicle && call.b == 1) {
+            EXPECT_EQ(0, m_World.Slots()->PutPlayerInVehicle(0, placedId, 1, 0, 1));
+        }
+        return 1;
+    };
+    m_World.Sent().Clear();
+    EXPECT_EQ(70, m_pPlayer->RequestEnterVehicle(asked->GetId(), 15, 1, 18, false));
+    std::vector<RecordedSend> replies = m_World.SentTo(kReply, 0);
+    ASSERT_FALSE(replies.empty());
+    EXPECT_EQ(70, replies.back().bytes.back());
+    EXPECT_EQ(placedId, m_pPlayer->GetVehicleId());
+    EXPECT_EQ(0, m_pPlayer->GetPassengerSeat());
+    EXPECT_EQ(0, placed->GetPassenger(0));
+    EXPECT_EQ(kNoVehiclePlayer, asked->GetDriver());
+    EXPECT_EQ(0, asked->GetEntryClaimState(0));
+
+    // The placed seat is the player's own: leaving gives it back whole.
+    g_HookHandler = nullptr;
+    m_World.Sent().Clear();
+    m_pPlayer->LeaveVehicle(true);
+    EXPECT_EQ(kNoVehiclePlayer, placed->GetPassenger(0));
+    EXPECT_TRUE(m_World.Sent().Of(202).empty());
+}
+
 // A plugin that puts the player back from the exit event while the vehicle
 // takes its occupants out for a respawn would leave the viewers with a seat
 // in a vehicle they lose at once: that vehicle takes nobody in meanwhile.
