@@ -127,7 +127,6 @@ public:
     CScreenTextTable* GetScreenTextTable() const { return m_pScreenTextTable.get(); }
     // The content store over "./store"; null before its row and after.
     const CServerFileList* GetStore() const { return m_pStore.get(); }
-    const CCustomWeapons* GetCustomWeapons() const { return m_pCustomWeapons.get(); }
     CWeaponRules* GetWeaponRules() const { return m_pWeaponRules.get(); }
 
     // Settings: the command line, "server.cfg" and the name suffix.

@@ -1,7 +1,6 @@
 // The server object's game clock: sent to all at every change and, as the
 // world state counts its minutes, at most about every ten seconds.
 #include "server/core/server.h"
-#include "server/core/world_messages.h"
 #include "server/net/outgoing_message.h"
 #include "server/net/wire.h"
 

@@ -4,12 +4,18 @@
 #include <vector>
 
 #include "server/core/server.h"
-#include "server/core/world_messages.h"
 #include "server/net/network.h"
 #include "server/net/outgoing_message.h"
 #include "server/net/wire.h"
 #include "server/players/player.h"
 #include "shared/server_file_list.h"
+
+namespace {
+
+// A welcome file entry names its file by its SHA-1 digest.
+constexpr unsigned int kWelcomeDigestSize = 20;
+
+}  // namespace
 
 void CServer::SendWorldMessage(CPlayer* player, const COutgoingMessage& message) {
     if (player == nullptr) {

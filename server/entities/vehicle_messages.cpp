@@ -2,6 +2,7 @@
 // to (one player, the viewers, the syncer, the occupants).
 #include "server/entities/vehicle.h"
 
+#include "server/entities/entity_viewers.h"
 #include "server/entities/vehicle_pool.h"
 #include "server/net/network.h"
 #include "server/net/outgoing_message.h"
@@ -13,30 +14,6 @@ namespace {
 constexpr uint8_t kWreckedFlag = 0x80;
 constexpr uint32_t kDamageLockMs = 2000;
 constexpr int32_t kOccupantCount = 1 + kVehiclePassengerSeats;
-
-// One walk over a vehicle's viewers on behalf of the network's viewers send.
-struct ViewerVisit {
-    CStreamer* pStreamer;
-    ViewerVisitor pfnVisit;
-    void* pContext;
-};
-
-bool VisitViewer(CPlayer* viewer, CVehicle* /*vehicle*/, void* context) {
-    ViewerVisit* visit = static_cast<ViewerVisit*>(context);
-    visit->pfnVisit(static_cast<int>(visit->pStreamer->GetPlayerId(viewer)), visit->pContext);
-    return true;
-}
-
-// The viewers of a vehicle in ascending player id, as the streamer keeps them.
-void ForEachViewerOfVehicle(const void* vehicle, ViewerVisitor pfnVisit, void* pContext) {
-    CVehicle* viewed = const_cast<CVehicle*>(static_cast<const CVehicle*>(vehicle));
-    CStreamer* streamer = viewed->GetStreamer();
-    if (streamer == nullptr) {
-        return;
-    }
-    ViewerVisit visit = {streamer, pfnVisit, pContext};
-    streamer->Kind<CVehicle>().ForEachViewer(viewed, &VisitViewer, &visit);
-}
 
 }  // namespace
 
@@ -124,7 +101,7 @@ void CVehicle::SendToViewers(ServerMessage id, Writer write) const {
 }
 
 void CVehicle::SendMessageToViewers(const COutgoingMessage& message) const {
-    Network().SendToViewers(message, &ForEachViewerOfVehicle, this);
+    Network().SendToViewers(message, &ForEachViewerOf<CVehicle>, this);
 }
 
 void CVehicle::SendSpeedToSyncer(ServerMessage id, const CVector& value) const {

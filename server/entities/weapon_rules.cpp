@@ -94,7 +94,7 @@ void SendWeaponRule(CNetwork& network, int playerIndex, uint8_t weapon, uint8_t 
     SendEntries(network, playerIndex, &entry, 1);
 }
 
-void SendWeaponRules(CNetwork& network, int playerIndex, WeaponRuleMap rules) {
+void SendWeaponRules(CNetwork& network, int playerIndex, const WeaponRuleMap& rules) {
     ForEachRuleBatch<uint8_t>(rules, [&](const WeaponRuleEntry* entries, uint32_t count) {
         SendEntries(network, playerIndex, entries, count);
     });

@@ -38,7 +38,7 @@ void WriteWeaponRules(COutgoingMessage* out, const WeaponRuleEntry* entries, uin
 void SendWeaponRule(CNetwork& network, int playerIndex, uint8_t weapon, uint8_t field,
                     uint32_t value);
 // The map as messages of up to 20 entries each, in map order.
-void SendWeaponRules(CNetwork& network, int playerIndex, WeaponRuleMap rules);
+void SendWeaponRules(CNetwork& network, int playerIndex, const WeaponRuleMap& rules);
 
 // One server's overrides, each change sent to every client at once.
 class CWeaponRules {

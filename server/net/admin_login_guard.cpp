@@ -74,23 +74,21 @@ CAdminLoginGuard::FailureCount* CAdminLoginGuard::FindAddress(uint32_t address) 
 // minute in, so a full table is rare. When it is full, the new address
 // waits rather than end another address's count.
 CAdminLoginGuard::FailureCount* CAdminLoginGuard::TakeAddress(uint32_t address, uint32_t now) {
+    FailureCount* count = FindIdleAddress(now);
+    if (count != nullptr) {
+        *count = FailureCount{};
+        count->nAddress = address;
+    }
+    return count;
+}
+
+CAdminLoginGuard::FailureCount* CAdminLoginGuard::FindIdleAddress(uint32_t now) {
     for (FailureCount& count : m_aAddresses) {
         if (IsIdle(&count, now)) {
-            count = FailureCount{};
-            count.nAddress = address;
             return &count;
         }
     }
     return nullptr;
-}
-
-bool CAdminLoginGuard::HasIdleAddress(uint32_t now) {
-    for (FailureCount& count : m_aAddresses) {
-        if (IsIdle(&count, now)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 CAdminLoginGuard::AdminAddress* CAdminLoginGuard::FindAdmin(uint32_t address) {
@@ -139,7 +137,7 @@ bool CAdminLoginGuard::IsRefused(int slot, uint32_t key, uint32_t address, uint3
     if (FailureCount* byAddress = FindAddress(address)) {
         return IsRefusing(byAddress, now) || refused;
     }
-    return !HasIdleAddress(now) || refused;
+    return FindIdleAddress(now) == nullptr || refused;
 }
 
 bool CAdminLoginGuard::RecordFailure(int slot, uint32_t key, uint32_t address, uint32_t now,

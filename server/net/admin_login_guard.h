@@ -77,7 +77,8 @@ private:
     FailureCount* FindAddress(uint32_t address);
     // An idle entry for the address; null when every entry is busy.
     FailureCount* TakeAddress(uint32_t address, uint32_t now);
-    bool HasIdleAddress(uint32_t now);
+    // The first idle entry, left as it is; null when every entry is busy.
+    FailureCount* FindIdleAddress(uint32_t now);
     AdminAddress* FindAdmin(uint32_t address);
     AdminAddress* TakeAdmin(uint32_t now);
 

@@ -7,24 +7,11 @@
 #include "server/entities/sphere.h"
 #include "server/net/network.h"
 #include "server/players/player.h"
+#include "server/players/sender_operations.h"
 #include "server/plugins/plugin_manager.h"
 #include "transport/bit_stream.h"
 
 namespace {
-
-// The player and the object are held across the report, whose event may
-// delete either; the player is let go first.
-template <class F>
-void WithSenderAndObject(CPlayer& sender, CObject* object, F report) {
-    if (object == nullptr) {
-        return;
-    }
-    sender.Lock();
-    object->Lock();
-    report(&sender, object);
-    sender.Release();
-    object->Release();
-}
 
 // Each report raises its event only while the object is streamed in for
 // the player.
@@ -33,7 +20,7 @@ void HandleObjectShot(CObjectPool& objects, CPlayer& sender, RakNet::BitStream& 
     uint8_t weapon = 0;
     payload.Read(objectId);
     payload.Read(weapon);
-    WithSenderAndObject(sender, objects.Get(objectId), [weapon](CPlayer* player, CObject* object) {
+    WithSenderAnd(sender, objects.Get(objectId), [weapon](CPlayer* player, CObject* object) {
         if (object->IsReportable(player->GetId()) && player->GetPlugins() != nullptr) {
             player->GetPlugins()->OnObjectShot(EventOf(object), EventOf(player),
                                                static_cast<int32_t>(weapon));
@@ -44,7 +31,7 @@ void HandleObjectShot(CObjectPool& objects, CPlayer& sender, RakNet::BitStream& 
 void HandleObjectTouch(CObjectPool& objects, CPlayer& sender, RakNet::BitStream& payload) {
     uint16_t objectId = 0;
     payload.Read(objectId);
-    WithSenderAndObject(sender, objects.Get(objectId), [](CPlayer* player, CObject* object) {
+    WithSenderAnd(sender, objects.Get(objectId), [](CPlayer* player, CObject* object) {
         if (object->IsReportable(player->GetId()) && player->GetPlugins() != nullptr) {
             player->GetPlugins()->OnObjectTouched(EventOf(object), EventOf(player));
         }

@@ -4,6 +4,7 @@
 #include "server/entities/pickup_effect.h"
 #include "server/net/network.h"
 #include "server/players/player.h"
+#include "server/players/sender_operations.h"
 #include "server/plugins/plugin_manager.h"
 #include "transport/bit_stream.h"
 
@@ -16,20 +17,11 @@ CPickup* PickupWithKey(CPickupPool& pickups, uint32_t key) {
     return pickup != nullptr && pickup->GetKey() == key ? pickup : nullptr;
 }
 
-// The player and the pickup are held across the collection, whose events
-// may delete either; the player is let go first.
 void HandlePickupAttempt(CPickupPool& pickups, CPlayer& sender, RakNet::BitStream& payload) {
     uint32_t key = 0;
     payload.Read(key);
-    CPickup* pickup = PickupWithKey(pickups, key);
-    if (pickup == nullptr) {
-        return;
-    }
-    sender.Lock();
-    pickup->Lock();
-    CollectPickup(pickup, &sender);
-    sender.Release();
-    pickup->Release();
+    WithSenderAnd(sender, PickupWithKey(pickups, key),
+                  [](CPlayer* player, CPickup* pickup) { CollectPickup(pickup, player); });
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The player's construction with the welcome sequence, its destruction, its
-// rename, and the messages about it.
+// The player's construction, its destruction, its rename, and the messages
+// about it.
 #include "server/players/player.h"
 
 #include <cstdio>

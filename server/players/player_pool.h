@@ -56,7 +56,8 @@ public:
     void SetPlugins(CPluginManager* pPlugins) { m_pPlugins = pPlugins; }
     CPluginManager* GetPlugins() const { return m_pPlugins; }
 
-    // Creates the player of a connection slot and raises the connect event.
+    // Creates the player of a connection slot, has the server welcome it, and
+    // raises the connect event.
     // False for a slot outside 0 to 99 or taken, a refused or taken name,
     // or a player that a plugin deleted during its connect event. name is
     // cleaned in place by the name rule.

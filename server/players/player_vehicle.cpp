@@ -195,9 +195,8 @@ void CPlayer::TakeClaim(CVehicle* vehicle, const EntryClaim& claim) {
     if (claim.nPoint != ENTRY_CLAIM_NO_POINT) {
         vehicle->SetEntryClaim(claim.nPoint, ENTRY_POINT_CLAIMED, m_nId);
     }
-    // A driver's claim keeps the seat number as it was: normally none, since
-    // the request left any vehicle held before.
-    uint8_t passengerSeat = m_Entry.GetPassengerSeat();
+    // The request left any vehicle held before, so no seat is held here.
+    uint8_t passengerSeat = NO_PASSENGER_SEAT;
     if (claim.nSeat == kDriverSeat) {
         vehicle->SetDriverSeat(m_nId, VEHICLE_SEAT_ENTERING);
     } else {

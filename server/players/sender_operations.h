@@ -24,3 +24,17 @@ void WithBudget(CPlayer& player, RelayKind kind, F&& operation) {
         WithLocked(player, operation);
     }
 }
+
+// Runs report(&player, entity) with both held, since the report's events may
+// delete either; the player is let go first. Nothing without an entity.
+template <class TEntity, class F>
+void WithSenderAnd(CPlayer& sender, TEntity* entity, F&& report) {
+    if (entity == nullptr) {
+        return;
+    }
+    sender.Lock();
+    entity->Lock();
+    report(&sender, entity);
+    sender.Release();
+    entity->Release();
+}

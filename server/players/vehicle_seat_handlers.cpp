@@ -36,16 +36,13 @@ void HandleUnoccupiedVehicleSync(CVehiclePool& vehicles, CPlayer& sender,
 
 // A granted entry is told to every viewer of the player.
 void HandleEnterVehicleRequest(CVehiclePool&, CPlayer& sender, RakNet::BitStream& payload) {
-    if (!sender.TakeRelayBudget(RelayKind::EnterVehicleRequest)) {
-        return;
-    }
     uint16_t vehicleId = 0;
     uint8_t entryCodes[3] = {};
     ReadField(&payload, &vehicleId);
     for (uint8_t& code : entryCodes) {
         ReadField(&payload, &code);
     }
-    WithLocked(sender, [&](CPlayer* player) {
+    WithBudget(sender, RelayKind::EnterVehicleRequest, [&](CPlayer* player) {
         player->RequestEnterVehicle(vehicleId, entryCodes[0], entryCodes[1], entryCodes[2], false);
     });
 }

@@ -4,10 +4,9 @@
 
 #include <cstdint>
 
-#include "server/plugins/zorv_plugin_api.h"
-
 class CLineLimiter;
 class CPluginManager;
+struct PluginFunctionTable;
 enum class LimitedLine : uint8_t;
 
 // The table whose LogMessage the server's own lines go through, so that a

@@ -325,11 +325,8 @@ void CPluginManager::OnPlayerSpawn(EventEntity player) {
 
 void CPluginManager::OnPlayerDeath(EventEntity player, EventEntity killer, int32_t reason,
                                    int32_t bodyPart) {
-    DispatchLocks locks;
-    locks.pEntity = player.pLock;
-    locks.pAround = killer.pLock;
-    Dispatch(&PluginCallbackTable::OnPlayerDeath, locks, player.nId,
-             killer.pLock != nullptr ? killer.nId : 255, reason, bodyPart);
+    EntityAndAroundPlayer(player.pLock, killer.pLock, &PluginCallbackTable::OnPlayerDeath,
+                          player.nId, killer.pLock != nullptr ? killer.nId : 255, reason, bodyPart);
 }
 
 void CPluginManager::OnPlayerUpdate(EventEntity player, int32_t updateType) {
@@ -441,11 +438,8 @@ void CPluginManager::OnPlayerAwayChange(EventEntity player, int32_t away) {
 }
 
 void CPluginManager::OnPlayerSpectate(EventEntity player, EventEntity target) {
-    DispatchLocks locks;
-    locks.pEntity = player.pLock;
-    locks.pAround = target.pLock;
-    Dispatch(&PluginCallbackTable::OnPlayerSpectate, locks, player.nId,
-             target.pLock != nullptr ? target.nId : -1);
+    EntityAndAroundPlayer(player.pLock, target.pLock, &PluginCallbackTable::OnPlayerSpectate,
+                          player.nId, target.pLock != nullptr ? target.nId : -1);
 }
 
 void CPluginManager::OnClientData(EventEntity player, const char* data) {

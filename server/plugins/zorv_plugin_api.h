@@ -132,8 +132,8 @@ typedef struct ServerSettings {
  * The operations, in slot order:
  * X(slot, result, name, parameters, answer when the id is missing).
  * Slot N sits at offset 4 + 4 x N in the 32-bit layout. Slots 8 to 11 take a
- * printf format and its arguments; the text is formatted into a 4096-byte
- * buffer shared by the four of them.
+ * printf format and its arguments; each call formats its text into a
+ * 4096-byte buffer of its own (longer texts are cut).
  *
  * The last column is what the slot answers, and writes through its
  * out-pointers, when its id names nothing: an id out of range, one never

@@ -125,7 +125,6 @@ public:
 
     // Given by the pool's creator before the first entity.
     void SetPoolChangeSink(const EntityPoolChangeSink& sink) { m_PoolChange = sink; }
-    const EntityPoolChangeSink& GetPoolChangeSink() const { return m_PoolChange; }
 
     // Called only by the entity's destructor.
     void Remove(int32_t nId) {

@@ -117,7 +117,6 @@ public:
 
     // For the entity kinds' shared mechanism.
     const StreamPlayerHooks& GetPlayerHooks() const { return m_PlayerHooks; }
-    const StreamVehicleHooks& GetVehicleHooks() const { return m_VehicleHooks; }
     CPlayer* GetPlayer(uint32_t nId) const { return m_PlayerHooks.Get(nId); }
     uint32_t GetPlayerId(CPlayer* pPlayer) const { return m_PlayerHooks.pfnGetId(pPlayer); }
     // True while pPlayer has the vehicle's driver or a passenger streamed in.
