@@ -6,11 +6,11 @@
 
 namespace RakNet {
 
-bool DatagramPacker::Append(const OutMessage& m) {
+void DatagramPacker::Append(const OutMessage& m) {
     uint32_t bytes = BytesOf(m.bitLength);
-    uint32_t size = MessageHeaderBytes(m.reliability, m.split) + bytes;
+    uint32_t size = WireBytes(m);
     if (m_nLength + size > sizeof(m_aBuffer))
-        return false;
+        return;
     unsigned char* p = m_aBuffer + m_nLength;
     *p++ = static_cast<unsigned char>((m.reliability << 5) | (m.split ? 0x10 : 0));
     p = WriteU16BE(p, m.bitLength);
@@ -31,7 +31,6 @@ bool DatagramPacker::Append(const OutMessage& m) {
     }
     std::memcpy(p, m.payload.data(), bytes);
     m_nLength += size;
-    return true;
 }
 
 uint32_t DatagramPacker::Close(uint32_t number) {

@@ -14,9 +14,15 @@
 
 #include "transport/message_pool.h"
 #include "transport/rak_net_types.h"
+#include "transport/reliability_wire.h"
 #include "transport/sent_history.h"
 
 namespace RakNet {
+
+// Bytes a queued message takes in a datagram, header and payload.
+inline uint32_t WireBytes(const OutMessage& m) {
+    return MessageHeaderBytes(m.reliability, m.split) + BytesOf(m.bitLength);
+}
 
 class DatagramPacker {
 public:
@@ -38,9 +44,10 @@ public:
         m_nLength = 4;
         m_pEntry = &entry;
     }
-    // Writes the message's header and payload into the open datagram; false
-    // when it would overrun the buffer (cannot happen: Send splits first).
-    bool Append(const OutMessage& m);
+    // Writes the message's header and payload into the open datagram;
+    // writes nothing when it would overrun the buffer (cannot happen: Send
+    // splits first).
+    void Append(const OutMessage& m);
     // Writes the datagram header with its number and closes the datagram.
     // Answers its length.
     uint32_t Close(uint32_t number);

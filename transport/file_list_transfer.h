@@ -9,12 +9,13 @@
 // connection has acknowledged at the transport level every byte pushed to
 // it before, and the parts that connections have not yet acknowledged stay
 // within kMaxBytesInFlight over all of them. So, whatever a receiver sends,
-// what one connection holds of its pushes is at most one part (and the set
-// headers), and all connections together at most kMaxBytesInFlight (one
-// part, when a part is larger). A set completes when its connection has
-// acknowledged its last part. The transfer learns what a connection has
-// acknowledged from the peer, by the bytes on the push's ordering channel,
-// so pushes need an ordering channel that nothing else uses.
+// what one connection holds of its pushes is at most one part, and all
+// connections together at most kMaxBytesInFlight (one part, when a part is
+// larger), besides the set headers and the in-memory entries, which Send
+// pushes whole. A set completes when its connection has acknowledged its
+// last part. The transfer learns what a connection has acknowledged from
+// the peer, by the bytes on the push's ordering channel, so pushes need an
+// ordering channel that nothing else uses.
 #pragma once
 
 #include <condition_variable>
@@ -128,9 +129,9 @@ private:
         std::deque<PendingFile> files;
         // The receiver has yet to acknowledge the last part sent.
         bool awaitingAck = false;
-        // Every part has been handed to the peer; the set is complete once
-        // the connection has acknowledged completeAt bytes of its outflow.
-        bool allSent = false;
+        // Once files is empty every part has been handed to the peer, and the
+        // set is complete when the connection has acknowledged completeAt
+        // bytes of its outflow.
         uint64_t completeAt = 0;
     };
     // What one connection holds of its pushes on one ordering channel. The
@@ -224,8 +225,8 @@ private:
     static Message MakeWholeFile(unsigned short setId, const FileListNode& node,
                                  unsigned int index);
     static Message MakeMessage(const BitStream& header, const char* data, unsigned int dataLength);
-    bool SendMessage(RakPeerInterface* peer, const Message& message, PacketPriority priority,
-                     PacketReliability reliability, char channel, SystemAddress recipient);
+    void SendMessage(RakPeerInterface* peer, const Message& message, PacketPriority priority,
+                     char channel, SystemAddress recipient);
     PeerAnswer AskPeer(RakPeerInterface* peer, SystemAddress recipient, char channel,
                        uint64_t* bytes, uint64_t* connection);
     Outflow* FindOutflow(SystemAddress recipient, char channel);
@@ -236,6 +237,9 @@ private:
     bool Pump();
     void Refresh();
     bool TakeStep(Step* step);
+    // Parts pushed and not yet acknowledged, and parts being read, over the
+    // live outflows; the caller holds m_JobsLock.
+    uint64_t BytesInFlightLocked() const;
     void RunStep(const Step& step);
     void WorkerLoop();
     void StopWorkers();

@@ -106,15 +106,13 @@ void FileListTransfer::Send(FileList* fileList, RakPeerInterface* rakPeer, Syste
     PinOutflow(rakPeer, recipient, orderingChannel);
     if (nodes.empty()) {
         NotifyComplete(recipient, setId);
-        Push(rakPeer, recipient, orderingChannel, priority, MakeHeader(setId, 0, 0));
-    } else {
-        unsigned int total = 0;
-        for (const FileListNode& node : nodes) {
-            total += node.dataLengthBytes;
-        }
-        Push(rakPeer, recipient, orderingChannel, priority,
-             MakeHeader(setId, static_cast<unsigned int>(nodes.size()), total));
     }
+    unsigned int total = 0;
+    for (const FileListNode& node : nodes) {
+        total += node.dataLengthBytes;
+    }
+    Push(rakPeer, recipient, orderingChannel, priority,
+         MakeHeader(setId, static_cast<unsigned int>(nodes.size()), total));
 
     PushJob job;
     job.recipient = recipient;
@@ -243,7 +241,7 @@ void FileListTransfer::Push(RakPeerInterface* peer, SystemAddress recipient, cha
             outflow->sent += message.Size();
         }
     }
-    SendMessage(peer, message, priority, RELIABLE_ORDERED, channel, recipient);
+    SendMessage(peer, message, priority, channel, recipient);
 }
 
 // Asks the connections, then sends every part that is due, until nothing
@@ -309,7 +307,7 @@ void FileListTransfer::Refresh() {
         for (size_t i = 0; i < m_aJobs.size();) {
             const PushJob& job = m_aJobs[i];
             const Outflow* outflow = FindOutflow(job.recipient, job.channel);
-            if (job.allSent && outflow != nullptr && outflow->live &&
+            if (job.files.empty() && outflow != nullptr && outflow->live &&
                 outflow->acknowledged >= job.completeAt) {
                 completed.push_back({job.recipient, job.setId});
                 m_aJobs.erase(m_aJobs.begin() + static_cast<std::ptrdiff_t>(i));
@@ -339,10 +337,7 @@ void FileListTransfer::Refresh() {
 // turns. Marks the connection busy with the part until RunStep is done.
 bool FileListTransfer::TakeStep(Step* step) {
     std::lock_guard<std::mutex> guard(m_JobsLock);
-    uint64_t inFlight = 0;
-    for (const Outflow& outflow : m_aOutflows) {
-        inFlight += outflow.live ? outflow.InFlight() + outflow.reserved : 0;
-    }
+    uint64_t inFlight = BytesInFlightLocked();
     size_t count = m_aOutflows.size();
     for (size_t k = 0; k < count; ++k) {
         size_t index = (m_nNextOutflow + k) % count;
@@ -431,16 +426,14 @@ void FileListTransfer::RunStep(const Step& step) {
                 job->files.front().offset = file.offset + got;
             }
             outflow->sent += message.Size();
-            job->allSent = job->files.empty();
-            job->awaitingAck = !job->allSent;
-            if (job->allSent) {
+            job->awaitingAck = !job->files.empty();
+            if (job->files.empty()) {
                 job->completeAt = outflow->sent;
             }
         }
     }
     if (alive) {
-        SendMessage(step.peer, message, step.priority, RELIABLE_ORDERED, step.channel,
-                    step.recipient);
+        SendMessage(step.peer, message, step.priority, step.channel, step.recipient);
     }
 }
 
@@ -514,18 +507,17 @@ FileListTransfer::Message FileListTransfer::MakeMessage(const BitStream& header,
     return message;
 }
 
-bool FileListTransfer::SendMessage(RakPeerInterface* peer, const Message& message,
-                                   PacketPriority priority, PacketReliability reliability,
-                                   char channel, SystemAddress recipient) {
+void FileListTransfer::SendMessage(RakPeerInterface* peer, const Message& message,
+                                   PacketPriority priority, char channel, SystemAddress recipient) {
     if (message.Empty()) {
-        return false;
+        return;
     }
     std::lock_guard<std::mutex> guard(m_SendLock);
     if (!m_bPeerUsable) {
-        return false;
+        return;
     }
-    return peer->Send(message.Data(), static_cast<int>(message.Size()), priority, reliability,
-                      channel, AddressOrGUID(recipient), false) != 0;
+    peer->Send(message.Data(), static_cast<int>(message.Size()), priority, RELIABLE_ORDERED,
+               channel, AddressOrGUID(recipient), false);
 }
 
 // --- Queries and acknowledgements ---------------------------------------------------------
@@ -550,6 +542,10 @@ unsigned int FileListTransfer::GetPendingSetsToAddress(SystemAddress recipient) 
 
 uint64_t FileListTransfer::GetBytesInFlight() {
     std::lock_guard<std::mutex> guard(m_JobsLock);
+    return BytesInFlightLocked();
+}
+
+uint64_t FileListTransfer::BytesInFlightLocked() const {
     uint64_t bytes = 0;
     for (const Outflow& outflow : m_aOutflows) {
         bytes += outflow.live ? outflow.InFlight() + outflow.reserved : 0;

@@ -42,7 +42,9 @@ struct OutMessage {
 
 class MessagePool {
 public:
-    // A record to fill; its payload keeps the capacity of its last use.
+    // A record to fill, not expired, with no NAK pending and linked nowhere
+    // (Free clears what its last use set); its payload keeps the capacity
+    // of its last use.
     uint32_t Alloc() {
         if (!m_vFree.empty()) {
             uint32_t index = m_vFree.back();

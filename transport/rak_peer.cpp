@@ -567,19 +567,13 @@ SystemAddress RakPeer::GetBoundAddress(unsigned int /*socketIndex*/) const {
     return m_BoundAddress;
 }
 
-// The address's own slot index is tried first: a sender asks about the
-// same few connections many times a second.
 bool RakPeer::GetAcknowledgedBytes(const SystemAddress& address, unsigned char orderingChannel,
                                    uint64_t* bytes, uint64_t* connection) {
     std::lock_guard<std::mutex> guard(m_SlotLock);
     if (!m_aSlots || address.IsUnassigned() || orderingChannel >= NUMBER_OF_ORDERED_STREAMS) {
         return false;
     }
-    int slot = address.systemIndex;
-    if (slot >= static_cast<int>(m_nMaxConnections) || !m_aSlots[slot].m_bActive.load() ||
-        m_aSlots[slot].m_Address != address) {
-        slot = FindActiveSlot(address);
-    }
+    int slot = FindActiveSlot(address);
     if (slot < 0) {
         return false;
     }

@@ -191,7 +191,15 @@ bool RakPeer::CheckSlotClosing(int slot, TimeMS nowMs, TimeUS nowUS) {
     return false;
 }
 
+// The address's own slot index is tried first: callers ask about the same
+// few connections many times a second. A slot is activated only for an
+// address no active slot has, so the answer is the same as the search's.
 int RakPeer::FindActiveSlot(const SystemAddress& address) const {
+    unsigned int own = address.systemIndex;
+    if (own < m_nMaxConnections && m_aSlots[own].m_bActive.load() &&
+        m_aSlots[own].m_Address == address) {
+        return static_cast<int>(own);
+    }
     for (unsigned int i = 0; i < m_nMaxConnections; ++i) {
         if (m_aSlots[i].m_bActive.load() && m_aSlots[i].m_Address == address) {
             return static_cast<int>(i);

@@ -10,11 +10,6 @@ namespace {
 
 const uint32_t kMinMTU = 576;
 
-// Bytes a queued message takes in a datagram, header and payload.
-uint32_t WireBytes(const OutMessage& m) {
-    return MessageHeaderBytes(m.reliability, m.split) + BytesOf(m.bitLength);
-}
-
 // One message header and payload as read from a data datagram.
 struct WireMessage {
     const unsigned char* payload = nullptr;
@@ -158,9 +153,6 @@ void ReliabilityLayer::QueueOne(const unsigned char* data, uint32_t bitLength, i
     m.reliability = static_cast<uint8_t>(reliability);
     m.channel = channel;
     m.split = split;
-    m.expired = false;
-    m.nakPending = false;
-    m.prev = m.next = kNoMessage;
     m_Queue.Push(m_Pool, index, priority);
 }
 

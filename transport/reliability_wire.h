@@ -2,7 +2,8 @@
 // and their wrap, the bits of a datagram's first byte, the reliability
 // kinds as they travel and the header fields each kind carries, and the
 // byte order of the datagram fields. Only the layer and its parts include
-// it; the rest of the transport speaks to the layer through its interface.
+// it directly; the rest of the transport speaks to the layer through its
+// interface.
 #pragma once
 
 #include <cstdint>
