@@ -31,6 +31,7 @@
 
 #include "base/line_limiter.h"
 #include "server/net/admin_login_guard.h"
+#include "tests/bot/text_count.h"
 #include "tests/hardening/hostile_attacks.h"
 
 namespace {
@@ -169,7 +170,7 @@ bool RunRelay(int seconds) {
         PrintRow(kind.name, r.watch, r.sent, r.received, within);
         sound = sound && within;
     }
-    long drops = CountLinesWith(relay.Log(), "Dropping relayed message");
+    long drops = static_cast<long>(CountOf(relay.Log(), "Dropping relayed message"));
     std::printf("  \"Dropping relayed message\" lines: %ld\n", drops);
     return sound && drops <= static_cast<long>(CLineLimiter::kBurst);
 }

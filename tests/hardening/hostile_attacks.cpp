@@ -12,6 +12,7 @@
 #include "server/net/client_messages.h"
 #include "tests/bot/paced_sender.h"
 #include "tests/bot/seat_payloads.h"
+#include "tests/bot/text_count.h"
 
 const char* const kAdminLoggedIn = "*> Logged in as an admin. <*";
 const char* const kAdminLoginFailed = "*> Failed to log in as an admin. <*";
@@ -164,7 +165,7 @@ LoginFloodResult RunLoginFlood(HostileServer* server, int runMs, std::string* fa
         }
     });
     std::string log = server->LogSince(logBefore);
-    result.failedLines = CountLinesWith(log, "Admin login failed");
+    result.failedLines = static_cast<long>(CountOf(log, "Admin login failed"));
     result.refusalLogged =
         log.find("Admin logins from player 'Guesser' (" + std::to_string(kGuesserId) +
                  ") at 127.0.0.1 are refused for 60 seconds after 5 failures.") !=
@@ -490,9 +491,10 @@ RelayFlood::RelayFlood() {
     std::snprintf(command, sizeof(command), "CreateVehicle 130 1 %g %g 11.6 0 1 2",
                   static_cast<double>(kSpawnX + 3.0f), static_cast<double>(kSpawnY));
     m_nCar = std::atoi(m_Server.Script().Run(command).c_str());
-    if (m_nCar <= 0 || !m_Server.WaitUntil("IsVehicleStreamedForPlayer " + std::to_string(m_nCar) +
-                                               " " + std::to_string(kFlooderId),
-                                           "1")) {
+    if (m_nCar <= 0 ||
+        !m_Server.Script().WaitUntil("IsVehicleStreamedForPlayer " + std::to_string(m_nCar) + " " +
+                                         std::to_string(kFlooderId),
+                                     "1")) {
         m_Fault = "the flooder does not see a car";
     }
 }

@@ -9,6 +9,7 @@
 
 #include "base/line_limiter.h"
 #include "server/net/admin_login_guard.h"
+#include "tests/bot/text_count.h"
 #include "tests/hardening/hostile_attacks.h"
 
 namespace {
@@ -141,7 +142,7 @@ TEST(HostileAttacksTest, AGamesPacePassesWholeAndAFloodOnlyItsBudget) {
     EXPECT_NE(log.find("Dropping relayed message 168 from player " +
                        std::to_string(relay.FlooderId()) + ": over its budget."),
               std::string::npos);
-    EXPECT_LE(CountLinesWith(log, "Dropping relayed message"),
+    EXPECT_LE(static_cast<long>(CountOf(log, "Dropping relayed message")),
               static_cast<long>(CLineLimiter::kBurst));
 }
 
