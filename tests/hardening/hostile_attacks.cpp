@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "server/net/admin_login_guard.h"
 #include "server/net/client_messages.h"
 #include "tests/bot/paced_sender.h"
 #include "tests/bot/seat_payloads.h"
@@ -41,6 +42,11 @@ constexpr int kChatRelay = 204;
 
 // 20 random letters and digits, as an admin is told to choose.
 const char* const kAdminPassword = "Zq4rT8vW2nK6pL0xY3mB";
+
+// The honest client sent probes and was answered every one.
+bool NoProbeLost(const ServerWatch& watch) {
+    return watch.probes.sent > 0 && watch.probes.Lost() == 0;
+}
 
 Clock::time_point After(int ms) {
     return Clock::now() + std::chrono::milliseconds(ms);
@@ -395,8 +401,9 @@ DownloadFlood::DownloadFlood()
     m_pFlood = std::make_unique<FileRequestFlood>(&m_Attacker);
 }
 
-DownloadFlood::~DownloadFlood() {
-    m_pFlood.reset();
+bool WithinBounds(const DownloadFloodResult& result, long baseKb) {
+    return result.flood.requests > 0 && result.watch.peakKb - baseKb < kMaxDownloadGrowthKb &&
+           result.watch.lines < kMaxFloodLines && NoProbeLost(result.watch);
 }
 
 DownloadFloodResult DownloadFlood::Run(const DownloadFloodPhase& phase) {
@@ -463,6 +470,16 @@ int MostComparedByOneAddress(const AdminBruteForceResult& result) {
         most = std::max(most, address.second);
     }
     return most;
+}
+
+bool WithinBounds(const AdminBruteForceResult& result) {
+    return MostComparedByOneAddress(result) <= static_cast<int>(kAdminLoginFailureLimit) &&
+           result.sharedRefusalLogged &&
+           result.compared + result.comparedLeftOut <=
+               static_cast<long>(kAdminLoginSharedFailureLimit) &&
+           result.failedAnswers == result.guesses && result.loggedInAnswers == 0 &&
+           result.rightAfterWrong == kAdminLoginFailed &&
+           result.rememberedAdmin == kAdminLoggedIn && NoProbeLost(result.watch);
 }
 
 // --- Relay floods

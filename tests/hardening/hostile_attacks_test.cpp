@@ -35,8 +35,9 @@ void ExpectBounded(const char* phase, const DownloadFloodResult& result, long ba
     EXPECT_GT(result.flood.requests, 0);
     EXPECT_LT(result.watch.peakKb - baseKb, kMaxDownloadGrowthKb)
         << "resident " << baseKb << " kB before, " << result.watch.peakKb << " kB at the peak";
-    EXPECT_LT(result.watch.lines, kMaxDownloadFloodLines);
+    EXPECT_LT(result.watch.lines, kMaxFloodLines);
     ExpectNoProbeLost(result.watch);
+    EXPECT_TRUE(WithinBounds(result, baseKb));
 }
 
 // A joined client asks for one 3 MiB store file 2,000 times a second, then
@@ -73,7 +74,7 @@ TEST(HostileAttacksTest, LogFloodsFromOneClientWriteABoundedNumberOfLines) {
     EXPECT_GT(result.guard.guardLines, 0);
     EXPECT_LE(result.guard.guardLines,
               static_cast<long>(CLineLimiter::kBurst) * result.guard.slots);
-    EXPECT_LT(result.guard.watch.lines, kMaxDownloadFloodLines);
+    EXPECT_LT(result.guard.watch.lines, kMaxFloodLines);
     ExpectNoProbeLost(result.guard.watch);
 
     Print("failed admin logins", result.logins.watch);
@@ -85,7 +86,7 @@ TEST(HostileAttacksTest, LogFloodsFromOneClientWriteABoundedNumberOfLines) {
     EXPECT_EQ(result.logins.loggedInAnswers, 0);
     EXPECT_EQ(result.logins.failedLines, static_cast<long>(kAdminLoginFailureLimit));
     EXPECT_TRUE(result.logins.refusalLogged);
-    EXPECT_LT(result.logins.watch.lines, kMaxDownloadFloodLines);
+    EXPECT_LT(result.logins.watch.lines, kMaxFloodLines);
     ExpectNoProbeLost(result.logins.watch);
 }
 
@@ -112,6 +113,7 @@ TEST(HostileAttacksTest, AnAdminBruteForceComparesNoMoreThanItsBudgets) {
     EXPECT_EQ(result.rightAfterWrong, kAdminLoginFailed);
     EXPECT_EQ(result.rememberedAdmin, kAdminLoggedIn);
     ExpectNoProbeLost(result.watch);
+    EXPECT_TRUE(WithinBounds(result));
 }
 
 // One client floods messages that the server passes on to other players:
