@@ -65,11 +65,7 @@ std::string WelcomeServerName(const BotMessage& welcome) {
 std::vector<std::string> ChatLines(const Bot& bot) {
     std::vector<std::string> lines;
     for (const BotMessage& message : bot.All(kChatLineId)) {
-        PayloadReader reader(message.payload);
-        reader.U32();
-        uint32_t length = reader.U32();
-        Bytes text = reader.Raw(length);
-        lines.emplace_back(text.begin(), text.end());
+        lines.push_back(ChatLineText(message));
     }
     return lines;
 }

@@ -58,16 +58,16 @@ Bytes Text32(const std::string& text) {
     return out;
 }
 
-// The admin login's answers among the bot's messages: the chat lines (202,
-// the colour and the length before the text) that say either answer;
-// others, such as another player's connection, pass by.
+// The admin login's answers among the bot's messages: the chat lines (202)
+// that say either answer; others, such as another player's connection, pass
+// by.
 std::vector<std::string> LoginAnswers(const Bot& bot) {
     std::vector<std::string> answers;
     for (const BotMessage& message : bot.Messages()) {
-        if (message.id != kClientMessage || message.payload.size() < 8) {
+        if (message.id != kClientMessage) {
             continue;
         }
-        std::string said(message.payload.begin() + 8, message.payload.end());
+        std::string said = ChatLineText(message);
         if (said == kAdminLoggedIn || said == kAdminLoginFailed) {
             answers.push_back(said);
         }
