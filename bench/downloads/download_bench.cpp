@@ -13,8 +13,8 @@
 #include "server/net/network.h"
 #include "tests/bot/bot.h"
 #include "tests/bot/bot_file_receiver.h"
+#include "tests/bot/file_request_flood.h"
 #include "tests/players/player_server.h"
-#include "transport/sha1.h"
 
 namespace {
 
@@ -27,16 +27,6 @@ std::string BigFile() {
         s[i] = static_cast<char>((i * 2654435761u) >> 13);
     }
     return s;
-}
-
-Bytes RequestFor(uint16_t setId, const std::string& content) {
-    RakNet::CSHA1 sha;
-    sha.Update(reinterpret_cast<const unsigned char*>(content.data()), content.size());
-    sha.Final();
-    Bytes payload = {1};
-    PutU16(&payload, setId);
-    payload.insert(payload.end(), sha.GetHash(), sha.GetHash() + RakNet::CSHA1::kDigestBytes);
-    return payload;
 }
 
 // One server with one joined client, shared by both benchmarks.
@@ -52,7 +42,7 @@ struct Setup {
                 pushes++;
             }
             setId = receiver->Expect(server.Server()->GetPort());
-            bot.Send(kFileRequestId, RequestFor(setId, content));
+            bot.Send(kFileRequestId, FileRequestPayload(setId, {StoreDigestOf(content)}));
         }
     }
 

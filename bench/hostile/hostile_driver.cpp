@@ -31,6 +31,7 @@
 
 #include "base/line_limiter.h"
 #include "server/net/admin_login_guard.h"
+#include "tests/bot/text_count.h"
 #include "tests/hardening/hostile_attacks.h"
 
 namespace {
@@ -84,8 +85,7 @@ bool RunDownload(int seconds) {
         phase.countZeroPerSecond = named.countZeroPerSecond;
         phase.forgeAcks = named.forgeAcks;
         DownloadFloodResult r = flood.Run(phase);
-        bool within = r.watch.peakKb - baseKb < kMaxDownloadGrowthKb &&
-                      r.watch.probes.Lost() == 0 && r.watch.lines < kMaxDownloadFloodLines;
+        bool within = WithinBounds(r, baseKb);
         PrintRow(named.name, r.watch, r.flood.requests + r.flood.countZero, -1, within);
         sound = sound && within;
     }
@@ -126,12 +126,7 @@ bool RunAdmin() {
         return false;
     }
     int most = MostComparedByOneAddress(r);
-    bool sound =
-        most <= static_cast<int>(kAdminLoginFailureLimit) &&
-        r.compared + r.comparedLeftOut <= static_cast<long>(kAdminLoginSharedFailureLimit) &&
-        r.failedAnswers == r.guesses && r.loggedInAnswers == 0 &&
-        r.rightAfterWrong == kAdminLoginFailed && r.rememberedAdmin == kAdminLoggedIn &&
-        r.watch.probes.Lost() == 0;
+    bool sound = WithinBounds(r);
     PrintHeader("Admin brute force (sent: wrong guesses; received: failed answers)");
     PrintRow("160 x 6, 2 x 50 in turns, 50 then the right one", r.watch, r.guesses, r.failedAnswers,
              sound);
@@ -169,7 +164,7 @@ bool RunRelay(int seconds) {
         PrintRow(kind.name, r.watch, r.sent, r.received, within);
         sound = sound && within;
     }
-    long drops = CountLinesWith(relay.Log(), "Dropping relayed message");
+    long drops = static_cast<long>(CountOf(relay.Log(), "Dropping relayed message"));
     std::printf("  \"Dropping relayed message\" lines: %ld\n", drops);
     return sound && drops <= static_cast<long>(CLineLimiter::kBurst);
 }

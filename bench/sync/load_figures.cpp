@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/bot/process_memory.h"
+
 Percentiles SummariseSamples(std::vector<uint64_t> samples) {
     Percentiles p;
     if (samples.empty()) {
@@ -76,12 +78,6 @@ double ReadProcessCpuSeconds(pid_t pid) {
 }
 
 uint64_t ReadResidentKiB(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stoull(line.substr(6));
-        }
-    }
-    return 0;
+    long kb = ResidentKbOf(pid);
+    return kb > 0 ? static_cast<uint64_t>(kb) : 0;
 }

@@ -275,6 +275,14 @@ Bytes PayloadReader::Raw(size_t n) {
     return out;
 }
 
+std::string ChatLineText(const BotMessage& line) {
+    PayloadReader reader(line.payload);
+    reader.U32();
+    uint32_t length = reader.U32();
+    Bytes text = reader.Raw(length);
+    return reader.Failed() ? "" : std::string(text.begin(), text.end());
+}
+
 void PutU16(Bytes* out, uint16_t value) {
     out->push_back(static_cast<uint8_t>(value >> 8));
     out->push_back(static_cast<uint8_t>(value));

@@ -127,3 +127,7 @@ private:
     size_t m_nOffset = 0;
     bool m_bFailed = false;
 };
+
+// The text of a chat line the bot received (message 202: the colour, then
+// a u32 length and the text); empty when the payload is too short for it.
+std::string ChatLineText(const BotMessage& line);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/bot/bot.h"
 
@@ -17,6 +18,9 @@ class FileListTransfer;
 
 // The SHA-1 digest by which a file request names a store file.
 Bytes StoreDigestOf(const std::string& content);
+// A file request (message 184) of set setId for the store files of these
+// digests: their count, the set id, then the digests in order.
+Bytes FileRequestPayload(uint16_t setId, const std::vector<Bytes>& digests);
 
 struct FileFloodPlan {
     // The SHA-1 digest of the store file to ask for.

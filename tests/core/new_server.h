@@ -4,10 +4,13 @@
 // plugins into (null: none).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "server/core/server.h"
+#include "server/net/client_messages.h"
+#include "server/net/network.h"
 #include "server/plugin_table/table_context.h"
 #include "tests/bot/free_udp_port.h"
 
@@ -48,4 +51,12 @@ inline void SetTestServer(CServer* server) {
     if (server == nullptr && bound == &s_Own) {
         BindPluginTable(nullptr);
     }
+}
+
+// The message from the slot, handed to its handler in the test's server as
+// the dispatch hands it once the guard has passed.
+inline void DeliverToHandler(ClientMessage message, int slot, const std::vector<uint8_t>& payload) {
+    g_pTestServer->GetNetwork()->CallHandler(message, slot, ClientMessageId(message),
+                                             payload.data(),
+                                             static_cast<unsigned int>(payload.size()));
 }

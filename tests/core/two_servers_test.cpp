@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kWelcomeId = 174;
+constexpr int kWelcomeId = static_cast<int>(ServerMessage::ServerWelcome);
 constexpr int kChatLineId = static_cast<int>(ServerMessage::ClientMessage);
 constexpr int kFrames = 400;
 
@@ -65,11 +65,7 @@ std::string WelcomeServerName(const BotMessage& welcome) {
 std::vector<std::string> ChatLines(const Bot& bot) {
     std::vector<std::string> lines;
     for (const BotMessage& message : bot.All(kChatLineId)) {
-        PayloadReader reader(message.payload);
-        reader.U32();
-        uint32_t length = reader.U32();
-        Bytes text = reader.Raw(length);
-        lines.emplace_back(text.begin(), text.end());
+        lines.push_back(ChatLineText(message));
     }
     return lines;
 }
@@ -140,6 +136,18 @@ TEST_F(TwoServersTest, DeletingOneServerLeavesTheOtherRunning) {
     EXPECT_FALSE(m_Beta.bot->IsClosed());
     ASSERT_NE(m_Beta.server->GetPlayerPool()->Get(0), nullptr);
     EXPECT_STREQ(m_Beta.server->GetPlayerPool()->Get(0)->GetName(), "Bob");
+
+    // A new join still goes through the server's own store, pool and
+    // welcome, with nothing left of the deleted one.
+    Side late;
+    late.bot = std::make_unique<Bot>();
+    ASSERT_TRUE(late.bot->Connect(m_Beta.server->GetPort()));
+    late.bot->Join("Cid");
+    ASSERT_TRUE(
+        FramesUntil({&m_Alpha, &m_Beta, &late}, [&] { return late.bot->Count(kWelcomeId) > 0; }));
+    EXPECT_EQ(WelcomeServerName(late.bot->All(kWelcomeId)[0]), "Beta");
+    ASSERT_NE(m_Beta.server->GetPlayerPool()->Get(1), nullptr);
+    EXPECT_STREQ(m_Beta.server->GetPlayerPool()->Get(1)->GetName(), "Cid");
 }
 
 }  // namespace

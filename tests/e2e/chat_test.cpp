@@ -86,7 +86,7 @@ std::string LoginAnswer(Bot* bot, const std::string& text) {
     bot->Send(kAdminLogin, Text32(text));
     for (int waited = 0; waited <= kE2eTimeoutMs; waited += 20) {
         for (const BotMessage& line : bot->All(kClientMessage)) {
-            std::string said(line.payload.begin() + 8, line.payload.end());
+            std::string said = ChatLineText(line);
             if (said.rfind("*> ", 0) == 0) {
                 return said;
             }

@@ -11,20 +11,13 @@
 #include <vector>
 
 #include "tests/bot/bot.h"
+#include "tests/bot/text_count.h"
 #include "tests/e2e/plugin_server.h"
 #include "tests/e2e/server_process.h"
 
 namespace {
 
 constexpr int kTimeoutMs = PluginServer::kTimeoutMs;
-
-int CountOf(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        n++;
-    }
-    return n;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -114,13 +107,13 @@ TEST(PluginHostE2E, LongNamesAndTheFiftyPluginLimit) {
     EXPECT_EQ(server.Stop(), 0);
     std::string log = server.m_server.ReadLog();
     EXPECT_TRUE(Contains(log, "Loaded plugin: " + forty.substr(0, 31))) << log;
-    EXPECT_EQ(CountOf(log, "Loaded plugin: r\n"), 49);
-    EXPECT_EQ(CountOf(log, "Failed to load plugin: r\n"), 1);
+    EXPECT_EQ(CountOf(log, "Loaded plugin: r\n"), 49u);
+    EXPECT_EQ(CountOf(log, "Failed to load plugin: r\n"), 1u);
     std::string events = server.Events();
     // The record keeps 30 characters of the name.
     EXPECT_TRUE(Contains(events, forty.substr(0, 30) + " entry 0\n")) << events;
     EXPECT_TRUE(Contains(events, "r entry 49\n")) << events;
-    EXPECT_EQ(CountOf(events, "r 1\n"), 49);
+    EXPECT_EQ(CountOf(events, "r 1\n"), 49u);
 }
 
 TEST(PluginHostE2E, ServerSlotsAnswerAsSpecifiedBeforeAndAfterTheServerExists) {

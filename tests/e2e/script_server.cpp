@@ -6,12 +6,26 @@
 #include <fstream>
 #include <sstream>
 
+#include "server/net/client_messages.h"
 #include "tests/e2e/plugin_server.h"
 
 namespace {
 
 constexpr int kTimeoutMs = 10000;
 constexpr int kPollMs = 5;
+// A slot call is run again this often, for this long, until it answers as
+// awaited; a bot waits this long for each answer of the spawn road.
+constexpr int kUntilPollMs = 50;
+constexpr int kUntilMs = 5000;
+
+// Client messages.
+constexpr int kClassRequest = ClientMessageId(ClientMessage::ClassRequest);
+constexpr int kSpawnRequest = ClientMessageId(ClientMessage::SpawnRequest);
+constexpr int kSpawnDone = ClientMessageId(ClientMessage::SpawnDone);
+
+// Server messages.
+constexpr int kSelectionReply = 177;
+constexpr int kForceSpawn = 181;
 
 }  // namespace
 
@@ -82,6 +96,29 @@ bool ScriptServer::WaitForLine(const std::string& line) {
         usleep(kPollMs * 1000);
     }
     return false;
+}
+
+bool ScriptServer::WaitUntil(const std::string& command, const std::string& result) {
+    for (int waited = 0; waited < kUntilMs; waited += kUntilPollMs) {
+        if (Run(command) == result) {
+            return true;
+        }
+        usleep(kUntilPollMs * 1000);
+    }
+    return false;
+}
+
+bool ScriptServer::Spawn(Bot* bot, int id) {
+    bot->Send(kClassRequest, {1});
+    if (!bot->WaitFor(kSelectionReply, kUntilMs)) {
+        return false;
+    }
+    bot->Send(kSpawnRequest);
+    if (!bot->WaitFor(kForceSpawn, kUntilMs)) {
+        return false;
+    }
+    bot->Send(kSpawnDone);
+    return WaitUntil("IsPlayerSpawned " + std::to_string(id), "1");
 }
 
 std::string ScriptServer::WaitForResult(int line) {

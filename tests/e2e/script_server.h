@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/bot/bot.h"
 #include "tests/e2e/server_process.h"
 
 class ScriptServer {
@@ -29,6 +30,12 @@ public:
     std::vector<std::string> Events() const;
     // Waits until the plugin wrote the line.
     bool WaitForLine(const std::string& line);
+    // Runs the slot call until it answers result, for up to 5 s.
+    bool WaitUntil(const std::string& command, const std::string& result);
+    // Spawns the joined bot, player id, with the first class: asks for the
+    // class, then to spawn, says it has spawned; true once the server has
+    // the player spawned.
+    bool Spawn(Bot* bot, int id);
 
     ServerProcess& Process() { return m_server; }
 

@@ -4,10 +4,8 @@
 // inside the vehicle events as a game mode would.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "server/net/client_messages.h"
@@ -19,14 +17,10 @@ namespace {
 
 constexpr int kTimeoutMs = 5000;
 constexpr int kQuietMs = 300;
-constexpr int kPollMs = 50;
 
 // Client messages.
 constexpr int kDriverSync = ClientMessageId(ClientMessage::DriverSync);
 constexpr int kUnoccupiedSync = ClientMessageId(ClientMessage::UnoccupiedVehicleSync);
-constexpr int kClassRequest = ClientMessageId(ClientMessage::ClassRequest);
-constexpr int kSpawnRequest = ClientMessageId(ClientMessage::SpawnRequest);
-constexpr int kSpawnDone = ClientMessageId(ClientMessage::SpawnDone);
 constexpr int kEnterRequest = ClientMessageId(ClientMessage::EnterVehicleRequest);
 constexpr int kVehicleExploded = ClientMessageId(ClientMessage::VehicleExploded);
 
@@ -34,8 +28,6 @@ constexpr int kVehicleExploded = ClientMessageId(ClientMessage::VehicleExploded)
 constexpr int kDriverSyncRelay = 149;
 constexpr int kNotice = 162;
 constexpr int kReply = 163;
-constexpr int kSelectionReply = 177;
-constexpr int kForceSpawn = 181;
 constexpr int kPlayerPosition = 184;
 constexpr int kVehicleCreate = 238;
 constexpr int kVehicleDestroy = 239;
@@ -83,26 +75,7 @@ protected:
         if (!m_Server.WaitForLine("event 4 " + std::to_string(id))) {
             return false;
         }
-        player->bot.Send(kClassRequest, {1});
-        if (!player->bot.WaitFor(kSelectionReply, kTimeoutMs)) {
-            return false;
-        }
-        player->bot.Send(kSpawnRequest);
-        if (!player->bot.WaitFor(kForceSpawn, kTimeoutMs)) {
-            return false;
-        }
-        player->bot.Send(kSpawnDone);
-        return m_Server.Run("IsPlayerSpawned " + std::to_string(id)) == "1" ||
-               WaitUntil("IsPlayerSpawned " + std::to_string(id), "1");
-    }
-    bool WaitUntil(const std::string& command, const std::string& result) {
-        for (int waited = 0; waited < kTimeoutMs; waited += kPollMs) {
-            if (m_Server.Run(command) == result) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        }
-        return false;
+        return m_Server.Spawn(&player->bot, id);
     }
     // A car of the model beside the spawn place; answers its id.
     int AddCar(int model, float dx) {
@@ -182,7 +155,8 @@ TEST_F(VehicleE2eTest, RefusalCodes) {
         int car = AddCar(c.model, dx);
         dx += 1.0f;
         ASSERT_GT(car, 0);
-        ASSERT_TRUE(WaitUntil("IsVehicleStreamedForPlayer " + std::to_string(car) + " 1", "1"));
+        ASSERT_TRUE(
+            m_Server.WaitUntil("IsVehicleStreamedForPlayer " + std::to_string(car) + " 1", "1"));
         c.first[1] = static_cast<uint8_t>(car);
         c.second[1] = static_cast<uint8_t>(car);
         ASSERT_TRUE(Granted(&m_Players[0], c.first));
@@ -209,7 +183,7 @@ TEST_F(VehicleE2eTest, WreckRespawnsWithTheNextSequenceAndOldRecordsAreIgnored) 
     int car = AddCar(130, 3.0f);
     std::string id = std::to_string(car);
     // The nearest player becomes the car's syncer at the streamer's pass.
-    ASSERT_TRUE(WaitUntil("GetVehicleSyncKind " + id, "4"));
+    ASSERT_TRUE(m_Server.WaitUntil("GetVehicleSyncKind " + id, "4"));
     int syncer = std::stoi(m_Server.Run("GetVehicleSyncer " + id));
     ASSERT_GE(syncer, 0);
     Player& reporter = m_Players[syncer];
@@ -234,7 +208,7 @@ TEST_F(VehicleE2eTest, WreckRespawnsWithTheNextSequenceAndOldRecordsAreIgnored) 
     EXPECT_EQ(1, reader.U16());
     EXPECT_TRUE(m_Server.WaitForLine("event 27 " + id));
 
-    ASSERT_TRUE(WaitUntil("GetVehicleSyncKind " + id, "4"));
+    ASSERT_TRUE(m_Server.WaitUntil("GetVehicleSyncKind " + id, "4"));
     Player& now = m_Players[std::stoi(m_Server.Run("GetVehicleSyncer " + id))];
     for (uint16_t sequence : {0, 1}) {
         now.bot.Send(kUnoccupiedSync,
@@ -257,7 +231,8 @@ TEST_F(VehicleE2eTest, PluginActingInsideTheVehicleEvents) {
 
     car = AddCar(130, 3.0f);
     id = static_cast<uint16_t>(car);
-    ASSERT_TRUE(WaitUntil("IsVehicleStreamedForPlayer " + std::to_string(car) + " 0", "1"));
+    ASSERT_TRUE(
+        m_Server.WaitUntil("IsVehicleStreamedForPlayer " + std::to_string(car) + " 0", "1"));
     ASSERT_EQ("ok", m_Server.Run("react 14 1 RemovePlayerFromVehicle 0"));
     ASSERT_TRUE(Granted(&m_Players[0], EnterRequestPayload(id, 15, 1, 18)));
     m_Players[0].bot.Send(kDriverSync, DriverSync(id, 50, kSpawnX + 3.0f));
@@ -268,7 +243,7 @@ TEST_F(VehicleE2eTest, PluginActingInsideTheVehicleEvents) {
     ASSERT_EQ("ok", m_Server.Run("react 15 1 DeleteVehicle " + std::to_string(car)));
     ASSERT_TRUE(Granted(&m_Players[0], EnterRequestPayload(id, 15, 1, 18)));
     m_Players[0].bot.Send(kDriverSync, DriverSync(id, 50, kSpawnX + 3.0f));
-    ASSERT_TRUE(WaitUntil("GetPlayerInVehicleStatus 0", "3"));
+    ASSERT_TRUE(m_Server.WaitUntil("GetPlayerInVehicleStatus 0", "3"));
     EXPECT_EQ("1", m_Server.Run("RemovePlayerFromVehicle 0"));
     // Held across the exit event, the car is only marked there and goes
     // once the leave is done.

@@ -131,36 +131,31 @@ TEST_F(VehicleAudienceTest, RelativeSpeedAddKeepsTheTurnedVectorAndSendsTheGiven
 // ---------------------------------------------------------------------------
 // The client messages 179 and 180
 
-void Deliver(int sender, ClientMessage message, const Bytes& payload) {
-    g_pTestServer->GetNetwork()->CallHandler(message, sender, ClientMessageId(message),
-                                             payload.data(), static_cast<unsigned>(payload.size()));
-}
-
 TEST_F(VehicleAudienceTest, Flag8ReportIsTakenFromTheSyncerOnly) {
-    Deliver(0, ClientMessage::VehicleFlag8Report, {0x00, 0x01, 0x01});
+    DeliverToHandler(ClientMessage::VehicleFlag8Report, 0, {0x00, 0x01, 0x01});
     EXPECT_FALSE(vehicle->GetFlag8());
-    Deliver(1, ClientMessage::VehicleFlag8Report, {0x00, 0x01, 0x07});
+    DeliverToHandler(ClientMessage::VehicleFlag8Report, 1, {0x00, 0x01, 0x07});
     EXPECT_TRUE(vehicle->GetFlag8());
     EXPECT_EQ(2u, world.Sent().Of(251).size());
     // A report without its value byte reads the value as 0.
-    Deliver(1, ClientMessage::VehicleFlag8Report, {0x00, 0x01});
+    DeliverToHandler(ClientMessage::VehicleFlag8Report, 1, {0x00, 0x01});
     EXPECT_FALSE(vehicle->GetFlag8());
     // Unknown vehicle and a sender without a player change nothing.
-    Deliver(1, ClientMessage::VehicleFlag8Report, {0x00, 0x09, 0x01});
-    Deliver(7, ClientMessage::VehicleFlag8Report, {0x00, 0x01, 0x01});
+    DeliverToHandler(ClientMessage::VehicleFlag8Report, 1, {0x00, 0x09, 0x01});
+    DeliverToHandler(ClientMessage::VehicleFlag8Report, 7, {0x00, 0x01, 0x01});
     EXPECT_FALSE(vehicle->GetFlag8());
 }
 
 TEST_F(VehicleAudienceTest, ChannelChangeIsTakenFromTheSyncingOccupantOnly) {
     uint8_t channel = vehicle->GetChannel();
     // The syncer that does not sit in the vehicle is refused.
-    Deliver(1, ClientMessage::VehicleChannelChange, {0x00, 0x01, 0x05});
+    DeliverToHandler(ClientMessage::VehicleChannelChange, 1, {0x00, 0x01, 0x05});
     EXPECT_EQ(channel, vehicle->GetChannel());
     world.Players().Get(0)->nVehicleId = 1;
-    Deliver(0, ClientMessage::VehicleChannelChange, {0x00, 0x01, 0x05});
+    DeliverToHandler(ClientMessage::VehicleChannelChange, 0, {0x00, 0x01, 0x05});
     EXPECT_EQ(channel, vehicle->GetChannel());
     world.Players().Get(1)->nVehicleId = 1;
-    Deliver(1, ClientMessage::VehicleChannelChange, {0x00, 0x01, 40});
+    DeliverToHandler(ClientMessage::VehicleChannelChange, 1, {0x00, 0x01, 40});
     EXPECT_EQ(30, vehicle->GetChannel());
     // The requester is not told again; nobody else sits in the vehicle.
     EXPECT_TRUE(world.Sent().Of(255).empty());

@@ -9,9 +9,11 @@
 #include <set>
 #include <thread>
 
+#include "server/net/admin_login_guard.h"
 #include "server/net/client_messages.h"
 #include "tests/bot/paced_sender.h"
 #include "tests/bot/seat_payloads.h"
+#include "tests/bot/text_count.h"
 
 const char* const kAdminLoggedIn = "*> Logged in as an admin. <*";
 const char* const kAdminLoginFailed = "*> Failed to log in as an admin. <*";
@@ -41,6 +43,11 @@ constexpr int kChatRelay = 204;
 // 20 random letters and digits, as an admin is told to choose.
 const char* const kAdminPassword = "Zq4rT8vW2nK6pL0xY3mB";
 
+// The honest client sent probes and was answered every one.
+bool NoProbeLost(const ServerWatch& watch) {
+    return watch.probes.sent > 0 && watch.probes.Lost() == 0;
+}
+
 Clock::time_point After(int ms) {
     return Clock::now() + std::chrono::milliseconds(ms);
 }
@@ -51,16 +58,16 @@ Bytes Text32(const std::string& text) {
     return out;
 }
 
-// The admin login's answers among the bot's messages: the chat lines (202,
-// the colour and the length before the text) that say either answer;
-// others, such as another player's connection, pass by.
+// The admin login's answers among the bot's messages: the chat lines (202)
+// that say either answer; others, such as another player's connection, pass
+// by.
 std::vector<std::string> LoginAnswers(const Bot& bot) {
     std::vector<std::string> answers;
     for (const BotMessage& message : bot.Messages()) {
-        if (message.id != kClientMessage || message.payload.size() < 8) {
+        if (message.id != kClientMessage) {
             continue;
         }
-        std::string said(message.payload.begin() + 8, message.payload.end());
+        std::string said = ChatLineText(message);
         if (said == kAdminLoggedIn || said == kAdminLoginFailed) {
             answers.push_back(said);
         }
@@ -164,7 +171,7 @@ LoginFloodResult RunLoginFlood(HostileServer* server, int runMs, std::string* fa
         }
     });
     std::string log = server->LogSince(logBefore);
-    result.failedLines = CountLinesWith(log, "Admin login failed");
+    result.failedLines = static_cast<long>(CountOf(log, "Admin login failed"));
     result.refusalLogged =
         log.find("Admin logins from player 'Guesser' (" + std::to_string(kGuesserId) +
                  ") at 127.0.0.1 are refused for 60 seconds after 5 failures.") !=
@@ -394,8 +401,9 @@ DownloadFlood::DownloadFlood()
     m_pFlood = std::make_unique<FileRequestFlood>(&m_Attacker);
 }
 
-DownloadFlood::~DownloadFlood() {
-    m_pFlood.reset();
+bool WithinBounds(const DownloadFloodResult& result, long baseKb) {
+    return result.flood.requests > 0 && result.watch.peakKb - baseKb < kMaxDownloadGrowthKb &&
+           result.watch.lines < kMaxFloodLines && NoProbeLost(result.watch);
 }
 
 DownloadFloodResult DownloadFlood::Run(const DownloadFloodPhase& phase) {
@@ -464,6 +472,16 @@ int MostComparedByOneAddress(const AdminBruteForceResult& result) {
     return most;
 }
 
+bool WithinBounds(const AdminBruteForceResult& result) {
+    return MostComparedByOneAddress(result) <= static_cast<int>(kAdminLoginFailureLimit) &&
+           result.sharedRefusalLogged &&
+           result.compared + result.comparedLeftOut <=
+               static_cast<long>(kAdminLoginSharedFailureLimit) &&
+           result.failedAnswers == result.guesses && result.loggedInAnswers == 0 &&
+           result.rightAfterWrong == kAdminLoginFailed &&
+           result.rememberedAdmin == kAdminLoggedIn && NoProbeLost(result.watch);
+}
+
 // --- Relay floods
 
 int Rounds(const RelayFloodKind& kind, int sent) {
@@ -490,9 +508,10 @@ RelayFlood::RelayFlood() {
     std::snprintf(command, sizeof(command), "CreateVehicle 130 1 %g %g 11.6 0 1 2",
                   static_cast<double>(kSpawnX + 3.0f), static_cast<double>(kSpawnY));
     m_nCar = std::atoi(m_Server.Script().Run(command).c_str());
-    if (m_nCar <= 0 || !m_Server.WaitUntil("IsVehicleStreamedForPlayer " + std::to_string(m_nCar) +
-                                               " " + std::to_string(kFlooderId),
-                                           "1")) {
+    if (m_nCar <= 0 ||
+        !m_Server.Script().WaitUntil("IsVehicleStreamedForPlayer " + std::to_string(m_nCar) + " " +
+                                         std::to_string(kFlooderId),
+                                     "1")) {
         m_Fault = "the flooder does not see a car";
     }
 }

@@ -20,8 +20,8 @@
 // What the server may grow by during a download flood, over its memory
 // before the first phase.
 constexpr long kMaxDownloadGrowthKb = 64 * 1024;
-// The lines a download flood may write.
-constexpr long kMaxDownloadFloodLines = 100;
+// The lines one flood may write while it runs.
+constexpr long kMaxFloodLines = 100;
 // What a viewer may receive of one flooded relay in 3 s.
 constexpr int kMaxRelayedIn3s = 1000;
 
@@ -40,6 +40,11 @@ struct DownloadFloodResult {
     FileFloodReport flood;
 };
 
+// Whether a phase sent requests, the server grew by less than its bound
+// over baseKb and wrote fewer lines than its bound, and the honest client
+// was answered every probe.
+bool WithinBounds(const DownloadFloodResult& result, long baseKb);
+
 class DownloadFlood {
 public:
     static constexpr unsigned int kFileBytes = 3u * 1024u * 1024u;
@@ -47,7 +52,6 @@ public:
     // Starts the server with the store file, the honest client beside it,
     // and joins the flooding client.
     DownloadFlood();
-    ~DownloadFlood();
     DownloadFlood(const DownloadFlood&) = delete;
     DownloadFlood& operator=(const DownloadFlood&) = delete;
 
@@ -141,6 +145,12 @@ extern const char* const kAdminLoginFailed;
 AdminBruteForceResult RunAdminBruteForce(const AdminBruteForcePlan& plan);
 // The most texts compared for any one address.
 int MostComparedByOneAddress(const AdminBruteForceResult& result);
+// Whether no address had more texts compared than its budget, all of them
+// together no more than the shared budget and the log said when that was
+// spent; every guess was refused, the right password after the wrong ones
+// too, the admin from before still logged in, and the honest client was
+// answered every probe.
+bool WithinBounds(const AdminBruteForceResult& result);
 
 // --- Floods of what one client passes on to others, beside a viewer.
 

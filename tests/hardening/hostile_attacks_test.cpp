@@ -9,6 +9,7 @@
 
 #include "base/line_limiter.h"
 #include "server/net/admin_login_guard.h"
+#include "tests/bot/text_count.h"
 #include "tests/hardening/hostile_attacks.h"
 
 namespace {
@@ -34,8 +35,9 @@ void ExpectBounded(const char* phase, const DownloadFloodResult& result, long ba
     EXPECT_GT(result.flood.requests, 0);
     EXPECT_LT(result.watch.peakKb - baseKb, kMaxDownloadGrowthKb)
         << "resident " << baseKb << " kB before, " << result.watch.peakKb << " kB at the peak";
-    EXPECT_LT(result.watch.lines, kMaxDownloadFloodLines);
+    EXPECT_LT(result.watch.lines, kMaxFloodLines);
     ExpectNoProbeLost(result.watch);
+    EXPECT_TRUE(WithinBounds(result, baseKb));
 }
 
 // A joined client asks for one 3 MiB store file 2,000 times a second, then
@@ -72,7 +74,7 @@ TEST(HostileAttacksTest, LogFloodsFromOneClientWriteABoundedNumberOfLines) {
     EXPECT_GT(result.guard.guardLines, 0);
     EXPECT_LE(result.guard.guardLines,
               static_cast<long>(CLineLimiter::kBurst) * result.guard.slots);
-    EXPECT_LT(result.guard.watch.lines, kMaxDownloadFloodLines);
+    EXPECT_LT(result.guard.watch.lines, kMaxFloodLines);
     ExpectNoProbeLost(result.guard.watch);
 
     Print("failed admin logins", result.logins.watch);
@@ -84,7 +86,7 @@ TEST(HostileAttacksTest, LogFloodsFromOneClientWriteABoundedNumberOfLines) {
     EXPECT_EQ(result.logins.loggedInAnswers, 0);
     EXPECT_EQ(result.logins.failedLines, static_cast<long>(kAdminLoginFailureLimit));
     EXPECT_TRUE(result.logins.refusalLogged);
-    EXPECT_LT(result.logins.watch.lines, kMaxDownloadFloodLines);
+    EXPECT_LT(result.logins.watch.lines, kMaxFloodLines);
     ExpectNoProbeLost(result.logins.watch);
 }
 
@@ -111,6 +113,7 @@ TEST(HostileAttacksTest, AnAdminBruteForceComparesNoMoreThanItsBudgets) {
     EXPECT_EQ(result.rightAfterWrong, kAdminLoginFailed);
     EXPECT_EQ(result.rememberedAdmin, kAdminLoggedIn);
     ExpectNoProbeLost(result.watch);
+    EXPECT_TRUE(WithinBounds(result));
 }
 
 // One client floods messages that the server passes on to other players:
@@ -141,7 +144,7 @@ TEST(HostileAttacksTest, AGamesPacePassesWholeAndAFloodOnlyItsBudget) {
     EXPECT_NE(log.find("Dropping relayed message 168 from player " +
                        std::to_string(relay.FlooderId()) + ": over its budget."),
               std::string::npos);
-    EXPECT_LE(CountLinesWith(log, "Dropping relayed message"),
+    EXPECT_LE(static_cast<long>(CountOf(log, "Dropping relayed message")),
               static_cast<long>(CLineLimiter::kBurst));
 }
 

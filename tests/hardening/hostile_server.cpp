@@ -7,28 +7,23 @@
 
 #include "server/net/client_messages.h"
 #include "tests/bot/process_memory.h"
+#include "tests/bot/text_count.h"
 
 namespace {
 
 typedef std::chrono::steady_clock Clock;
 
 constexpr int kTimeoutMs = 5000;
-constexpr int kPollMs = 50;
 constexpr int kProbePeriodMs = 50;
 // Answers and memory are still watched this long after the attack stops.
 constexpr int kGraceMs = 1000;
 constexpr int kSampleMs = 20;
 
 // Client messages.
-constexpr int kClassRequest = ClientMessageId(ClientMessage::ClassRequest);
-constexpr int kSpawnRequest = ClientMessageId(ClientMessage::SpawnRequest);
-constexpr int kSpawnDone = ClientMessageId(ClientMessage::SpawnDone);
 constexpr int kFileRequest = ClientMessageId(ClientMessage::FileRequest);
 
 // Server messages.
 constexpr int kWelcome = 174;
-constexpr int kSelectionReply = 177;
-constexpr int kForceSpawn = 181;
 
 // Samples the resident memory of the process into the watch until told to
 // stop.
@@ -42,18 +37,6 @@ void SampleMemory(pid_t pid, const std::atomic<bool>& stop, ServerWatch* watch) 
 }
 
 }  // namespace
-
-long CountLines(const std::string& text) {
-    return static_cast<long>(std::count(text.begin(), text.end(), '\n'));
-}
-
-long CountLinesWith(const std::string& text, const std::string& what) {
-    long lines = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        lines++;
-    }
-    return lines;
-}
 
 HostileServer::HostileServer(const std::string& extraConfig,
                              const std::vector<std::pair<std::string, std::string>>& files)
@@ -95,26 +78,7 @@ bool HostileServer::JoinAndSpawn(Bot* bot, const std::string& name, int id) {
         return false;
     }
     bot->Send(kFileRequest, Bytes{0, 0, 0});
-    bot->Send(kClassRequest, {1});
-    if (!bot->WaitFor(kSelectionReply, kTimeoutMs)) {
-        return false;
-    }
-    bot->Send(kSpawnRequest);
-    if (!bot->WaitFor(kForceSpawn, kTimeoutMs)) {
-        return false;
-    }
-    bot->Send(kSpawnDone);
-    return WaitUntil("IsPlayerSpawned " + std::to_string(id), "1");
-}
-
-bool HostileServer::WaitUntil(const std::string& command, const std::string& result) {
-    for (int waited = 0; waited < kTimeoutMs; waited += kPollMs) {
-        if (m_Server.Run(command) == result) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
-    return false;
+    return m_Server.Spawn(bot, id);
 }
 
 int HostileServer::Disconnects() {
@@ -127,7 +91,7 @@ int HostileServer::Disconnects() {
 
 ServerWatch HostileServer::Watch(const std::function<void()>& attack) {
     ServerWatch watch;
-    long linesBefore = CountLines(Log());
+    long linesBefore = static_cast<long>(CountLines(Log()));
     watch.startKb = watch.peakKb = watch.endKb = ResidentKb();
     std::atomic<bool> stopProbe{false};
     std::atomic<bool> stopSampling{false};
@@ -140,6 +104,6 @@ ServerWatch HostileServer::Watch(const std::function<void()>& attack) {
     stopSampling = true;
     sampler.join();
     probe.join();
-    watch.lines = CountLines(Log()) - linesBefore;
+    watch.lines = static_cast<long>(CountLines(Log())) - linesBefore;
     return watch;
 }

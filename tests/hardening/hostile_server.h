@@ -57,8 +57,6 @@ public:
     // the server has player id spawned. A client that says it has every
     // store file first, as a game does once its downloads are done.
     bool JoinAndSpawn(Bot* bot, const std::string& name, int id);
-    // Runs the slot call until it answers result, for up to 5 s.
-    bool WaitUntil(const std::string& command, const std::string& result);
     // How many players the server has seen leave so far.
     int Disconnects();
 
@@ -70,7 +68,3 @@ private:
     ScriptServer m_Server;
     Bot m_Honest;
 };
-
-// Lines of text, and those of them that hold what.
-long CountLines(const std::string& text);
-long CountLinesWith(const std::string& text, const std::string& what);

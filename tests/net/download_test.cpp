@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int kFileRequestId = ClientMessageId(ClientMessage::FileRequest);
-constexpr int kFilePushesComplete = ClientMessageId(ClientMessage::FilePushesComplete);
 constexpr unsigned int kPartBytes = 1048576;
 
 std::string Pattern(size_t n, unsigned seed) {
@@ -29,15 +28,6 @@ std::string Pattern(size_t n, unsigned seed) {
         s[i] = static_cast<char>((i * 2654435761u + seed) >> 13);
     }
     return s;
-}
-
-Bytes FileRequest(uint16_t setId, const std::vector<Bytes>& digests) {
-    Bytes payload = {static_cast<uint8_t>(digests.size())};
-    PutU16(&payload, setId);
-    for (const Bytes& digest : digests) {
-        payload.insert(payload.end(), digest.begin(), digest.end());
-    }
-    return payload;
 }
 
 const StoreFiles kStore = {
@@ -56,8 +46,8 @@ protected:
         notice.kind = kind;
         unsigned char payload[PUSH_NOTICE_PAYLOAD_LENGTH];
         WritePushNoticePayload(notice, payload);
-        g_pTestServer->GetNetwork()->CallHandler(ClientMessage::FilePushesComplete, -1,
-                                                 kFilePushesComplete, payload, sizeof(payload));
+        DeliverToHandler(ClientMessage::FilePushesComplete, -1,
+                         Bytes(payload, payload + sizeof(payload)));
     }
     // Frames until the bot's receiver holds the set, or a few seconds passed.
     bool FramesUntilComplete(Bot* bot, BotFileReceiver* receiver, uint16_t setId) {
@@ -88,7 +78,7 @@ TEST_F(DownloadTest, GameClientGetsThreeFilesWholeAndTheStateEnds) {
     for (const auto& file : kStore) {
         digests.push_back(StoreDigestOf(file.second));
     }
-    bot.Send(kFileRequestId, FileRequest(setId, digests));
+    bot.Send(kFileRequestId, FileRequestPayload(setId, digests));
     ASSERT_TRUE(FramesUntilComplete(&bot, &receiver, setId));
 
     ASSERT_EQ(receiver.Files().size(), kStore.size());
@@ -118,7 +108,7 @@ TEST_F(DownloadTest, FileSwappedForALinkIsLeftOutAndTheStateEnds) {
     CPlayer* player = m_Server.Join(&bot, "Linked");
     ASSERT_NE(player, nullptr);
     uint16_t setId = receiver.Expect(m_Server.Server()->GetPort());
-    bot.Send(kFileRequestId, FileRequest(setId, {StoreDigestOf(kStore[2].second)}));
+    bot.Send(kFileRequestId, FileRequestPayload(setId, {StoreDigestOf(kStore[2].second)}));
     for (int i = 0; i < 400 && player->IsDownloading(); i++) {
         m_Server.Server()->Process();
         bot.Pump(2);
@@ -139,7 +129,7 @@ TEST_F(DownloadTest, CountZeroClearsTheStateAtOnce) {
     CPlayer* player = m_Server.Join(&bot, "HasAll");
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(player->IsDownloading());
-    Request(player->GetId(), FileRequest(3, {}));
+    Request(player->GetId(), FileRequestPayload(3, {}));
     EXPECT_FALSE(player->IsDownloading());
 }
 
@@ -148,7 +138,7 @@ TEST_F(DownloadTest, RequestForNoStoredFileClearsTheStateAtTheNextReceiveLoop) {
     CPlayer* player = m_Server.Join(&bot, "Unknown");
     ASSERT_NE(player, nullptr);
     Bytes unknown(20, 0x5A);
-    Request(player->GetId(), FileRequest(4, {unknown, unknown}));
+    Request(player->GetId(), FileRequestPayload(4, {unknown, unknown}));
     EXPECT_TRUE(player->IsDownloading());
     g_pTestServer->GetNetwork()->Process();
     EXPECT_FALSE(player->IsDownloading());
@@ -160,8 +150,8 @@ TEST_F(DownloadTest, StateEndsWithTheLastOfSeveralSets) {
     CPlayer* player = m_Server.Join(&bot, "TwoSets");
     ASSERT_NE(player, nullptr);
     Bytes unknown(20, 0x5A);
-    Request(player->GetId(), FileRequest(1, {unknown}));
-    Request(player->GetId(), FileRequest(2, {unknown}));
+    Request(player->GetId(), FileRequestPayload(1, {unknown}));
+    Request(player->GetId(), FileRequestPayload(2, {unknown}));
     EXPECT_EQ(g_pTestServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 2);
     Notify(g_pTestServer->GetNetwork()->GetPlayerAddress(player->GetId()), 1, PUSH_NOTICE_COMPLETE);
     EXPECT_TRUE(player->IsDownloading());
@@ -175,7 +165,7 @@ TEST_F(DownloadTest, AFifthOutstandingSetIsDroppedWithALine) {
     ASSERT_NE(player, nullptr);
     Bytes unknown(20, 0x5A);
     for (uint16_t set = 1; set <= 5; set++) {
-        Request(player->GetId(), FileRequest(set, {unknown}));
+        Request(player->GetId(), FileRequestPayload(set, {unknown}));
     }
     EXPECT_EQ(g_pTestServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 4);
     EXPECT_NE(m_Server.Log().find("Dropping a file request from player " +
@@ -222,8 +212,8 @@ TEST_F(DownloadTest, AbortedPushEndsEverySetOfThePlayerWithOneLine) {
     aborted.kind = PUSH_NOTICE_ABORTED;
     unsigned char payload[PUSH_NOTICE_PAYLOAD_LENGTH];
     WritePushNoticePayload(aborted, payload);
-    g_pTestServer->GetNetwork()->CallHandler(ClientMessage::FilePushesComplete, -1,
-                                             kFilePushesComplete, payload, sizeof(payload));
+    DeliverToHandler(ClientMessage::FilePushesComplete, -1,
+                     Bytes(payload, payload + sizeof(payload)));
     EXPECT_FALSE(player->IsDownloading());
     EXPECT_EQ(g_pTestServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 0);
     std::string line = "File download to player " + std::to_string(player->GetId()) +
@@ -245,17 +235,17 @@ TEST_F(DownloadTest, CountZeroEndsThePushesInTheTransferAndTheCapStillHolds) {
     int slot = player->GetId();
     Bytes big = StoreDigestOf(kStore[1].second);
     for (uint16_t set = 1; set <= 4; set++) {
-        Request(slot, FileRequest(set, {big}));
+        Request(slot, FileRequestPayload(set, {big}));
     }
     EXPECT_EQ(g_pTestServer->GetNetwork()->GetFileListsInFlight(slot), 4);
 
-    Request(slot, FileRequest(5, {}));
+    Request(slot, FileRequestPayload(5, {}));
     EXPECT_EQ(g_pTestServer->GetNetwork()->GetFileListsInFlight(slot), 0);
     EXPECT_EQ(g_pTestServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 0);
     EXPECT_FALSE(player->IsDownloading());
 
     for (uint16_t set = 6; set <= 10; set++) {
-        Request(slot, FileRequest(set, {big}));
+        Request(slot, FileRequestPayload(set, {big}));
     }
     EXPECT_EQ(g_pTestServer->GetNetwork()->GetFileListsInFlight(slot), 4);
     EXPECT_EQ(g_pTestServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 4);
@@ -281,11 +271,11 @@ TEST_F(DownloadTest, TheTransfersOwnCountKeepsTheCapWhateverTheRecordsHear) {
     int slot = player->GetId();
     Bytes big = StoreDigestOf(kStore[1].second);
     for (uint16_t set = 1; set <= 4; set++) {
-        Request(slot, FileRequest(set, {big}));
+        Request(slot, FileRequestPayload(set, {big}));
     }
     Notify(g_pTestServer->GetNetwork()->GetPlayerAddress(slot), 1, PUSH_NOTICE_COMPLETE);
     EXPECT_EQ(g_pTestServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 3);
-    Request(slot, FileRequest(5, {big}));
+    Request(slot, FileRequestPayload(5, {big}));
     EXPECT_EQ(g_pTestServer->GetNetwork()->GetFileListsInFlight(slot), 4);
     EXPECT_EQ(g_pTestServer->GetNetwork()->GetDownloads()->GetOutstanding(player->GetKey()), 3);
 }

@@ -9,6 +9,7 @@
 #include "server/net/admin_login_guard.h"
 #include "server/net/client_messages.h"
 #include "tests/bot/bot.h"
+#include "tests/bot/text_count.h"
 #include "tests/players/chat_fixture.h"
 
 namespace {
@@ -18,14 +19,6 @@ constexpr int kAdminKick = ClientMessageId(ClientMessage::AdminKick);
 constexpr int kAdminBan = ClientMessageId(ClientMessage::AdminBan);
 const std::string kLoggedIn = "*> Logged in as an admin. <*";
 const std::string kFailed = "*> Failed to log in as an admin. <*";
-
-size_t CountOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        count++;
-    }
-    return count;
-}
 
 Bytes Login(const std::string& text) {
     Bytes out;

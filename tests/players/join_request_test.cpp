@@ -4,7 +4,6 @@
 // and the connection messages.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "server/core/join_handlers.h"
 #include "server/net/network.h"
 #include "tests/bot/bot.h"
+#include "tests/bot/text_count.h"
 #include "tests/core/new_server.h"
 #include "tests/players/player_server.h"
 #include "tests/players/sync_fixture.h"
@@ -259,10 +259,6 @@ TEST_F(JoinRequestTest, RandomJoinRequestsNeverBreakTheHandler) {
 
 namespace {
 
-size_t LineCount(const std::string& text) {
-    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
 // A connection kicked in the middle of a burst keeps sending, its join
 // requests among its other messages: each fails its guard, but the slot
 // writes the burst, and the frame after the window one line with how many
@@ -281,7 +277,7 @@ TEST(JoinGuardFloodTest, AFloodFromOneSlotWritesItsBurstAndOneCount) {
     }
     sync.Frame();
     std::string flood = sync.Server().Log().substr(before);
-    EXPECT_EQ(LineCount(flood), CLineLimiter::kBurst) << flood;
+    EXPECT_EQ(CountLines(flood), CLineLimiter::kBurst) << flood;
     EXPECT_NE(flood.find("Kicking player ID 7, no record of such connection ID exists (when "
                          "processing join packet)."),
               std::string::npos)
@@ -292,7 +288,7 @@ TEST(JoinGuardFloodTest, AFloodFromOneSlotWritesItsBurstAndOneCount) {
     sync.Advance(CLineLimiter::kWindowMs);
     sync.Frame();
     flood = sync.Server().Log().substr(before);
-    EXPECT_EQ(LineCount(flood), CLineLimiter::kBurst + 1) << flood;
+    EXPECT_EQ(CountLines(flood), CLineLimiter::kBurst + 1) << flood;
     EXPECT_NE(flood.find("Left out " + std::to_string(2 * kFlood - CLineLimiter::kBurst) +
                          " more lines from player 7 in the last 10 seconds: messages refused by "
                          "their join state.\n"),

@@ -11,6 +11,7 @@
 #include "server/players/relay_budget.h"
 #include "tests/bot/bot.h"
 #include "tests/bot/seat_payloads.h"
+#include "tests/bot/text_count.h"
 #include "tests/core/new_server.h"
 #include "tests/players/sync_fixture.h"
 
@@ -114,14 +115,6 @@ std::vector<DispatchCase> DispatchCases() {
         {179, {0, 1, 1}},
         {180, {0, 1, 4}},
     };
-}
-
-size_t CountOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        count++;
-    }
-    return count;
 }
 
 class RelayBudgetDispatchTest : public testing::Test {

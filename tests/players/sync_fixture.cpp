@@ -16,12 +16,6 @@ uint32_t SyncTick() {
 
 }  // namespace
 
-void DeliverToHandler(ClientMessage message, int slot, const Bytes& payload) {
-    g_pTestServer->GetNetwork()->CallHandler(message, slot, ClientMessageId(message),
-                                             payload.data(),
-                                             static_cast<unsigned int>(payload.size()));
-}
-
 SyncFixture::SyncFixture(uint32_t startTick, const std::string& extraConfig) {
     g_nSyncTick = startTick;
     PlatformSetTickSourceForTest(SyncTick);

@@ -7,14 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "server/net/client_messages.h"
 #include "server/players/sync_records.h"
 #include "tests/net/send_recorder.h"
 #include "tests/players/player_server.h"
-
-// The message from the slot, handed to its handler as the dispatch hands it
-// once the guard has passed.
-void DeliverToHandler(ClientMessage message, int slot, const Bytes& payload);
 
 class SyncFixture {
 public:

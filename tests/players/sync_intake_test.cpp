@@ -13,6 +13,7 @@
 #include "server/entities/vehicle_pool.h"
 #include "server/players/sync_sequence.h"
 #include "tests/bot/sync_bot.h"
+#include "tests/core/new_server.h"
 #include "tests/players/sync_fixture.h"
 
 namespace {

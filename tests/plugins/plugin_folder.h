@@ -42,9 +42,6 @@ public:
     std::string Log();
 
     CPluginManager& Manager() { return *m_pManager; }
-    // The function table's context, bound to this folder's host for the
-    // folder's life; a test that runs a server sets its pServer.
-    PluginTableContext& Table() { return m_Table; }
     const std::string& Path() const { return m_folder.Path(); }
     // The folder made last and still alive, whose table the plugins call.
     static PluginFolder* Current() { return s_pCurrent; }

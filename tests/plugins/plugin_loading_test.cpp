@@ -6,17 +6,10 @@
 #include <string>
 
 #include "server/plugins/plugin_manager.h"
+#include "tests/bot/text_count.h"
 #include "tests/plugins/plugin_folder.h"
 
 namespace {
-
-int CountOf(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        n++;
-    }
-    return n;
-}
 
 // Installs the hook plugin under each name.
 void InstallHook(PluginFolder& folder, std::initializer_list<const char*> names) {
@@ -174,8 +167,8 @@ TEST(PluginLoading, FiftyPluginsLoadAndThe51stOnlyPrintsFailed) {
     EXPECT_EQ(folder.Manager().GetPluginCount(), 50);
     EXPECT_EQ(CallsOf(0).size(), 50u);
     std::string log = folder.Log();
-    EXPECT_EQ(CountOf(log, "Loaded plugin: many"), 50);
-    EXPECT_EQ(CountOf(log, "Failed to load plugin: many"), 1);
+    EXPECT_EQ(CountOf(log, "Loaded plugin: many"), 50u);
+    EXPECT_EQ(CountOf(log, "Failed to load plugin: many"), 1u);
     EXPECT_EQ(folder.Console().find("Plugin error"), std::string::npos);
 }
 
